@@ -1,0 +1,67 @@
+// Per-channel system configuration, style merge, style adaptation and factory defaults.
+#pragma once
+
+#include <string>
+
+#include "ModuleConfigure.h"
+#include "SensorTypes.h"
+#include "ia_ioctrl.h"
+
+class TiXmlDocument;
+class TiXmlElement;
+
+// The library's copy of the host's module configuration.
+struct ModuleConfig {
+    int nModuleId;
+    char szTextA[32];
+    char szTextB[10];
+    char szParameters[256];
+    char szDetail[512];
+};
+
+// One row of the UI file table.
+struct UIFileEntry {
+    int nFileKey;
+    char* szLanguageFile;
+    char* szCommonFile;
+};
+
+struct SysConfig {
+    ModuleConfig moduleConfig;
+    u32 nSchemeSum;
+    u32 nUIFileSum;
+    UIFileEntry* pstUIFile;
+    char* szUIStyle;
+    int nDeviceType;
+};
+
+SENSOR_API int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
+                           SysConfig* p_stSysConf);
+SENSOR_API void uinitSysConf(SysConfig* p_stSysConf);
+
+SENSOR_API int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
+                          char* ui_styleDiversity);
+SENSOR_API int updateStyleTab(TiXmlDocument* doc_style, const char* szOperation,
+                              const char* szTabKey, const TiXmlElement* pNewTab);
+SENSOR_API int getDetailFieldTou32(const char* szDetail, const char* szName, u32* pValue);
+SENSOR_API int getDetailFieldToStr(const char* szDetail, const char* szName, char* szValue);
+
+SENSOR_API int getDnaStyle(int p_channelID, const char* szStyle, std::string& strStyle,
+                           bool showWDR, bool showLDC);
+SENSOR_API int getDnaValbyCmdId(TiXmlElement* pRoot, int nCmdId, int& nValue);
+SENSOR_API int getNodebyCmdId(TiXmlElement* pRoot, int nCmdId, TiXmlElement*& pNode);
+SENSOR_API int DeleteNode(TiXmlElement* pParent, TiXmlElement* pNode);
+SENSOR_API int doDnaStyle(TiXmlElement* pRoot, int nCmdId, const ia_dynamic_params_attr_st* pAttr);
+SENSOR_API int doCustomizeStyle(TiXmlElement* pRoot, int nCmdId, ia_dynamic_params_attr_st* pAttr);
+SENSOR_API int ModifyNodebyCmdId(TiXmlElement* pRoot, int nCmdId);
+
+SENSOR_API int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
+                          bool p_bShowWDRFalg, bool p_bShowLDCFlag);
+SENSOR_API int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum);
+
+// Forms with the room of the caller's table; the forms above assume SENSOR_FCT_DEFAULT_ROOM.
+#define SENSOR_FCT_DEFAULT_ROOM 170
+SENSOR_API int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
+                          bool p_bShowWDRFalg, bool p_bShowLDCFlag, u32 p_nRoom);
+SENSOR_API int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
+                            u32 p_nRoom);

@@ -1,0 +1,80 @@
+// Debug level, abort switch and the five report kinds every check of the library goes through.
+#pragma once
+
+#include <atomic>
+
+#include "SensorTypes.h"
+
+// The build names, for every source file, the file name that reports carry (the same name for
+// every file of one subsystem), so field logs read the same whatever file a check lives in.
+#ifndef SENSOR_SOURCE_FILE
+#define SENSOR_SOURCE_FILE __FILE__
+#endif
+
+// Report threshold; higher shows more. Re-read from the switch file at every report.
+extern SENSOR_API std::atomic<int> g_nDebugLevel;
+// When true, a failed assertion aborts the process after its report.
+extern SENSOR_API std::atomic<bool> g_bEnAssert;
+
+// Refreshes both globals from the debug switch file.
+SENSOR_API void updateDebugLevel();
+
+// Report kinds, in the order of the tag table.
+enum SensorReportKind {
+    SENSOR_REPORT_ASSERT,
+    SENSOR_REPORT_WARN,
+    SENSOR_REPORT_ERR,
+    SENSOR_REPORT_DBG,
+    SENSOR_REPORT_INFO,
+};
+
+// Colour numbers the reports use.
+enum SensorColour {
+    SENSOR_COLOUR_NONE = 0,
+    SENSOR_COLOUR_RED = 31,
+    SENSOR_COLOUR_GREEN = 32,
+    SENSOR_COLOUR_YELLOW = 33,
+    SENSOR_COLOUR_BLUE = 34,
+    SENSOR_COLOUR_MAGENTA = 35,
+    SENSOR_COLOUR_CYAN = 36,
+    SENSOR_COLOUR_WHITE = 37,
+};
+
+// Report engines behind the macros below; call the macros, not these.
+SENSOR_API void sensorReportAssert(const char* file, const char* function, int line,
+                                   const char* check, const char* signature,
+                                   const char* detailFormat, ...)
+    __attribute__((format(printf, 6, 7)));
+SENSOR_API void sensorReport(SensorReportKind kind, int colour, const char* file,
+                             const char* function, int line, const char* format, ...)
+    __attribute__((format(printf, 6, 7)));
+SENSOR_API void sensorReportNotice(const char* file, const char* function, int line,
+                                   const char* format, ...) __attribute__((format(printf, 4, 5)));
+// A bare coloured line without header or log entry, shown when the level is above minLevel.
+SENSOR_API void sensorColourLine(int minLevel, int colour, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Evaluates the check into bRet; on failure reports it (with an optional printf-style detail)
+// and aborts when g_bEnAssert is set. Never leaves the calling function otherwise.
+#define SENSOR_ASSERT(check, ...)                                                            \
+    do {                                                                                     \
+        bool bRet = (check);                                                                 \
+        if (!bRet) {                                                                         \
+            sensorReportAssert(SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, #check,           \
+                               __PRETTY_FUNCTION__, "" __VA_ARGS__);                         \
+        }                                                                                    \
+    } while (0)
+
+#define SENSOR_WARN(...) \
+    sensorReport(SENSOR_REPORT_WARN, 0, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+#define SENSOR_ERR(...) \
+    sensorReport(SENSOR_REPORT_ERR, 0, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+#define SENSOR_DBG(...) \
+    sensorReport(SENSOR_REPORT_DBG, 0, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+// A debug trace in a colour of the site's choice.
+#define SENSOR_DBG_COLOUR(colour, ...) \
+    sensorReport(SENSOR_REPORT_DBG, colour, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+#define SENSOR_INFO(...) \
+    sensorReport(SENSOR_REPORT_INFO, 0, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+// Logged notice under the assertion tag, not red, never aborting.
+#define SENSOR_NOTICE(...) sensorReportNotice(SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)

@@ -1,0 +1,13 @@
+// The one place where the camera's absolute paths meet the file-system root of this process.
+#pragma once
+
+#include <string>
+
+#include "SensorTypes.h"
+
+// The camera path prefixed by $SENSOR_ROOT (unset or empty: the path as it stands).
+SENSOR_API std::string sensorPath(const std::string& cameraPath);
+
+// The root as a shell word that the shell takes literally ('' quoted), or an empty text when
+// there is no root; put it directly before a camera path in a command.
+SENSOR_API std::string sensorShellRoot();

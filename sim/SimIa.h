@@ -1,0 +1,59 @@
+// Control of the simulated image-algorithm library for tests and the PC tools.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ia_ioctrl.h"
+
+// One call that reached ia_ioctrl_v2. value is the first 32-bit word at p for sets and
+// corrections (after the call for corrections: correctedValue), words the whole record for
+// record commands (day/night thresholds and times, sensor check).
+struct SimIaCall {
+    int channel;
+    int cmd;
+    int opt;
+    int value;
+    int result;
+    std::vector<int> words;
+};
+
+namespace sim {
+
+// Forgets every stored value, call, injected result and override, and reloads the profile
+// last loaded (the bundled default when none was).
+void reset();
+// Loads a sensor profile (format in sim/profiles/README.md); false when it cannot be read.
+bool loadProfile(const std::string& path);
+const std::string& profilePath();
+
+// Makes every call of cmd with opt answer result (0 clears the injection); opt -1: any option.
+void injectResult(int cmd, int opt, int result);
+// As injectResult, but only for the n-th such call from now (1-based) and once.
+void injectResultOnce(int cmd, int opt, int result, int nthCall = 1);
+void clearInjections();
+
+std::vector<SimIaCall> calls();
+void clearCalls();
+// Prints every call to out as it happens (nullptr: off).
+void setTrace(FILE* out);
+
+// The value a get of cmd answers on channel (as if the sensor had it).
+void setValue(int channel, int cmd, int value);
+// True and the value when cmd was set on channel (or set with setValue).
+bool getStoredValue(int channel, int cmd, int& value);
+
+// Live readings: day/night state (command 153), temperature (1607), heating (1606).
+void setDayNight(int channel, int state);
+void setTemperature(int channel, int celsius);
+void setHeating(int channel, bool heating);
+void setExecStatus(int channel, int cmd, int status);
+// Overrides the profile's answer to IA_CMD_DYNAMIC_PARAMS_CMDS_GET / a range request.
+void setCommandList(const std::vector<int>& cmds);
+void setRange(int cmd, const ia_dynamic_params_attr_st& range);
+void setVersionText(const std::string& text);
+// Result word the sensor check (2816) get fills.
+void setSensorCheckResult(int result);
+
+}  // namespace sim

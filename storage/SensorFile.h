@@ -1,0 +1,17 @@
+// Whole-file helpers, the binary parameter files and the parameter-file version file.
+#pragma once
+
+#include "SensorTypes.h"
+
+// Camera paths of the parameter files; formatted with the channel and scheme, then rooted.
+#define SENSOR_PARAM_FILE "/mnt/mtd/code/config_file/sensor%d_%d.cfg"
+#define SENSOR_THERMAL_PARAM_FILE "/mnt/mtd/code/config_file/sensor-thermal%d.cfg"
+#define SENSOR_VERSION_FILE "/mnt/mtd/code/config_file/snsversion.cfg"
+
+SENSOR_API INT64 getFileLen(const char* file_name);
+SENSOR_API int loadFromFile(const char* file_name, char* data, INT64 file_len);
+SENSOR_API int saveToFile(char* file_name, char* data, INT64 file_len);
+SENSOR_API int keyValFromFile(char* file_name, KeyVal* table, u32 p_nKeyValNum);
+SENSOR_API int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum);
+SENSOR_API int getVersion(u32* version);
+SENSOR_API int setVersion(u32 version);

@@ -1,0 +1,91 @@
+// Shared test support: a scratch camera root and a controller whose internals tests may read.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ISensorController.h"
+
+// Points SENSOR_ROOT at a fresh scratch directory for the life of the object and makes the
+// host's waits instant; removes the directory at the end.
+class ScratchRoot {
+public:
+    ScratchRoot()
+    {
+        char pattern[] = "/tmp/sensor-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_strRoot = made != nullptr ? made : "/tmp/sensor-test-fallback";
+        setenv("SENSOR_ROOT", m_strRoot.c_str(), 1);
+        setenv("SENSOR_WAIT_SCALE", "0", 1);
+        unsetenv("SENSOR_CLOCK");
+    }
+    ~ScratchRoot()
+    {
+        unsetenv("SENSOR_ROOT");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_strRoot, ignored);
+    }
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+
+    const std::string& root() const { return m_strRoot; }
+    // The scratch location of a camera path.
+    std::string path(const std::string& cameraPath) const { return m_strRoot + cameraPath; }
+    // Creates the parent directories of a camera path.
+    void makeParent(const std::string& cameraPath) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(path(cameraPath)).parent_path());
+    }
+    // Copies a tree (for example a bundled sample camera) into the root.
+    void copyTree(const std::string& from) const
+    {
+        std::filesystem::copy(from, m_strRoot,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
+
+private:
+    std::string m_strRoot;
+};
+
+// A controller whose protected members tests may read and arrange.
+class TestController : public ISensorController {
+public:
+    using ISensorController::buildKeyCmdMap;
+    using ISensorController::isReady;
+    using ISensorController::layoutTables;
+    using ISensorController::releaseTables;
+
+    using ISensorController::m_bHasLens;
+    using ISensorController::m_bisLimitedIrPower;
+    using ISensorController::m_bLprMode;
+    using ISensorController::m_bPassShutterOnce;
+    using ISensorController::m_bSchemeByDN;
+    using ISensorController::m_bSchemeByTime;
+    using ISensorController::m_bShowLDCFlag;
+    using ISensorController::m_bShowWDRFalg;
+    using ISensorController::m_bThermal;
+    using ISensorController::m_nCameraID;
+    using ISensorController::m_nCurScheme;
+    using ISensorController::m_nKeyCmdSum;
+    using ISensorController::m_nKeyValSum;
+    using ISensorController::m_nLastInWindow;
+    using ISensorController::m_nLastScheme;
+    using ISensorController::m_nParamMode;
+    using ISensorController::m_nStatus;
+    using ISensorController::m_nVersion;
+    using ISensorController::m_objMachineInfo;
+    using ISensorController::m_objMutex;
+    using ISensorController::m_objZoomFocusParam;
+    using ISensorController::m_pFctKeyVal;
+    using ISensorController::m_pKeyCmdMap;
+    using ISensorController::m_ppUserKeyVal;
+    using ISensorController::m_pSensorThread;
+    using ISensorController::m_pstKeyValCopy;
+    using ISensorController::m_pstKeyValTmp;
+    using ISensorController::m_pVideoStreamModule;
+    using ISensorController::m_stSysConf;
+};
