@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GThread.h"
@@ -221,6 +222,25 @@ public:
     std::string getUILanguageFile(int p_nFileKey);
 
 protected:
+    // Scope lock of m_objMutex for the host operations. It remembers the owning thread so that
+    // code which may run either under it or without it (init's direct pass of the sensor
+    // thread inside a reset) can tell, instead of locking a mutex its own thread holds.
+    class HostLock {
+    public:
+        HostLock(ISensorController* p_pOwner, const char* p_szFile, int p_nLine);
+        ~HostLock();
+        HostLock(const HostLock&) = delete;
+        HostLock& operator=(const HostLock&) = delete;
+
+    private:
+        ISensorController* m_pOwner;
+    };
+    void lockHost(const char* p_szFile, int p_nLine);
+    // Locks only when the mutex is free; false (and nothing held) otherwise.
+    bool tryLockHost(const char* p_szFile, int p_nLine);
+    void unlockHost();
+    bool isHostLockedByCaller() const;
+
     // Lays out S+1 tables of p_nRows rows in one block, copies the factory rows into the last
     // one and allocates the scratch table; init calls it, and tests use it to build tables
     // without a whole start-up. Returns false (and changes nothing) when the tables exist.
@@ -264,6 +284,7 @@ protected:
     SensorZoomFocusParam m_objZoomFocusParam;
 
     // Members of the implementation beyond the data model go below, one block per area.
+    std::atomic<std::thread::id> m_objHostLockOwner;
     // [lifecycle]
     // [apply]
 };
