@@ -7,9 +7,25 @@
 
 #include "ia_ioctrl.h"
 
+// Failure codes of the simulated library (injected results are passed through as given).
+enum sim_ia_err_e {
+    SIM_IA_ERR_CHANNEL = -1,   // negative channel
+    SIM_IA_ERR_ARGUMENT = -2,  // null pointer
+    SIM_IA_ERR_OPTION = -3,    // option unknown, or not served for this command
+    SIM_IA_ERR_NO_RANGE = -4,  // range request for a command the profile gives no range
+};
+
+// Words of the opaque IR LED record (command 178) that the simulator reads and logs; callers
+// pass a record of at least this many 32-bit words.
+#define SIM_IA_IR_LED_WORDS 4
+
 // One call that reached ia_ioctrl_v2. value is the first 32-bit word at p for sets and
 // corrections (after the call for corrections: correctedValue), words the whole record for
 // record commands (day/night thresholds and times, sensor check).
+// Further: for corrections words holds the value before the call; for gets value is what was
+// answered (0 when the call failed); for a range request value is default_val and words
+// param_type, default_val, min_val, max_val, items_cnt and the items; for the command list
+// value is cmd_cnt and words the commands; for exec status value is the status answered.
 struct SimIaCall {
     int channel;
     int cmd;
@@ -22,13 +38,16 @@ struct SimIaCall {
 namespace sim {
 
 // Forgets every stored value, call, injected result and override, and reloads the profile
-// last loaded (the bundled default when none was).
+// last loaded (the bundled default when none was). The trace output stays as it was.
 void reset();
 // Loads a sensor profile (format in sim/profiles/README.md); false when it cannot be read.
 bool loadProfile(const std::string& path);
 const std::string& profilePath();
+// Why the last loadProfile failed (line and problem); empty after a success.
+std::string profileError();
 
-// Makes every call of cmd with opt answer result (0 clears the injection); opt -1: any option.
+// Makes every call of cmd with opt answer result (0 clears the injection); opt -1: any option,
+// cmd -1: any command. An injected failure does nothing else: no value stored or written.
 void injectResult(int cmd, int opt, int result);
 // As injectResult, but only for the n-th such call from now (1-based) and once.
 void injectResultOnce(int cmd, int opt, int result, int nthCall = 1);
@@ -52,6 +71,9 @@ void setExecStatus(int channel, int cmd, int status);
 // Overrides the profile's answer to IA_CMD_DYNAMIC_PARAMS_CMDS_GET / a range request.
 void setCommandList(const std::vector<int>& cmds);
 void setRange(int cmd, const ia_dynamic_params_attr_st& range);
+// Makes the command list answer this cmd_cnt whatever it lists, as a faulty library might
+// (-1: the real count again). The list itself never exceeds IA_DYNAMIC_CMD_MAX entries.
+void setCommandCount(int count);
 void setVersionText(const std::string& text);
 // Result word the sensor check (2816) get fills.
 void setSensorCheckResult(int result);

@@ -1,0 +1,167 @@
+// Tests of sensor profiles: loading, refusing bad ones, and the first-use choice of profile.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SensorTestSupport.h"
+#include "SimIa.h"
+#include "SimTestSupport.h"
+
+namespace {
+
+class SimProfileTest : public SimIaTest {
+protected:
+    std::string writeProfile(const std::string& name, const std::string& text)
+    {
+        std::string path = m_objRoot.path("/" + name);
+        std::ofstream(path.c_str()) << text;
+        return path;
+    }
+
+    ScratchRoot m_objRoot;
+};
+
+std::vector<int> commandList()
+{
+    ia_dynamic_params_cmds_st list;
+    std::memset(&list, 0, sizeof(list));
+    EXPECT_EQ(0, ia_ioctrl_v2(0, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &list));
+    return std::vector<int>(list.cmd_list, list.cmd_list + list.cmd_cnt);
+}
+
+const char kCustomProfile[] =
+    "# a small sensor\n"
+    "\n"
+    "version   MYSENSOR V1.0  \n"
+    "commands 49\t2368\n"
+    "  list 49 default 200 items 100 200 400\n"
+    "list 2368 default 0 items 0 1 2\n"
+    "range 82 default 1024 min -256 max 25600\n"
+    "value 34 -7\n"
+    "axis 1568 up 1569 down 1570 step 100 min 0 max 250\n"
+    "sensor_check 3\n";
+
+}  // namespace
+
+TEST_F(SimProfileTest, ACustomProfileAnswersInsteadOfTheBundledOne)
+{
+    std::string path = writeProfile("custom.profile", kCustomProfile);
+    ASSERT_TRUE(sim::loadProfile(path)) << sim::profileError();
+    EXPECT_EQ(path, sim::profilePath());
+    EXPECT_EQ("", sim::profileError());
+
+    EXPECT_EQ(std::vector<int>({49, 2368}), commandList());
+    ia_dynamic_params_attr_st range;
+    ASSERT_EQ(0, ia_ioctrl_v2(0, 49, IA_CMD_OPT_GET_PARAM_RNAGE, &range));
+    EXPECT_EQ(200, range.default_val);
+    EXPECT_EQ(3, range.items_cnt);
+    ASSERT_EQ(0, ia_ioctrl_v2(0, 82, IA_CMD_OPT_GET_PARAM_RNAGE, &range));
+    EXPECT_EQ(-256, range.min_val);
+    EXPECT_EQ(SIM_IA_ERR_NO_RANGE, ia_ioctrl_v2(0, 50, IA_CMD_OPT_GET_PARAM_RNAGE, &range));
+
+    int value = 0;
+    ASSERT_EQ(0, ia_ioctrl_v2(0, 34, IA_CMD_OPT_GET, &value));
+    EXPECT_EQ(-7, value);
+    char version[IA_VERSION_TEXT_LEN];
+    ASSERT_EQ(0, ia_ioctrl_v2(0, IA_CMD_VERSION_GET, IA_CMD_OPT_GET, version));
+    EXPECT_STREQ("MYSENSOR V1.0", version);
+    value = 1;
+    for (int step = 0; step < 4; ++step) {
+        ia_ioctrl_v2(0, 1569, IA_CMD_OPT_SET, &value);
+    }
+    ASSERT_EQ(0, ia_ioctrl_v2(0, 1568, IA_CMD_OPT_GET, &value));
+    EXPECT_EQ(250, value);
+    ia_sensor_check_st check = {1, 2, 3, 0};
+    ia_ioctrl_v2(0, IA_CMD_SENSOR_CHECK, IA_CMD_OPT_GET, &check);
+    EXPECT_EQ(3, check.result);
+
+    sim::reset();
+    EXPECT_EQ(std::vector<int>({49, 2368}), commandList()) << "reset keeps the profile last loaded";
+}
+
+TEST_F(SimProfileTest, BadProfilesAreRefusedWholeWithTheLineAndTheProblem)
+{
+    struct Case {
+        const char* szText;
+        const char* szError;
+    };
+    const std::string longVersion = "version " + std::string(IA_VERSION_TEXT_LEN, 'v') + "\n";
+    const Case cases[] = {
+        {"list 49 default 5 items 1 2 3\n", "line 2: the default is not one of the items"},
+        {"list 49 default 1 items\n", "line 2: expected 'items' and at least one value"},
+        {"list 49 dflt 1 items 1\n", "line 2: expected 'default NUMBER'"},
+        {"# ok\nrange 82 default 1 min 2 max 3\n", "line 3: range needs min <= default <= max"},
+        {"range 82 default 1 min 0\n", "line 2: 'range' takes 7 words"},
+        {"bogus 1\n", "line 2: unknown directive 'bogus'"},
+        {"value 34 x\n", "line 2: 'x' is not a 32-bit number"},
+        {"value 34 4294967296\n", "line 2: '4294967296' is not a 32-bit number"},
+        {"value 34 1\nvalue 34 2\n", "line 3: command 34 has a value already"},
+        {"list 49 default 1 items 1\nrange 49 default 1 min 0 max 2\n",
+         "line 3: command 49 has a range already"},
+        {"commands 1 2 3 4 5 6 7 8 9\ncommands 10 11 12 13 14 15 16 17\n", "line 3: more than 16 commands"},
+        {"axis 1568 up 1569 down 1570 step 0 min 0 max 1\n",
+         "line 2: axis needs min <= max and a positive step"},
+        {"version\n", "line 2: version text must have 1 to 49 characters"},
+        {longVersion.c_str(), "line 2: version text must have 1 to 49 characters"},
+    };
+    // A good first line shows that nothing of a bad profile is taken, and shifts the lines.
+    for (const Case& c : cases) {
+        std::string path = writeProfile("bad.profile", std::string("commands 34\n") + c.szText);
+        EXPECT_FALSE(sim::loadProfile(path)) << c.szText;
+        EXPECT_EQ(path + ": " + c.szError, sim::profileError()) << c.szText;
+        EXPECT_EQ(10u, commandList().size()) << "the bundled profile stays: " << c.szText;
+    }
+}
+
+TEST_F(SimProfileTest, AMissingProfileIsRefused)
+{
+    std::string path = m_objRoot.path("/missing.profile");
+    EXPECT_FALSE(sim::loadProfile(path));
+    EXPECT_EQ("cannot read " + path, sim::profileError());
+    EXPECT_EQ(SIM_DEFAULT_PROFILE, sim::profilePath());
+}
+
+TEST_F(SimProfileTest, AListOfSixtyFiveItemsIsRefused)
+{
+    std::string text = "list 49 default 1 items";
+    for (int i = 1; i <= IA_DYNAMIC_ITEM_MAX + 1; ++i) {
+        text += " " + std::to_string(i);
+    }
+    EXPECT_FALSE(sim::loadProfile(writeProfile("long.profile", text + "\n")));
+    EXPECT_NE(std::string::npos, sim::profileError().find("line 1: more than 64 items"));
+}
+
+// The first use of the simulator in a fresh process picks the profile; each case runs in a
+// child process started afresh, so that it sees the simulator before its first use.
+TEST(SimProfileFirstUse, WithoutTheEnvironmentTheBundledProfileIsUsed)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            unsetenv("SENSOR_SIM_PROFILE");
+            std::exit(sim::profilePath() == SIM_DEFAULT_PROFILE && commandList().size() == 10u ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SimProfileFirstUse, TheEnvironmentNamesTheProfile)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            bool used;
+            {
+                ScratchRoot root;
+                std::string path = root.path("/env.profile");
+                std::ofstream(path.c_str()) << "commands 34\nlist 34 default 1 items 1 2\n";
+                setenv("SENSOR_SIM_PROFILE", path.c_str(), 1);
+                used = sim::profilePath() == path && commandList() == std::vector<int>({34});
+            }
+            std::exit(used ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
