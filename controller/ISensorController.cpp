@@ -1,0 +1,209 @@
+// The controller object: construction, channel and device rules, schedule check and accessors.
+#include "ISensorController.h"
+
+#include "SensorPath.h"
+
+namespace {
+
+// Factory description of the machine: device type and hardware identity.
+const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+// The name the host gives the per-controller background thread.
+const char* const kSensorThreadName = "SensorThread";
+
+// Device type whose only sensor is thermal: its controller always runs as channel 2.
+const int kThermalOnlyDevice = DeviceType::THERMAL_DEVICE;
+// The channel that is the thermal sensor on the two-sensor devices.
+const int kThermalChannel = 2;
+// Devices whose channel 2 is a thermal sensor.
+const int kThermalChannelDevices[] = {
+    DeviceType::THERMAL_DEVICE,
+    DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE,
+    DeviceType::BINOCULAR_DEVICE,
+    DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE,
+    DeviceType::THERMAL_IPDOME,
+};
+
+// Schedule values are hour x 100 + minute; a day ends at 24:00.
+const u32 kScheduleHourFactor = 100;
+const u32 kScheduleDayEnd = 2400;
+// Positions of the scheme window keys (start hour/minute, end hour/minute) in a scheme table.
+const u32 kRowStartHour = 1;
+const u32 kRowStartMin = 2;
+const u32 kRowEndHour = 3;
+const u32 kRowEndMin = 4;
+// A table must reach the end-minute row for the window to be read.
+const u32 kScheduleRows = kRowEndMin + 1;
+// Results of the schedule check.
+const int kScheduleStartInvalid = 505;
+const int kScheduleEndInvalid = 506;
+const int kScheduleNotOrdered = 507;
+
+bool hasThermalChannel(int p_nDeviceType)
+{
+    for (int nType : kThermalChannelDevices) {
+        if (nType == p_nDeviceType)
+            return true;
+    }
+    return false;
+}
+
+u32 scheduleValue(const KeyVal* p_pTable, u32 p_nHourRow, u32 p_nMinRow)
+{
+    // Unsigned on purpose: a negative hour or minute counts as far beyond the day's end.
+    return static_cast<u32>(p_pTable[p_nHourRow].value) * kScheduleHourFactor +
+           static_cast<u32>(p_pTable[p_nMinRow].value);
+}
+
+}  // namespace
+
+std::atomic<bool> g_bShoWBeawayFalg{true};
+
+void setshowBeawayFalg(bool p_bShow)
+{
+    g_bShoWBeawayFalg.store(p_bShow);
+}
+
+bool getshowBeawayFalg()
+{
+    return g_bShoWBeawayFalg.load();
+}
+
+std::atomic<int> ISensorController::m_nPassKeycmd{-1};
+std::atomic<int> ISensorController::m_nChanneldDosomething{-1};
+
+ISensorController::ISensorController()
+    : m_stSysConf(),
+      m_nCameraID(1),
+      m_objMutex(),
+      m_pSensorThread(nullptr),
+      m_nLastScheme(-1),
+      m_nCurScheme(-1),
+      m_nParamMode(1),
+      m_ppUserKeyVal(nullptr),
+      m_pstKeyValTmp(nullptr),
+      m_pFctKeyVal(nullptr),
+      m_nKeyValSum(0),
+      m_pstKeyValCopy(nullptr),
+      m_pKeyCmdMap(nullptr),
+      m_nVersion(8),
+      m_pVideoStreamModule(nullptr),
+      m_objMachineInfo(),
+      m_nStatus(0),
+      m_nKeyCmdSum(170),
+      m_nLastInWindow(255),
+      m_bLprMode(false),
+      m_bShowWDRFalg(true),
+      m_bSchemeByTime(false),
+      m_bSchemeByDN(false),
+      m_bisLimitedIrPower(false),
+      m_bHasLens(true),
+      m_bPassShutterOnce(false),
+      m_bThermal(false),
+      m_bShowLDCFlag(true),
+      m_objZoomFocusParam(),
+      m_objHostLockOwner(std::thread::id())
+{
+    function<int> objBody = make_function(&ISensorController::sensorThread, this);
+    function<int> objOnStart = make_function(&GThread::emptyFun);
+    function<int> objOnStop = make_function(&GThread::emptyFun);
+    m_pSensorThread = new GThread(objBody, kSensorThreadName, objOnStart, objOnStop);
+
+    m_nStatus = 0;
+    SystemInfoParser::parseMachineInfo(sensorPath(kMachineInfoFile), m_objMachineInfo);
+}
+
+ISensorController::~ISensorController()
+{
+    if (m_pSensorThread != nullptr) {
+        m_pSensorThread->stop();
+        delete m_pSensorThread;
+        m_pSensorThread = nullptr;
+    }
+    // A host that destroys a controller without uinit would otherwise leak its tables; the
+    // thread is stopped above, so nothing reads them any more.
+    releaseTables();
+}
+
+void ISensorController::setChannelID(int p_nChannelID)
+{
+    int nDeviceType = m_objMachineInfo.getDeviceType();
+    m_nCameraID = p_nChannelID;
+    if (nDeviceType == kThermalOnlyDevice)
+        m_nCameraID = kThermalChannel;
+    if (m_nCameraID == kThermalChannel && hasThermalChannel(nDeviceType))
+        m_bThermal = true;
+}
+
+void ISensorController::setVideoStreamModule(VideoStreamModule* p_pVideoStreamModule)
+{
+    m_pVideoStreamModule = p_pVideoStreamModule;
+}
+
+int ISensorController::getSensorStatus()
+{
+    return (m_nStatus.load() & SENSOR_STATUS_READY) != 0 ? 1 : 0;
+}
+
+u32 ISensorController::getSensorType()
+{
+    return static_cast<u32>(m_stSysConf.moduleConfig.nModuleId);
+}
+
+int ISensorController::paramCheck()
+{
+    // Without a current table that reaches the window rows there is no window to refuse, so a
+    // style without scheme keys can still be saved.
+    u32 nScheme = static_cast<u32>(m_nCurScheme.load());
+    if (m_ppUserKeyVal == nullptr || nScheme > m_stSysConf.nSchemeSum ||
+        m_nKeyValSum < kScheduleRows)
+        return SNS_SUCCESS;
+
+    const KeyVal* pTable = m_ppUserKeyVal[nScheme];
+    u32 nStart = scheduleValue(pTable, kRowStartHour, kRowStartMin);
+    u32 nEnd = scheduleValue(pTable, kRowEndHour, kRowEndMin);
+    if (nStart > kScheduleDayEnd)
+        return kScheduleStartInvalid;
+    if (nEnd > kScheduleDayEnd)
+        return kScheduleEndInvalid;
+    if (nStart < nEnd)
+        return SNS_SUCCESS;
+    return kScheduleNotOrdered;
+}
+
+void ISensorController::printDebugMsg()
+{
+}
+
+void ISensorController::setShowWDRFalg(bool p_bShow)
+{
+    m_bShowWDRFalg = p_bShow;
+}
+
+bool ISensorController::getShowWDRFalg(bool& p_bShow)
+{
+    p_bShow = m_bShowWDRFalg;
+    return true;
+}
+
+void ISensorController::setShowBeawayFalg(bool p_bShow)
+{
+    setshowBeawayFalg(p_bShow);
+}
+
+bool ISensorController::getShowBeawayFalg(bool& p_bShow)
+{
+    p_bShow = getshowBeawayFalg();
+    return true;
+}
+
+int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam)
+{
+    p_objParam = m_objZoomFocusParam;
+    return SNS_SUCCESS;
+}
+
+int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam)
+{
+    m_objZoomFocusParam = p_objParam;
+    return SNS_SUCCESS;
+}

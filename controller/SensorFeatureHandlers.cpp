@@ -1,0 +1,144 @@
+// Feature handlers: keys that need the video module, a display flag or a record of several keys.
+#include "ISensorController.h"
+
+#include "SensorDebug.h"
+
+namespace {
+
+// Video-module key that brackets a change of the wide-dynamic-range mode (0 before, 1 after).
+const int kVideoKeyWdrChange = 2370;
+const int kWdrChangeBegin = 0;
+const int kWdrChangeEnd = 1;
+
+// Day/night threshold commands, which are also the keys of their partner values.
+const u32 kCmdDayToNightThr = 145;
+const u32 kCmdNightToDayThr = 146;
+const u32 kCmdDnSensitivity = 154;
+// Day/night switching-time commands, which are also the keys of their partner values.
+const u32 kCmdDayToNightHour = 149;
+const u32 kCmdDayToNightMin = 150;
+const u32 kCmdNightToDayHour = 151;
+const u32 kCmdNightToDayMin = 152;
+
+// Debug level above which the assembled day/night records are traced.
+const int kRecordTraceLevel = 5;
+
+int valueAt(const void* p_pVal)
+{
+    return *static_cast<const int*>(p_pVal);
+}
+
+}  // namespace
+
+int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    // Not offered on this channel: the caller stores 0, and the pipeline is left alone.
+    if (!m_bShowWDRFalg) {
+        *static_cast<int*>(p_pVal) = 0;
+        return SNS_SUCCESS;
+    }
+    notifyToVideo(kVideoKeyWdrChange, kWdrChangeBegin);
+    int nRet = notifyToVideo(static_cast<int>(p_nKey), valueAt(p_pVal));
+    SENSOR_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    notifyToVideo(kVideoKeyWdrChange, kWdrChangeEnd);
+    return nRet;
+}
+
+int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    SENSOR_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    return notifyToVideo(static_cast<int>(p_nKey), valueAt(p_pVal));
+}
+
+int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    SENSOR_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal));
+    return doIaCmd(p_nKey, p_nDir, p_pVal);
+}
+
+int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32 /*p_nDir*/, void* p_pVal)
+{
+    // Stitching and mixed-stream tuning belong to the video pipeline alone.
+    int nKey = static_cast<int>(p_nKey);
+    int nVal = valueAt(p_pVal);
+    SENSOR_ASSERT(SNS_SUCCESS == notifyToVideo(nKey, nVal));
+    return SNS_SUCCESS;
+}
+
+int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    dn_thr_st stThr = {};
+    u32 nPartner = 0;
+    u32 nScheme = static_cast<u32>(m_nCurScheme.load());
+    if (p_nKey == kCmdDayToNightThr) {
+        stThr.d2n_thr = valueAt(p_pVal);
+        if (getKeyValFromCache(nScheme, kCmdNightToDayThr, nPartner) >= 0)
+            stThr.n2d_thr = static_cast<int>(nPartner);
+    } else if (p_nKey == kCmdNightToDayThr) {
+        if (getKeyValFromCache(nScheme, kCmdDayToNightThr, nPartner) >= 0)
+            stThr.d2n_thr = static_cast<int>(nPartner);
+        stThr.n2d_thr = valueAt(p_pVal);
+    } else if (p_nKey == kCmdDnSensitivity) {
+        stThr.dn_sensitivity = valueAt(p_pVal);
+    }
+    sensorColourLine(kRecordTraceLevel, SENSOR_COLOUR_NONE,
+                     "m_nCurScheme(%u) dn_thr_st.d2n_thr(%u) dn_thr_st.n2d_thr(%u)  "
+                     "dn_thr_st.dn_sensitivity(%u)\n",
+                     nScheme, static_cast<u32>(stThr.d2n_thr), static_cast<u32>(stThr.n2d_thr),
+                     static_cast<u32>(stThr.dn_sensitivity));
+    int nRet = doIaCmd(p_nKey, p_nDir, &stThr);
+    // While the last saved parameters are restored, a refused threshold must not stop the rest.
+    if ((m_nStatus.load() & SENSOR_STATUS_RESTORE_LAST) != 0)
+        return SNS_SUCCESS;
+    return nRet;
+}
+
+int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    // The record's fields in order, each with the key that holds it in the scheme table.
+    const u32 kFieldKeys[] = {kCmdDayToNightHour, kCmdDayToNightMin, kCmdNightToDayHour,
+                              kCmdNightToDayMin};
+    const size_t kFieldCount = sizeof(kFieldKeys) / sizeof(kFieldKeys[0]);
+    int anFields[kFieldCount] = {};
+    // Any command that is not one of the first three fields sets the last one.
+    size_t nOwn = kFieldCount - 1;
+    for (size_t i = 0; i + 1 < kFieldCount; ++i) {
+        if (kFieldKeys[i] == p_nKey)
+            nOwn = i;
+    }
+    u32 nScheme = static_cast<u32>(m_nCurScheme.load());
+    for (size_t i = 0; i < kFieldCount; ++i) {
+        u32 nPartner = 0;
+        if (i == nOwn)
+            anFields[i] = valueAt(p_pVal);
+        else if (getKeyValFromCache(nScheme, kFieldKeys[i], nPartner) >= 0)
+            anFields[i] = static_cast<int>(nPartner);
+    }
+    dn_time_st stTime = {anFields[0], anFields[1], anFields[2], anFields[3]};
+    sensorColourLine(kRecordTraceLevel, SENSOR_COLOUR_NONE,
+                     "m_nCurScheme(%u) dn_time_st.d2n_hour(%u) dn_time_st.d2n_min(%u) "
+                     "dn_time_st.n2d_hour(%u) dn_time_st.n2d_min(%u) \n",
+                     nScheme, static_cast<u32>(stTime.d2n_hour), static_cast<u32>(stTime.d2n_min),
+                     static_cast<u32>(stTime.n2d_hour), static_cast<u32>(stTime.n2d_min));
+    return doIaCmd(p_nKey, p_nDir, &stTime);
+}
+
+int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    // The library works on a copy: what it writes back never reaches the caller's record.
+    int nMirror = valueAt(p_pVal);
+    SENSOR_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nMirror));
+    return doIaCmd(p_nKey, p_nDir, &nMirror);
+}
+
+int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    // Hidden on this device: the caller stores 0, and the pipeline is left alone.
+    if (!getshowBeawayFalg()) {
+        *static_cast<int*>(p_pVal) = 0;
+        return SNS_SUCCESS;
+    }
+    int nBeaway = valueAt(p_pVal);
+    SENSOR_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway));
+    return doIaCmd(p_nKey, p_nDir, &nBeaway);
+}

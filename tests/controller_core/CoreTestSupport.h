@@ -1,0 +1,85 @@
+// Fixture of the controller-core tests: a scratch root, a fresh simulator and a controller.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SensorTestSupport.h"
+#include "SimIa.h"
+#include "SimVideoStreamModule.h"
+
+namespace coretest {
+
+// Camera paths the tests arrange.
+const char* const kMachineFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kDebugSwitchFile = "/tmp/Debug.sign";
+
+// A video module that also notes how many library calls came before each notification, so
+// that the order across the library and the video module can be checked.
+class OrderedVideo : public SimVideoStreamModule {
+public:
+    int notifySensorParam(int channel, int key, int value) override
+    {
+        m_vecLibCallsBefore.push_back(sim::calls().size());
+        return SimVideoStreamModule::notifySensorParam(channel, key, value);
+    }
+    std::vector<size_t> m_vecLibCallsBefore;
+};
+
+inline void writeText(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath,
+                      const std::string& p_strText)
+{
+    p_objRoot.makeParent(p_strCameraPath);
+    std::ofstream(p_objRoot.path(p_strCameraPath), std::ios::binary | std::ios::trunc) << p_strText;
+}
+
+inline std::string readBytes(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath)
+{
+    std::ifstream in(p_objRoot.path(p_strCameraPath), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::reset();
+        m_pCtl.reset(new TestController());
+    }
+    void TearDown() override
+    {
+        m_pCtl->releaseTables();
+        m_pCtl.reset();
+        ISensorController::m_nPassKeycmd = -1;
+        ISensorController::m_nChanneldDosomething = -1;
+        setshowBeawayFalg(true);
+    }
+
+    // Debug level (and abort switch) of the reports, through the switch file.
+    void setDebugLevel(int p_nLevel, int p_nAbort = 0)
+    {
+        writeText(m_objRoot, kDebugSwitchFile,
+                  std::to_string(p_nLevel) + "\n" + std::to_string(p_nAbort) + "\n");
+    }
+
+    // S user tables and the factory table, all holding p_vecRows.
+    void layout(u32 p_nSchemeSum, const std::vector<KeyVal>& p_vecRows)
+    {
+        ASSERT_TRUE(m_pCtl->layoutTables(p_nSchemeSum, p_vecRows.data(),
+                                         static_cast<u32>(p_vecRows.size())));
+        for (u32 i = 0; i < p_nSchemeSum; ++i) {
+            for (size_t r = 0; r < p_vecRows.size(); ++r)
+                m_pCtl->m_ppUserKeyVal[i][r] = p_vecRows[r];
+        }
+    }
+
+    ScratchRoot m_objRoot;
+    std::unique_ptr<TestController> m_pCtl;
+};
+
+}  // namespace coretest
