@@ -35,6 +35,16 @@ struct SysConfig {
     int nDeviceType;
 };
 
+// Room of a detail value as getDetailFieldToStr writes it: at most 9 characters and the
+// terminator, the buffer every caller of the merge and the number form holds.
+#define SENSOR_DETAIL_VALUE_ROOM 10
+// Schemes of a channel whose detail text has no "max_scheme" item.
+#define SENSOR_SCHEME_SUM_DEFAULT 4
+// Largest accepted "max_scheme": every scheme costs a table and a parameter file on flash, and a
+// value above this (or a negative one) is a configuration error reported at start-up, which then
+// uses the default. Keep in mind that the removal commands only reach schemes 0 to 3.
+#define SENSOR_SCHEME_SUM_MAX 16
+
 SENSOR_API int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
                            SysConfig* p_stSysConf);
 SENSOR_API void uinitSysConf(SysConfig* p_stSysConf);

@@ -1,0 +1,230 @@
+// Style merge: detail-item lookup and the model-specific edits of the generic style document.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "SensorDebug.h"
+#include "SensorFile.h"
+#include "SensorPath.h"
+#include "StringHandler.h"
+#include "sensor.h"
+
+namespace {
+
+// Camera path of the merged style, formatted with the channel number.
+const char* const MERGED_STYLE_FILE = "/tmp/merge_style_ch%d.xml";
+// Room for the merged file's camera path with any channel number.
+const size_t MERGED_NAME_ROOM = 100;
+// Detail values of conditions are compared on this many leading characters, so that one
+// condition covers a family of part numbers (AB123 matches AB1234 and AB12399).
+const size_t CONDITION_MATCH_LEN = 5;
+
+// Operation names of the diversity document; exact and case-sensitive.
+const char* const OP_MODIFY = "Modify";
+const char* const OP_ADD_AFTER = "AddAfter";
+const char* const OP_DELETE = "Delete";
+
+// A document that reads itself from a text in memory and tells whether that text parsed.
+class StyleDocument : public TiXmlDocument {
+public:
+    bool LoadMem(const char* p_szText, TiXmlEncoding p_eEncoding)
+    {
+        Parse(p_szText, nullptr, p_eEncoding);
+        return !Error();
+    }
+};
+
+// Locates the value of a detail item: the text between the first "=" after the first
+// occurrence of the name and the first ")" after that "=".
+bool findDetailValue(const char* p_szDetail, const char* p_szName, const char** p_ppValue,
+                     size_t* p_pnLen)
+{
+    if (p_szDetail == nullptr || p_szName == nullptr) {
+        return false;
+    }
+    const char* pName = strstr(p_szDetail, p_szName);
+    const char* pEqual = pName != nullptr ? strchr(pName, '=') : nullptr;
+    const char* pClose = pEqual != nullptr ? strchr(pEqual, ')') : nullptr;
+    if (pClose == nullptr) {
+        return false;
+    }
+    *p_ppValue = pEqual + 1;
+    *p_pnLen = static_cast<size_t>(pClose - *p_ppValue);
+    return true;
+}
+
+// True when the condition value (one or more accepted values separated by ",") accepts the
+// detail value.
+bool conditionAccepts(const char* p_szAccepted, const char* p_szDetailValue)
+{
+    std::vector<std::string> vecPieces;
+    StringHandler::split(p_szAccepted, vecPieces, ",");
+    for (const std::string& strPiece : vecPieces) {
+        if (strncmp(strPiece.c_str(), p_szDetailValue, CONDITION_MATCH_LEN) == 0) {
+            return true;
+        }
+    }
+    return strncmp(p_szAccepted, p_szDetailValue, CONDITION_MATCH_LEN) == 0;
+}
+
+// True when the detail text holds the condition's item with an accepted value; the item's
+// value (empty when missing) is left in nVal for the trace.
+bool conditionMatches(const TiXmlAttribute* p_pCondition, const char* p_szDetail,
+                      char (&nVal)[SENSOR_DETAIL_VALUE_ROOM])
+{
+    memset(nVal, 0, sizeof(nVal));
+    return getDetailFieldToStr(p_szDetail, p_pCondition->Name(), nVal) == 0 &&
+           conditionAccepts(p_pCondition->Value(), nVal);
+}
+
+// The first tab whose "key" is exactly the tab key, or null.
+TiXmlElement* findTab(TiXmlElement* p_pFirstTab, const char* p_szTabKey)
+{
+    if (p_szTabKey == nullptr) {
+        return nullptr;
+    }
+    for (TiXmlElement* pTab = p_pFirstTab; pTab != nullptr; pTab = pTab->NextSiblingElement()) {
+        const char* szKey = pTab->Attribute("key");
+        if (szKey != nullptr && strcmp(szKey, p_szTabKey) == 0) {
+            return pTab;
+        }
+    }
+    return nullptr;
+}
+
+// Grows the caller's buffer to the merged file's length and its terminator, zeroed; answers
+// the length to load (0 with the old buffer emptied when memory runs out).
+INT64 growForMerged(const char* p_szFileName, char** ui_style)
+{
+    const INT64 nLen = std::max<INT64>(getFileLen(p_szFileName), 0);
+    char* pGrown = static_cast<char*>(realloc(*ui_style, static_cast<size_t>(nLen) + 1));
+    if (pGrown == nullptr) {
+        if (*ui_style != nullptr) {
+            **ui_style = '\0';
+        }
+        return 0;
+    }
+    *ui_style = pGrown;
+    memset(*ui_style, 0, static_cast<size_t>(nLen) + 1);
+    return nLen;
+}
+
+}  // namespace
+
+int getDetailFieldToStr(const char* szDetail, const char* szName, char* szValue)
+{
+    const char* pValue = nullptr;
+    size_t nLen = 0;
+    if (szValue == nullptr || !findDetailValue(szDetail, szName, &pValue, &nLen)) {
+        return -1;
+    }
+    // Callers hold the value in a 10-byte buffer: a longer value is cut, never overruns it.
+    nLen = std::min<size_t>(nLen, SENSOR_DETAIL_VALUE_ROOM - 1);
+    memcpy(szValue, pValue, nLen);
+    szValue[nLen] = '\0';
+    return 0;
+}
+
+int getDetailFieldTou32(const char* szDetail, const char* szName, u32* pValue)
+{
+    char szNumber[SENSOR_DETAIL_VALUE_ROOM] = {0};
+    if (pValue == nullptr || getDetailFieldToStr(szDetail, szName, szNumber) != 0) {
+        return -1;
+    }
+    *pValue = static_cast<u32>(atoi(szNumber));
+    return 0;
+}
+
+int updateStyleTab(TiXmlDocument* p_pDocStyle, const char* szOperation, const char* szTabKey,
+                   const TiXmlElement* pNewTab)
+{
+    // A missing document or one without a root reads as a root without tabs, so the check
+    // below reports it instead of following a null root.
+    TiXmlDocument objRootless;
+    TiXmlDocument* doc_style = p_pDocStyle;
+    if (doc_style == nullptr || doc_style->RootElement() == nullptr) {
+        objRootless.InsertEndChild(TiXmlElement(""));
+        doc_style = &objRootless;
+    }
+    TiXmlElement* tab_node = nullptr;
+    SENSOR_ASSERT(NULL != (tab_node = doc_style->RootElement()->FirstChildElement()));
+    TiXmlElement* pFound = findTab(tab_node, szTabKey);
+    if (pFound == nullptr || szOperation == nullptr) {
+        return 0;
+    }
+    TiXmlNode* pTabs = pFound->Parent();
+    const bool bModify = strcmp(szOperation, OP_MODIFY) == 0;
+    if ((bModify || strcmp(szOperation, OP_ADD_AFTER) == 0) && pNewTab != nullptr) {
+        pTabs->InsertAfterChild(pFound, *pNewTab);
+        if (bModify) {
+            pTabs->RemoveChild(pFound);
+        }
+    } else if (strcmp(szOperation, OP_DELETE) == 0) {
+        pTabs->RemoveChild(pFound);
+    }
+    return 0;
+}
+
+int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
+               char* ui_styleDiversity)
+{
+    StyleDocument doc_style;
+    SENSOR_ASSERT(doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8));
+    StyleDocument doc_style_div;
+    SENSOR_ASSERT(doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8));
+
+    // The reports below are the field's trace of which blocks applied and why, so they are
+    // issued from here rather than from helpers.
+    const char* szDetail = p_pModuleConfig != nullptr ? p_pModuleConfig->szDetail : "";
+    const TiXmlElement* node_first = nullptr;
+    SENSOR_ASSERT(NULL != (node_first = doc_style_div.RootElement()));
+    for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
+        const TiXmlAttribute* modi_attr = node_first->FirstAttribute();
+        for (; modi_attr != nullptr; modi_attr = modi_attr->Next()) {
+            SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
+                       modi_attr->Value());
+            char nVal[SENSOR_DETAIL_VALUE_ROOM];
+            if (conditionMatches(modi_attr, szDetail, nVal)) {
+                break;
+            }
+            SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
+                       modi_attr->Name(), modi_attr->Value(), nVal);
+        }
+        if (modi_attr == nullptr) {
+            continue;
+        }
+        SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
+                   modi_attr->Value());
+        const TiXmlElement* node_second = nullptr;
+        SENSOR_ASSERT(NULL != (node_second = node_first->FirstChildElement()));
+        for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
+            SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
+                       modi_attr->Value());
+            updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
+                           node_second->FirstChildElement());
+            SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
+                       modi_attr->Value());
+        }
+    }
+
+    char szName[MERGED_NAME_ROOM] = {0};
+    snprintf(szName, sizeof(szName), MERGED_STYLE_FILE, p_nChannelID);
+    const std::string strFileName = sensorPath(szName);
+    doc_style.SaveFile(strFileName.c_str());
+
+    TiXmlPrinter objPrinter;
+    doc_style.Accept(&objPrinter);
+    SENSOR_INFO("%s\n", objPrinter.CStr());
+
+    const char* filename = strFileName.c_str();
+    const INT64 file_len = growForMerged(filename, ui_style);
+    if (*ui_style != nullptr) {
+        SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);
+    }
+    return 0;
+}
