@@ -9,7 +9,8 @@
 
 class OV_HOST_API StringHandler {
 public:
-    // Appends the pieces of text between separators, empty pieces included.
+    // Appends the pieces of text between separators, empty pieces included; an empty text has
+    // none.
     static void split(const std::string& text, std::vector<std::string>& pieces,
                       const std::string& separator);
 
