@@ -286,5 +286,62 @@ protected:
     // Members of the implementation beyond the data model go below, one block per area.
     std::atomic<std::thread::id> m_objHostLockOwner;
     // [lifecycle]
+    // Holds a bit of m_nStatus for the life of a scope, so that every exit clears it again.
+    class StatusBit {
+    public:
+        StatusBit(ISensorController* p_pOwner, u32 p_nBit);
+        ~StatusBit();
+        StatusBit(const StatusBit&) = delete;
+        StatusBit& operator=(const StatusBit&) = delete;
+
+    private:
+        ISensorController* m_pOwner;
+        u32 m_nBit;
+    };
+    // The sensor pass's hold on the host lock: taken only when free and never waited for, and
+    // not taken again when the pass runs inside a host operation of its own thread (the pass
+    // of init within resetParameters).
+    class PassLock {
+    public:
+        explicit PassLock(ISensorController* p_pOwner);
+        ~PassLock();
+        PassLock(const PassLock&) = delete;
+        PassLock& operator=(const PassLock&) = delete;
+        bool held() const { return m_bHeld; }
+
+    private:
+        ISensorController* m_pOwner;
+        bool m_bHeld;
+        bool m_bTaken;
+    };
+    // How a pass of the sensor thread moves to the scheme it chose.
+    enum SchemeMove { SCHEME_STAY, SCHEME_DIFF, SCHEME_FULL, SCHEME_LPR };
+    SchemeMove chooseSchemeMove(int& p_nScheme, int p_nSchedule);
+    int schemeOfDayNight();
+    void takeCrossChannelRequest();
+    // The difference switch, in the form the sensor thread's and the reset's checks name it.
+    int switch_to(int p_nScheme);
+    // True for 0 .. nSchemeSum (the factory table included) once the tables exist.
+    bool isSchemeIndex(int p_nScheme) const;
+    // The rooted parameter file of a user scheme of this channel.
+    void formatSchemePath(int p_nScheme, char* p_szPath, u32 p_nSize) const;
+    // Removes this channel's parameter files (schemes 0 to 3, or every thermal file).
+    void removeSchemeFiles();
+    void layoutSchemeTables();
+    void readModuleDetail(const MachineInfo& p_objMachineInfo);
+    void prepareSchemeFile(u32 p_nScheme);
+    void loadSchemeByKey(u32 p_nScheme, const char* p_szPath);
+    void deriveDisplayFlags(const MachineInfo& p_objMachineInfo);
+    ModuleConfigure resetModuleConfigure();
     // [apply]
+    // The steps setParameters takes for one record (SensorApply.cpp).
+    int applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave);
+    void storeRecord(u32 p_nIndex, const KeyVal& p_stKeyVal, bool p_bSave);
+    bool applyDirectRule(KeyVal& p_stKeyVal, u32 p_nIndex, bool p_bSave);
+    void applySchemeMode(const KeyVal& p_stKeyVal);
+    bool shareDayNight(const KeyVal& p_stKeyVal);
+    bool irBudgetExceeded(const KeyVal& p_stKeyVal);
+    bool resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey);
+    void lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stRow);
+    int carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleKey, bool p_bSave);
 };

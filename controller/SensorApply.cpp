@@ -1,0 +1,401 @@
+// Applying parameter values: the per-record rules, the text and single-key entries, the named setters.
+#include <cstdio>
+#include <cstring>
+
+#include "ISensorController.h"
+#include "SensorDebug.h"
+#include "SensorKeyVal.h"
+
+namespace {
+
+// Keys with rules of their own when applied.
+enum ApplyKey : u32 {
+    KEY_EMPTY1 = 10,
+    KEY_EMPTY2 = 11,
+    KEY_EMPTY3 = 13,
+    KEY_DN_MODE = 144,
+    KEY_DTN_THR = 145,
+    KEY_NTD_THR = 146,
+    KEY_DTN_H = 149,
+    KEY_DTN_M = 150,
+    KEY_NTD_H = 151,
+    KEY_NTD_M = 152,
+    KEY_IR_MODE = 161,
+    KEY_IR_MANUAL_STRG_NEAR = 163,
+    KEY_IR_MANUAL_STRG_MEDIUM = 165,
+    KEY_IR_MANUAL_STRG_FAR = 167,
+    KEY_IR_MODE_INTELL = 168,
+    KEY_WHITE_MODE = 171,
+    KEY_WHITE_MANUAL_STRG = 172,
+    KEY_WHITE_MANUAL_STRG_MEDIUM = 173,
+    KEY_WHITE_MANUAL_STRG_FAR = 174,
+    KEY_WHITE_MODE_INTELL = 175,
+    KEY_IR_MANUAL_STRG_NEAR_INTELL = 200,
+    KEY_IR_MANUAL_STRG_MEDIUM_INTELL = 201,  // a table row only, no map row
+    KEY_IR_MANUAL_STRG_FAR_INTELL = 202,     // a table row only, no map row
+    KEY_WHITE_MANUAL_STRG_INTELL = 203,
+    KEY_WHITE_MANUAL_STRG_MEDIUM_INTELL = 204,  // a table row only, no map row
+    KEY_WHITE_MANUAL_STRG_FAR_INTELL = 205,     // a table row only, no map row
+    KEY_LIGHT_TYPE = 224,
+    KEY_MIRROR = 2384,
+    KEY_ANTI_SHAKE_SWITCH = 2416,
+    KEY_SCHEME_MODE = 8000,
+    KEY_SCHEME_START_HOUR = 8001,
+    KEY_SCHEME_START_MIN = 8002,
+    KEY_SCHEME_END_HOUR = 8003,
+    KEY_SCHEME_END_MIN = 8004,
+    KEY_NONE_COLOR_MODE = 8201,
+    KEY_TEMPERATURE_STRIP_SWITCH = 8217,
+};
+
+// KEY_SCHEME_MODE values that hand the choice of scheme to the sensor thread.
+const int kSchemeModeByTime = 1;
+const int kSchemeModeByDN = 2;
+// KEY_LIGHT_TYPE value under which the intelligent-mode keys of each pair are in force.
+const int kLightTypeIntelligent = 2;
+// With limited infrared power the near and far strengths (percent) may add up to this.
+const u32 kIrPowerBudget = 100;
+// Debug level above which traces of every applied record are shown.
+const int kTraceLevel = 5;
+// What every entry answers on a controller without tables or map: not a key of the map.
+const int kNotReady = -1;
+// Name of the row used for a key the map does not know.
+const char kUnknownKeyName[] = "unknow key";
+
+// Day/night settings that the day and night schemes share when schemes follow day/night.
+const u32 kDayNightSharedKeys[] = {KEY_DN_MODE, KEY_DTN_THR, KEY_NTD_THR, KEY_DTN_H,
+                                   KEY_DTN_M,   KEY_NTD_H,   KEY_NTD_M};
+// Keys that are kept in the tables and never reach the image pipeline.
+const u32 kStoredOnlyKeys[] = {KEY_SCHEME_START_HOUR, KEY_SCHEME_START_MIN, KEY_SCHEME_END_HOUR,
+                               KEY_SCHEME_END_MIN,    KEY_EMPTY1,           KEY_EMPTY2,
+                               KEY_EMPTY3};
+
+// One setting under the two light types: the first key is in force unless the light type is
+// the intelligent one, and its map row carries either key out.
+struct LightPair {
+    u32 nFirst;
+    u32 nSecond;
+};
+const LightPair kLightPairs[] = {
+    {KEY_IR_MODE, KEY_IR_MODE_INTELL},
+    {KEY_WHITE_MODE, KEY_WHITE_MODE_INTELL},
+    {KEY_IR_MANUAL_STRG_NEAR, KEY_IR_MANUAL_STRG_NEAR_INTELL},
+    {KEY_IR_MANUAL_STRG_MEDIUM, KEY_IR_MANUAL_STRG_MEDIUM_INTELL},
+    {KEY_IR_MANUAL_STRG_FAR, KEY_IR_MANUAL_STRG_FAR_INTELL},
+    {KEY_WHITE_MANUAL_STRG, KEY_WHITE_MANUAL_STRG_INTELL},
+    {KEY_WHITE_MANUAL_STRG_MEDIUM, KEY_WHITE_MANUAL_STRG_MEDIUM_INTELL},
+    {KEY_WHITE_MANUAL_STRG_FAR, KEY_WHITE_MANUAL_STRG_FAR_INTELL},
+};
+
+// The two infrared strengths that share the budget, with the lines the budget query prints.
+struct IrBudgetKey {
+    u32 nKey;
+    u32 nPartner;
+    const char* szQueryOk;
+    const char* szQueryFailed;
+};
+const IrBudgetKey kIrBudgetKeys[] = {
+    {KEY_IR_MANUAL_STRG_NEAR, KEY_IR_MANUAL_STRG_FAR, "### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess",
+     "### KEY_IR_MANUAL_STRG_FAR doIaCmd error"},
+    {KEY_IR_MANUAL_STRG_FAR, KEY_IR_MANUAL_STRG_NEAR, "### KEY_IR_MANUAL_STRG_NEAR doIaCmd sucess",
+     "### KEY_IR_MANUAL_STRG_NEAR doIaCmd error"},
+};
+
+template <size_t N>
+bool isOneOf(u32 p_nKey, const u32 (&p_arrKeys)[N])
+{
+    for (u32 nKey : p_arrKeys) {
+        if (nKey == p_nKey)
+            return true;
+    }
+    return false;
+}
+
+const IrBudgetKey* findIrBudgetKey(u32 p_nKey)
+{
+    for (const IrBudgetKey& stKey : kIrBudgetKeys) {
+        if (stKey.nKey == p_nKey)
+            return &stKey;
+    }
+    return nullptr;
+}
+
+// The pair p_nKey belongs to; p_bFirst tells which of its keys it is.
+const LightPair* findLightPair(u32 p_nKey, bool& p_bFirst)
+{
+    for (const LightPair& stPair : kLightPairs) {
+        if (stPair.nFirst == p_nKey || stPair.nSecond == p_nKey) {
+            p_bFirst = stPair.nFirst == p_nKey;
+            return &stPair;
+        }
+    }
+    return nullptr;
+}
+
+// The row a key without map row is carried out with: its own number as the command.
+keycmd unknownKeyRow(u32 p_nKey)
+{
+    keycmd stRow;
+    memset(&stRow, 0, sizeof(stRow));
+    stRow.nKey = p_nKey;
+    stRow.nIaCmd = p_nKey;
+    stRow.pHandler = &ISensorController::doIaCmd;
+    strncpy(stRow.szKey, kUnknownKeyName, sizeof(stRow.szKey));
+    strncpy(stRow.szFunc, "ISensorController::doIaCmd", sizeof(stRow.szFunc));
+    return stRow;
+}
+
+// The nineteen named setters and the key each one sets.
+struct NamedSetter {
+    const char* szName;
+    int nKey;
+};
+const NamedSetter kNamedSetters[] = {
+    {"setMirrorMode", 2384},         {"setDNMode", 144},
+    {"setWDRSwitch", 2368},          {"setHLCSwitch", 112},
+    {"setBLCSwitch", 128},           {"setDefogSwitch", 2400},
+    {"setWDRStrength", 2369},        {"setHLCStrength", 113},
+    {"setBLCStrength", 130},         {"setDefogStrength", 2401},
+    {"set2DSwitch", 2304},           {"set3DSwitch", 2308},
+    {"set2DMode", 2305},             {"set3DMode", 2309},
+    {"set2DAutoMaxStrength", 2306},  {"set3DAutoMaxStrength", 2312},
+    {"set2DManualMaxStrength", 2307}, {"set3DManualMaxStrength", 2313},
+    {"setBeaway", 2385},
+};
+
+// Sets the key of the named setter p_szName (its own __func__) and saves it in the scheme.
+bool applyNamedSetter(ISensorController& p_objController, const char* p_szName, int p_nVal)
+{
+    for (const NamedSetter& stSetter : kNamedSetters) {
+        if (strcmp(stSetter.szName, p_szName) == 0)
+            return p_objController.setParameter(stSetter.nKey, p_nVal, true) == SNS_SUCCESS;
+    }
+    return false;
+}
+
+}  // namespace
+
+int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nNum, bool p_bSave)
+{
+    if (!isReady() || (p_pKeyval == nullptr && p_nNum != 0))
+        return kNotReady;
+    for (u32 i = 0; i < p_nNum; ++i) {
+        int nRet = applyRecord(p_pKeyval, i, p_bSave);
+        if (nRet != SNS_SUCCESS)
+            return nRet;
+    }
+    putchar('\n');
+    return SNS_SUCCESS;
+}
+
+int ISensorController::applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave)
+{
+    KeyVal& stRecord = p_pKeyval[p_nIndex];
+    if (p_bSave && isKeyValSame(stRecord))
+        return SNS_SUCCESS;
+    if (applyDirectRule(stRecord, p_nIndex, p_bSave))
+        return SNS_SUCCESS;
+    bool bCarryOut = shareDayNight(stRecord);
+    if (m_bisLimitedIrPower && irBudgetExceeded(stRecord))
+        return -static_cast<int>(p_pKeyval[0].key);
+    u32 nHandleKey = stRecord.key;
+    if (!resolveLightPair(stRecord, nHandleKey))
+        return SNS_SUCCESS;
+    if (!bCarryOut) {
+        storeRecord(p_nIndex, stRecord, p_bSave);
+        return SNS_SUCCESS;
+    }
+    return carryOut(stRecord, p_nIndex, nHandleKey, p_bSave);
+}
+
+void ISensorController::storeRecord(u32 p_nIndex, const KeyVal& p_stKeyVal, bool p_bSave)
+{
+    if (!p_bSave)
+        return;
+    int nScheme = m_nCurScheme;
+    if (setKeyValToCache(static_cast<u32>(nScheme), p_stKeyVal.key,
+                         static_cast<u32>(p_stKeyVal.value), false) == -1) {
+        SENSOR_DBG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), "
+                   "p_pKeyval[%d].value(%d),  maybe jixin\n",
+                   nScheme, p_nIndex, p_stKeyVal.key, p_nIndex, p_stKeyVal.value);
+    }
+}
+
+// Keys that are only stored, or that a thermal channel carries out itself; true when the
+// record is done with.
+bool ISensorController::applyDirectRule(KeyVal& p_stKeyVal, u32 p_nIndex, bool p_bSave)
+{
+    u32 nKey = p_stKeyVal.key;
+    if (nKey == KEY_SCHEME_MODE) {
+        applySchemeMode(p_stKeyVal);
+    } else if (isOneOf(nKey, kStoredOnlyKeys)) {
+        // nothing to carry out
+    } else if (m_bThermal && nKey == KEY_MIRROR) {
+        doMirror(nKey, IA_CMD_OPT_SET, &p_stKeyVal.value);
+    } else if (m_bThermal && nKey == KEY_ANTI_SHAKE_SWITCH) {
+        doDIS(nKey, IA_CMD_OPT_SET, &p_stKeyVal.value);
+    } else if (m_bThermal && (nKey == KEY_NONE_COLOR_MODE || nKey == KEY_TEMPERATURE_STRIP_SWITCH)) {
+        notifyToVideo(static_cast<int>(nKey), p_stKeyVal.value);
+    } else {
+        return false;
+    }
+    storeRecord(p_nIndex, p_stKeyVal, p_bSave);
+    return true;
+}
+
+// Scheme 0's mode decides how schemes are chosen and is the mode of every user scheme.
+void ISensorController::applySchemeMode(const KeyVal& p_stKeyVal)
+{
+    if (m_nCurScheme != 0)
+        return;
+    int nMode = p_stKeyVal.value;
+    m_bSchemeByTime = nMode == kSchemeModeByTime;
+    m_bSchemeByDN = nMode == kSchemeModeByDN;
+    u32 nOtherMode = (nMode == kSchemeModeByTime || nMode == kSchemeModeByDN) ? nMode : 0;
+    for (u32 nScheme = 1; nScheme < m_stSysConf.nSchemeSum; ++nScheme)
+        setKeyValToCache(nScheme, KEY_SCHEME_MODE, nOtherMode, true);
+}
+
+// False when the record belongs to the night scheme's share of the day scheme's settings:
+// only the day scheme (0) carries them out, and it hands its value on to scheme 1.
+bool ISensorController::shareDayNight(const KeyVal& p_stKeyVal)
+{
+    if (!m_bSchemeByDN || !isOneOf(p_stKeyVal.key, kDayNightSharedKeys))
+        return true;
+    if (m_nCurScheme != 0)
+        return false;
+    setKeyValToCache(1, p_stKeyVal.key, static_cast<u32>(p_stKeyVal.value), true);
+    return true;
+}
+
+// With limited infrared power, true when the record's strength and its partner's (from the
+// current scheme, else from the library) add up to more than the budget.
+bool ISensorController::irBudgetExceeded(const KeyVal& p_stKeyVal)
+{
+    const IrBudgetKey* pBudgetKey = findIrBudgetKey(p_stKeyVal.key);
+    if (pBudgetKey == nullptr)
+        return false;
+    u32 nCached = static_cast<u32>(-1);
+    int nPartnerVal = -1;
+    if (getKeyValFromCache(static_cast<u32>(static_cast<int>(m_nCurScheme)),
+                           pBudgetKey->nPartner, nCached) != -1) {
+        nPartnerVal = static_cast<int>(nCached);
+    } else {
+        int nRet = doIaCmd(pBudgetKey->nPartner, IA_CMD_OPT_GET, &nPartnerVal);
+        if (nRet == SNS_SUCCESS) {
+            puts(pBudgetKey->szQueryOk);
+        } else {
+            SENSOR_ASSERT(SNS_SUCCESS == nRet, "get key(%d) val from 2a err", pBudgetKey->nPartner);
+            puts(pBudgetKey->szQueryFailed);
+        }
+    }
+    return nPartnerVal != -1 &&
+           static_cast<u32>(nPartnerVal) + static_cast<u32>(p_stKeyVal.value) > kIrPowerBudget;
+}
+
+// Decides which key of a light-type pair is in force and mirrors the value into the other
+// key's row; false when the record's key is not in force (the record is dropped).
+bool ISensorController::resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey)
+{
+    bool bFirst = false;
+    const LightPair* pPair = findLightPair(p_stKeyVal.key, bFirst);
+    if (pPair == nullptr)
+        return true;
+    int nScheme = m_nCurScheme;
+    u32 nLightType = 0;
+    if (nScheme >= 0)
+        getKeyValFromCache(static_cast<u32>(nScheme), KEY_LIGHT_TYPE, nLightType);
+    bool bIntelligent = static_cast<int>(nLightType) == kLightTypeIntelligent;
+    if (bFirst == bIntelligent)
+        return false;
+    // Before the first scheme is current there is no table to mirror into.
+    if (nScheme >= 0) {
+        setKeyValToCache(static_cast<u32>(nScheme), bFirst ? pPair->nSecond : pPair->nFirst,
+                         static_cast<u32>(p_stKeyVal.value), true);
+    }
+    p_nHandleKey = pPair->nFirst;
+    return true;
+}
+
+// The map row of p_nKey, or the stand-in row that sends the key as its own command.
+void ISensorController::lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stRow)
+{
+    u32 nKey = p_nKey;
+    // The lookup leaves the row as it is when the map has none, so the stand-in is preset.
+    keycmd stKeyCmdTmp = unknownKeyRow(nKey);
+    SENSOR_ASSERT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp),
+                  "p_pKeyval[%u].key(%u)", p_nIndex, nKey);
+    if (strncmp(stKeyCmdTmp.szKey, kUnknownKeyName, KEYCMD_KEY_LEN) == 0)
+        sensorColourLine(kTraceLevel, SENSOR_COLOUR_GREEN, "not find (%d) \n", nKey);
+    p_stRow = stKeyCmdTmp;
+}
+
+int ISensorController::carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleKey, bool p_bSave)
+{
+    keycmd stRow;
+    lookUpHandlerRow(p_nIndex, p_nHandleKey, stRow);
+    int nValue = p_stKeyVal.value;
+    sensorColourLine(kTraceLevel, SENSOR_COLOUR_RED,
+                     "====================== set %.*s (%d,%d) func:%.*s ia_cmd:%d "
+                     "=====================\n",
+                     KEYCMD_KEY_LEN, stRow.szKey, stRow.nKey, nValue, KEYCMD_FUNC_LEN,
+                     stRow.szFunc, stRow.nIaCmd);
+    int nRet = (this->*stRow.pHandler)(stRow.nIaCmd, IA_CMD_OPT_SET, &p_stKeyVal.value);
+    if (nRet == SNS_SUCCESS) {
+        storeRecord(p_nIndex, p_stKeyVal, p_bSave);
+        return SNS_SUCCESS;
+    }
+    if (nRet == -1 || nRet == -4 || nRet == -5) {
+        SENSOR_ERR("set %.*s (%d,%d) func:%.*s ia_cmd:%d ~~~failed ia_ret=%d\n", KEYCMD_KEY_LEN,
+                   stRow.szKey, stRow.nKey, nValue, KEYCMD_FUNC_LEN, stRow.szFunc, stRow.nIaCmd,
+                   nRet);
+    }
+    return -static_cast<int>(stRow.nKey);
+}
+
+int ISensorController::setParameters(const std::string& p_strParameters, bool p_bSave)
+{
+    HostLock lock(this, __FILE__, __LINE__);
+    SENSOR_DBG("p_Parameters1111111111(%s)\n", p_strParameters.c_str());
+    if (!isReady())
+        return kNotReady;
+    u32 nNum = 0;
+    keyval_str2st(p_strParameters, m_pstKeyValTmp, &nNum, m_nKeyValSum);
+    return setParameters(m_pstKeyValTmp, nNum, p_bSave);
+}
+
+int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave)
+{
+    HostLock lock(this, __FILE__, __LINE__);
+    SENSOR_DBG("p_Parameters22222222222(%d, %d)\n", p_nKey, p_nVal);
+    KeyVal stRecord = {static_cast<u32>(p_nKey), p_nVal};
+    return setParameters(&stRecord, 1, p_bSave);
+}
+
+// The mirror setting is saved at once: the host expects it to survive a restart.
+bool ISensorController::setMirrorMode(int p_nVal)
+{
+    if (!applyNamedSetter(*this, __func__, p_nVal))
+        return false;
+    flush();
+    return true;
+}
+
+bool ISensorController::setDNMode(int p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setWDRSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setHLCSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setBLCSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setDefogSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setWDRStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setHLCStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setBLCStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setDefogStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::set2DSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::set3DSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::set2DMode(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::set3DMode(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::set2DAutoMaxStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::set3DAutoMaxStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::set2DManualMaxStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::set3DManualMaxStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setBeaway(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
