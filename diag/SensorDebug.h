@@ -45,6 +45,9 @@ SENSOR_API void sensorReportAssert(const char* file, const char* function, int l
                                    const char* check, const char* signature,
                                    const char* detailFormat, ...)
     __attribute__((format(printf, 6, 7)));
+// The same for a check without detail: its detail block is empty.
+SENSOR_API void sensorReportAssert(const char* file, const char* function, int line,
+                                   const char* check, const char* signature);
 SENSOR_API void sensorReport(SensorReportKind kind, int colour, const char* file,
                              const char* function, int line, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
@@ -56,12 +59,14 @@ SENSOR_API void sensorColourLine(int minLevel, int colour, const char* format, .
 
 // Evaluates the check into bRet; on failure reports it (with an optional printf-style detail)
 // and aborts when g_bEnAssert is set. Never leaves the calling function otherwise.
+// A check without detail picks the engine without a format, so no empty format string is
+// handed to printf checking.
 #define SENSOR_ASSERT(check, ...)                                                            \
     do {                                                                                     \
         bool bRet = (check);                                                                 \
         if (!bRet) {                                                                         \
             sensorReportAssert(SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, #check,           \
-                               __PRETTY_FUNCTION__, "" __VA_ARGS__);                         \
+                               __PRETTY_FUNCTION__ __VA_OPT__(,) __VA_ARGS__);               \
         }                                                                                    \
     } while (0)
 

@@ -13,7 +13,8 @@ enum ia_cmd_opt_e {
 };
 
 // Command numbers the controller names itself; every other command is the key-command map's.
-enum ia_cmd_e {
+// Its underlying type is int so that any command number the library lists converts to it.
+enum ia_cmd_e : int {
     IA_CMD_VERSION_GET = 2496,
     IA_CMD_SENSOR_CHECK = 2816,
     IA_CMD_DYNAMIC_PARAMS_CMDS_GET = 4112,

@@ -1,12 +1,18 @@
 // Whole-file helpers, the binary parameter files and the parameter-file version file.
 #pragma once
 
+#include <string>
+
 #include "SensorTypes.h"
 
 // Camera paths of the parameter files; formatted with the channel and scheme, then rooted.
 #define SENSOR_PARAM_FILE "/mnt/mtd/code/config_file/sensor%d_%d.cfg"
 #define SENSOR_THERMAL_PARAM_FILE "/mnt/mtd/code/config_file/sensor-thermal%d.cfg"
 #define SENSOR_VERSION_FILE "/mnt/mtd/code/config_file/snsversion.cfg"
+
+// The rooted parameter file of a scheme: thermal channels share theirs, the channel number
+// does not appear in the name.
+SENSOR_API std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal);
 
 SENSOR_API INT64 getFileLen(const char* file_name);
 SENSOR_API int loadFromFile(const char* file_name, char* data, INT64 file_len);

@@ -1,0 +1,248 @@
+// Whole-file helpers, the binary parameter files and the version file.
+#include "SensorFile.h"
+
+#include <atomic>
+#include <cstdio>
+#include <endian.h>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "OVFile.h"
+#include "SensorDebug.h"
+#include "SensorPath.h"
+
+namespace {
+
+// Bytes of the version file: one unsigned 32-bit little-endian number.
+const INT64 kVersionFileLen = 4;
+// Room for a formatted parameter-file name: the directory, two numbers and the suffix.
+const size_t kParamFileNameLen = 128;
+
+// Every write goes to a sibling of the target first and replaces the target only once the
+// whole content reached the device, so a power cut or a full flash never leaves a
+// truncated parameter or version file behind.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile() { discard(); }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Opens the temporary sibling of target with mode; non-zero on success.
+    int open(const char* target, int mode)
+    {
+        m_strTarget = target != nullptr ? target : "";
+        m_strTemp = temporaryName(m_strTarget);
+        m_bComplete = true;
+        return m_objFile.open(m_strTemp.c_str(), mode);
+    }
+
+    // As OVFile::write (also when the open failed); a short or failed write spoils the file.
+    int write(const void* buffer, int length)
+    {
+        int written = m_objFile.write(buffer, length);
+        if (written != length) {
+            m_bComplete = false;
+        }
+        return written;
+    }
+
+    // Closes the file and, when everything was written, makes it the target. True when the
+    // target now holds the new content.
+    bool close()
+    {
+        bool wasOpen = m_objFile.isOpen();
+        m_objFile.close();
+        if (!wasOpen) {
+            return false;
+        }
+        if (!m_bComplete || !syncFile(m_strTemp) ||
+            ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+            discard();
+            return false;
+        }
+        m_strTemp.clear();
+        syncDirectory(m_strTarget);
+        return true;
+    }
+
+private:
+    // Unique per process and call, so writers of one file on several threads never share it.
+    static std::string temporaryName(const std::string& target)
+    {
+        static std::atomic<unsigned> s_nSerial{0};
+        char suffix[64];
+        snprintf(suffix, sizeof(suffix), ".%d.%u.tmp", static_cast<int>(getpid()), s_nSerial++);
+        return target + suffix;
+    }
+
+    static bool syncFile(const std::string& path)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        return synced;
+    }
+
+    // Makes the rename itself survive a power cut.
+    static void syncDirectory(const std::string& path)
+    {
+        std::string::size_type slash = path.rfind('/');
+        std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+
+    void discard()
+    {
+        m_objFile.close();
+        if (!m_strTemp.empty()) {
+            ::unlink(m_strTemp.c_str());
+            m_strTemp.clear();
+        }
+    }
+
+    OVFile m_objFile;
+    std::string m_strTarget;
+    std::string m_strTemp;
+    bool m_bComplete = true;
+};
+
+// Parameter files are little-endian whatever the host; on a little-endian host these are
+// plain copies.
+void keyValToLittleEndian(const KeyVal* table, u32 rows, std::vector<KeyVal>& out)
+{
+    out.resize(rows);
+    for (u32 i = 0; i < rows; ++i) {
+        out[i].key = htole32(table[i].key);
+        out[i].value = static_cast<int>(htole32(static_cast<u32>(table[i].value)));
+    }
+}
+
+// Converts the rows a read filled completely from the file's byte order.
+void keyValFromLittleEndian(KeyVal* table, u32 rows, size_t bytesRead)
+{
+    // A failed read shows as a count beyond the table: nothing was filled.
+    size_t filled = bytesRead <= sizeof(KeyVal) * rows ? bytesRead / sizeof(KeyVal) : 0;
+    for (size_t i = 0; i < filled; ++i) {
+        table[i].key = le32toh(table[i].key);
+        table[i].value = static_cast<int>(le32toh(static_cast<u32>(table[i].value)));
+    }
+}
+
+}  // namespace
+
+std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal)
+{
+    char name[kParamFileNameLen];
+    if (p_bThermal) {
+        snprintf(name, sizeof(name), SENSOR_THERMAL_PARAM_FILE, p_nScheme);
+    } else {
+        snprintf(name, sizeof(name), SENSOR_PARAM_FILE, p_nCameraID, p_nScheme);
+    }
+    return sensorPath(name);
+}
+
+INT64 getFileLen(const char* file_name)
+{
+    OVFile file;
+    SENSOR_ASSERT(file.open(file_name), "file_name(%s)", file_name);
+    // Callers size a buffer of the length plus one; a file that cannot be opened has none.
+    return file.isOpen() ? file.getLength() : 0;
+}
+
+int loadFromFile(const char* file_name, char* data, INT64 file_len)
+{
+    SENSOR_DBG_COLOUR(SENSOR_COLOUR_WHITE, "open file:%s\n", file_name);
+    OVFile file;
+    if (!file.open(file_name)) {
+        return -1;
+    }
+    int nSize = file.read(data, static_cast<int>(file_len));
+    if (static_cast<INT64>(nSize) != file_len) {
+        return -1;
+    }
+    file.close();
+    return nSize;
+}
+
+int saveToFile(char* file_name, char* data, INT64 file_len)
+{
+    ReplacingFile file;
+    INT64 nSize = 0;
+    SENSOR_ASSERT(file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate),
+                  "file_name(%s)\n", file_name);
+    SENSOR_ASSERT(file_len == (nSize=file.write(data, file_len)), "file_len(%d)\n",
+                  static_cast<int>(file_len));
+    bool bReplaced = file.close();
+    if (nSize == file_len && !bReplaced) {
+        // Everything was written but could not replace the target: the old file stands.
+        SENSOR_ASSERT(bReplaced, "file_name(%s)\n", file_name);
+        return -1;
+    }
+    return static_cast<int>(nSize);
+}
+
+int keyValFromFile(char* file_name, KeyVal* table, u32 p_nKeyValNum)
+{
+    OVFile file;
+    SENSOR_ASSERT(file.open(file_name), "file_name(%s)\n", file_name);
+    bool bOpened = file.isOpen();
+    // A failed read (-1) becomes a count that matches no table size.
+    size_t nSize =
+        static_cast<size_t>(file.read(table, static_cast<int>(sizeof(KeyVal) * p_nKeyValNum)));
+    keyValFromLittleEndian(table, p_nKeyValNum, nSize);
+    SENSOR_ASSERT(nSize == sizeof(KeyVal)*p_nKeyValNum,
+                  "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name,
+                  static_cast<int>(nSize), static_cast<int>(sizeof(KeyVal)),
+                  static_cast<int>(p_nKeyValNum));
+    file.close();
+    return bOpened && nSize == sizeof(KeyVal) * p_nKeyValNum ? SNS_SUCCESS : -1;
+}
+
+int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum)
+{
+    std::vector<KeyVal> records;
+    keyValToLittleEndian(table, p_nKeyValSum, records);
+    ReplacingFile file;
+    SENSOR_ASSERT(file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate),
+                  "file_name(%s)\n", file_name);
+    size_t nSize = static_cast<size_t>(
+        file.write(records.data(), static_cast<int>(sizeof(KeyVal) * p_nKeyValSum)));
+    SENSOR_ASSERT(nSize == sizeof(KeyVal)*p_nKeyValSum,
+                  "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", static_cast<int>(nSize),
+                  static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValSum));
+    // The old file stays when the write fell short; the report above already says so.
+    file.close();
+    return SNS_SUCCESS;
+}
+
+int getVersion(u32* version)
+{
+    u32 stored = 0;
+    std::string path = sensorPath(SENSOR_VERSION_FILE);
+    if (loadFromFile(path.c_str(), reinterpret_cast<char*>(&stored), kVersionFileLen) <= 0) {
+        return -1;
+    }
+    *version = le32toh(stored);
+    return 0;
+}
+
+int setVersion(u32 version)
+{
+    u32 stored = htole32(version);
+    std::string path = sensorPath(SENSOR_VERSION_FILE);
+    // A short write leaves the old file in place, so only a whole version counts as stored.
+    return saveToFile(&path[0], reinterpret_cast<char*>(&stored), kVersionFileLen) ==
+                   kVersionFileLen
+               ? 0
+               : -1;
+}

@@ -1,0 +1,360 @@
+// Tests of the parameter files, the version file and the whole-file helpers.
+#include <climits>
+
+#include "StorageTestSupport.h"
+
+namespace {
+
+const KeyVal kThreeRows[] = {{34, 50}, {2337, 60}, {8000, 1}};
+const Bytes kThreeRowBytes = {0x22, 0x00, 0x00, 0x00, 0x32, 0x00, 0x00, 0x00,
+                              0x21, 0x09, 0x00, 0x00, 0x3C, 0x00, 0x00, 0x00,
+                              0x40, 0x1F, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+// A value no file in these tests holds, to see which rows a read left alone.
+const KeyVal kUntouched = {0xDEAD, -77};
+
+std::vector<KeyVal> untouchedTable(size_t rows)
+{
+    return std::vector<KeyVal>(rows, kUntouched);
+}
+
+}  // namespace
+
+using ParamFileTest = StorageFixture;
+
+TEST_F(ParamFileTest, ThreeRowsGiveTheTwentyFourLittleEndianBytes)
+{
+    std::string path = paramFile("sensor1_0.cfg");
+    std::vector<KeyVal> table(std::begin(kThreeRows), std::end(kThreeRows));
+    std::string output;
+    output = captureStdout([&] { EXPECT_EQ(SNS_SUCCESS, keyValToFile(&path[0], table.data(), 3)); });
+    EXPECT_EQ("", output);
+    EXPECT_EQ(kThreeRowBytes, readBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"sensor1_0.cfg"}, paramDirNames());
+}
+
+TEST_F(ParamFileTest, MinusOneIsStoredAsFourFFBytesAndReadBack)
+{
+    std::string path = paramFile("sensor1_1.cfg");
+    KeyVal row[] = {{INT_MAX, -1}};
+    keyValToFile(&path[0], row, 1);
+    EXPECT_EQ((Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF}), readBytes(path));
+    KeyVal back[] = {kUntouched};
+    EXPECT_EQ(SNS_SUCCESS, keyValFromFile(&path[0], back, 1));
+    EXPECT_EQ(row[0], back[0]);
+}
+
+TEST_F(ParamFileTest, RewriteReplacesALongerFileWhole)
+{
+    std::string path = paramFile("sensor1_0.cfg");
+    writeBytes(path, Bytes(64, 0xAB));
+    std::vector<KeyVal> table(std::begin(kThreeRows), std::end(kThreeRows));
+    keyValToFile(&path[0], table.data(), 3);
+    EXPECT_EQ(kThreeRowBytes, readBytes(path));
+}
+
+// A file of some bytes read into a three-row table.
+struct ReadCase {
+    const char* name;
+    size_t fileBytes;  // taken from the 24 bytes, then padded with 0x55
+    int result;
+    size_t rowsFilled;
+    bool sizeReport;
+};
+
+// Names a case in failure messages.
+inline void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+const ReadCase kReadCases[] = {
+    {"Exact", 24, SNS_SUCCESS, 3, false},
+    {"Short16", 16, -1, 2, true},
+    {"Empty", 0, -1, 0, true},
+    {"Longer40", 40, SNS_SUCCESS, 3, false},
+};
+
+class ParamFileReadTest : public StorageFixture, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ParamFileReadTest, FillsTheRowsTheFileCoversAndReportsShortFiles)
+{
+    const ReadCase& c = GetParam();
+    Bytes bytes = kThreeRowBytes;
+    bytes.resize(c.fileBytes, 0x55);
+    std::string path = paramFile("sensor1_0.cfg");
+    writeBytes(path, bytes);
+    std::vector<KeyVal> table = untouchedTable(3);
+    int result = 0;
+    std::string output = captureStdout([&] { result = keyValFromFile(&path[0], table.data(), 3); });
+    EXPECT_EQ(c.result, result);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(i < c.rowsFilled ? kThreeRows[i] : kUntouched, table[i]) << "row " << i;
+    }
+    if (c.sizeReport) {
+        EXPECT_EQ(1u, countOf(output, kAssertionMark)) << output;
+        EXPECT_NE(std::string::npos,
+                  output.find("[sensor assert] file:SensorFile.cpp fun:keyValFromFile line:"));
+        EXPECT_NE(std::string::npos,
+                  output.find("nSize == sizeof(KeyVal)*p_nKeyValNum   ~~~Assertion failed.\n"));
+        EXPECT_NE(std::string::npos,
+                  output.find("file_name(" + path + ") nSize(" + std::to_string(c.fileBytes) +
+                              ") sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"));
+    } else {
+        EXPECT_EQ("", output);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ParamFileReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ParamFileTest, MissingFileGivesMinusOneAfterTwoReports)
+{
+    std::string path = paramFile("sensor9_0.cfg");
+    std::vector<KeyVal> table = untouchedTable(3);
+    int result = 0;
+    std::string output = captureStdout([&] { result = keyValFromFile(&path[0], table.data(), 3); });
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(2u, countOf(output, kAssertionMark)) << output;
+    EXPECT_NE(std::string::npos, output.find("file.open(file_name)   ~~~Assertion failed.\n"));
+    EXPECT_NE(std::string::npos, output.find("file_name(" + path + ")\n"));
+    EXPECT_EQ(untouchedTable(3), table);
+}
+
+TEST_F(ParamFileTest, WriteIntoAMissingDirectoryReportsTwiceAndStillAnswersSuccess)
+{
+    std::string path = m_objRoot.path("/no/such/dir/sensor1_0.cfg");
+    std::vector<KeyVal> table(std::begin(kThreeRows), std::end(kThreeRows));
+    int result = -5;
+    std::string output = captureStdout([&] { result = keyValToFile(&path[0], table.data(), 3); });
+    EXPECT_EQ(SNS_SUCCESS, result);
+    EXPECT_EQ(2u, countOf(output, kAssertionMark)) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate)"
+                          "   ~~~Assertion failed.\n"));
+    EXPECT_NE(std::string::npos, output.find("nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ParamFileTest, UnwritableErrorLogLeavesTheResultsAlone)
+{
+    std::filesystem::create_directories(m_objRoot.path("/mnt/mtd"));
+    std::ofstream(m_objRoot.path("/mnt/mtd/log")) << "a file where the log directory belongs";
+    std::string path = paramFile("sensor9_0.cfg");
+    std::vector<KeyVal> table = untouchedTable(2);
+    std::string output = captureStdout([&] { EXPECT_EQ(-1, keyValFromFile(&path[0], table.data(), 2)); });
+    EXPECT_EQ(2u, countOf(output, kAssertionMark));
+    std::string missingDir = m_objRoot.path("/no/dir/x.cfg");
+    captureStdout([&] { EXPECT_EQ(SNS_SUCCESS, keyValToFile(&missingDir[0], table.data(), 2)); });
+}
+
+// A write that the device cuts short after the file was opened.
+struct WriteFaultCase {
+    const char* name;
+    INT64 bytesAllowed;
+};
+
+// Names a case in failure messages.
+inline void PrintTo(const WriteFaultCase& c, std::ostream* out) { *out << c.name; }
+
+const WriteFaultCase kWriteFaults[] = {{"NothingWritten", 0}, {"CutAfter10", 10}, {"CutAfter23", 23}};
+
+class WriteFaultTest : public StorageFixture, public ::testing::WithParamInterface<WriteFaultCase> {};
+
+TEST_P(WriteFaultTest, ParameterFileKeepsItsOldBytes)
+{
+    std::string path = paramFile("sensor1_0.cfg");
+    Bytes old = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    writeBytes(path, old);
+    std::vector<KeyVal> table(std::begin(kThreeRows), std::end(kThreeRows));
+    hosttest::limitWrites(GetParam().bytesAllowed);
+    int result = -5;
+    std::string output = captureStdout([&] { result = keyValToFile(&path[0], table.data(), 3); });
+    hosttest::clearWriteLimit();
+    EXPECT_EQ(SNS_SUCCESS, result);
+    EXPECT_EQ(old, readBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"sensor1_0.cfg"}, paramDirNames());
+    int reported = GetParam().bytesAllowed == 0 ? -1 : static_cast<int>(GetParam().bytesAllowed);
+    EXPECT_NE(std::string::npos,
+              output.find("nSize(" + std::to_string(reported) + ") sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"))
+        << output;
+}
+
+TEST_P(WriteFaultTest, WholeFileKeepsItsOldBytesAndAnswersTheCount)
+{
+    std::string path = paramFile("style.xml");
+    Bytes old(40, 'o');
+    writeBytes(path, old);
+    std::string data(24, 'n');
+    hosttest::limitWrites(GetParam().bytesAllowed);
+    int result = 0;
+    std::string output = captureStdout([&] { result = saveToFile(&path[0], &data[0], 24); });
+    hosttest::clearWriteLimit();
+    EXPECT_EQ(GetParam().bytesAllowed == 0 ? -1 : GetParam().bytesAllowed, result);
+    EXPECT_EQ(old, readBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"style.xml"}, paramDirNames());
+    EXPECT_NE(std::string::npos,
+              output.find("file_len == (nSize=file.write(data, file_len))   ~~~Assertion failed.\n"));
+    EXPECT_NE(std::string::npos, output.find("file_len(24)\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, WriteFaultTest, ::testing::ValuesIn(kWriteFaults),
+                         [](const ::testing::TestParamInfo<WriteFaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+using VersionFileTest = StorageFixture;
+
+TEST_F(VersionFileTest, FailedWriteKeepsTheOldVersionFile)
+{
+    std::string path = paramFile("snsversion.cfg");
+    writeBytes(path, {7, 0, 0, 0});
+    // Nothing written: the write's count is negative and the version is not stored.
+    hosttest::limitWrites(0);
+    int result = 0;
+    captureStdout([&] { result = setVersion(8); });
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ((Bytes{7, 0, 0, 0}), readBytes(path));
+    // Cut short after two bytes: the old file stands whole, so the new version was not stored.
+    hosttest::limitWrites(2);
+    std::string output = captureStdout([&] { result = setVersion(8); });
+    hosttest::clearWriteLimit();
+    EXPECT_EQ(-1, result);
+    EXPECT_NE(std::string::npos, output.find("file_len(4)\n"));
+    EXPECT_EQ((Bytes{7, 0, 0, 0}), readBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"snsversion.cfg"}, paramDirNames());
+}
+
+
+TEST_F(VersionFileTest, ReadsOnlyAFileOfExactlyFourBytes)
+{
+    const u32 kUnchanged = 12345;
+    u32 version = kUnchanged;
+    EXPECT_EQ(-1, getVersion(&version));
+    EXPECT_EQ(kUnchanged, version);
+    writeBytes(paramFile("snsversion.cfg"), {8, 0, 0});
+    EXPECT_EQ(-1, getVersion(&version));
+    EXPECT_EQ(kUnchanged, version);
+    writeBytes(paramFile("snsversion.cfg"), {0x04, 0x03, 0x02, 0x01});
+    EXPECT_EQ(0, getVersion(&version));
+    EXPECT_EQ(0x01020304u, version);
+}
+
+TEST_F(VersionFileTest, SetVersionWritesFourLittleEndianBytes)
+{
+    std::string output = captureStdout([] { EXPECT_EQ(0, setVersion(8)); });
+    EXPECT_EQ("", output);
+    EXPECT_EQ((Bytes{8, 0, 0, 0}), readBytes(paramFile("snsversion.cfg")));
+    u32 version = 0;
+    EXPECT_EQ(0, getVersion(&version));
+    EXPECT_EQ(8u, version);
+    EXPECT_EQ(std::vector<std::string>{"snsversion.cfg"}, paramDirNames());
+}
+
+TEST_F(VersionFileTest, SetVersionWithoutItsDirectoryFails)
+{
+    std::filesystem::remove_all(m_objRoot.path(kParamDir));
+    std::string output = captureStdout([] { EXPECT_EQ(-1, setVersion(8)); });
+    EXPECT_EQ(2u, countOf(output, kAssertionMark));
+    EXPECT_NE(std::string::npos, output.find("[sensor assert] file:SensorFile.cpp fun:saveToFile line:"));
+}
+
+using WholeFileTest = StorageFixture;
+
+TEST_F(WholeFileTest, LengthLoadAndSave)
+{
+    std::string path = paramFile("doc.xml");
+    std::string text = "<style/>";
+    EXPECT_EQ(8, saveToFile(&path[0], &text[0], 8));
+    EXPECT_EQ(8, getFileLen(path.c_str()));
+    std::string back(8, '\0');
+    EXPECT_EQ(8, loadFromFile(path.c_str(), &back[0], 8));
+    EXPECT_EQ(text, back);
+    std::string longer(9, '\0');
+    EXPECT_EQ(-1, loadFromFile(path.c_str(), &longer[0], 9));
+    EXPECT_EQ(-1, loadFromFile(paramFile("none.xml").c_str(), &longer[0], 9));
+}
+
+TEST_F(WholeFileTest, LengthOfAMissingFileIsZeroAfterItsReport)
+{
+    std::string path = paramFile("none.xml");
+    INT64 length = -5;
+    std::string output = captureStdout([&] { length = getFileLen(path.c_str()); });
+    EXPECT_EQ(0, length);
+    EXPECT_EQ(1u, countOf(output, kAssertionMark));
+    EXPECT_NE(std::string::npos, output.find("[sensor assert] file:SensorFile.cpp fun:getFileLen line:"));
+    // The detail of this check carries no newline of its own.
+    EXPECT_NE(std::string::npos, output.find("file_name(" + path + ")\x1b[0m"));
+}
+
+TEST_F(WholeFileTest, LoadTraceAppearsInWhiteAboveLevel5)
+{
+    writeSwitch("6\n");
+    std::string path = paramFile("doc.xml");
+    std::string output = captureStdout([&] {
+        char byte;
+        loadFromFile(path.c_str(), &byte, 1);
+    });
+    EXPECT_EQ(0u, output.find("\x1b[0m\x1b[37m[sensor dbg] file:SensorFile.cpp fun:loadFromFile line:"));
+    EXPECT_NE(std::string::npos, output.find("open file:" + path + "\n\x1b[0m"));
+}
+
+TEST(ParamFileNameTest, ThermalAndOrdinaryChannelsUseTheirNames)
+{
+    ScratchRoot root;
+    EXPECT_EQ(root.path("/mnt/mtd/code/config_file/sensor-thermal2.cfg"), paramFilePath(1, 2, true));
+    EXPECT_EQ(root.path("/mnt/mtd/code/config_file/sensor1_0.cfg"), paramFilePath(1, 0, false));
+    EXPECT_EQ(root.path("/mnt/mtd/code/config_file/sensor2_3.cfg"), paramFilePath(2, 3, false));
+}
+
+// An aborting check hands the C library its file, its line and the function's signature.
+struct AbortCase {
+    const char* name;
+    void (*call)(const std::string& missing);
+    const char* signature;
+};
+
+// Names a case in failure messages.
+inline void PrintTo(const AbortCase& c, std::ostream* out) { *out << c.name; }
+
+const AbortCase kAbortCases[] = {
+    {"getFileLen", [](const std::string& p) { getFileLen(p.c_str()); },
+     "INT64 getFileLen\\(const char\\*\\)"},
+    {"saveToFile",
+     [](const std::string& p) {
+         std::string copy = p;
+         char data = 0;
+         saveToFile(&copy[0], &data, 1);
+     },
+     "int saveToFile\\(char\\*, char\\*, INT64\\)"},
+    {"keyValFromFile",
+     [](const std::string& p) {
+         std::string copy = p;
+         KeyVal row;
+         keyValFromFile(&copy[0], &row, 1);
+     },
+     "int keyValFromFile\\(char\\*, KeyVal\\*, u32\\)"},
+    {"keyValToFile",
+     [](const std::string& p) {
+         std::string copy = p;
+         KeyVal row = {1, 2};
+         keyValToFile(&copy[0], &row, 1);
+     },
+     "int keyValToFile\\(char\\*, KeyVal\\*, u32\\)"},
+};
+
+class StorageAbortDeathTest : public StorageFixture,
+                              public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(StorageAbortDeathTest, AbortCarriesTheSignature)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    writeSwitch("1\n1\n");
+    std::string missing = m_objRoot.path("/no/such/dir/file.cfg");
+    EXPECT_DEATH(GetParam().call(missing),
+                 std::string("SensorFile.cpp:[0-9]+: ") + GetParam().signature +
+                     ": Assertion `bRet' failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, StorageAbortDeathTest, ::testing::ValuesIn(kAbortCases),
+                         [](const ::testing::TestParamInfo<AbortCase>& info) {
+                             return std::string(info.param.name);
+                         });
