@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include "SensorDebug.h"
+#include "SensorStyleDocument.h"
 #include "SensorFile.h"
 #include "SensorPath.h"
 #include "StringHandler.h"
@@ -29,15 +30,6 @@ const char* const OP_MODIFY = "Modify";
 const char* const OP_ADD_AFTER = "AddAfter";
 const char* const OP_DELETE = "Delete";
 
-// A document that reads itself from a text in memory and tells whether that text parsed.
-class StyleDocument : public TiXmlDocument {
-public:
-    bool LoadMem(const char* p_szText, TiXmlEncoding p_eEncoding)
-    {
-        Parse(p_szText, nullptr, p_eEncoding);
-        return !Error();
-    }
-};
 
 // Locates the value of a detail item: the text between the first "=" after the first
 // occurrence of the name and the first ")" after that "=".

@@ -1,0 +1,276 @@
+// Adaptation of the merged UI style to the fitted sensor's dynamic ranges and display flags.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <tinyxml.h>
+
+#include "ISensorController.h"
+#include "SensorDebug.h"
+#include "SensorStyleDocument.h"
+#include "ia_ioctrl.h"
+#include "sensor.h"
+
+namespace {
+
+// Attributes of the style's controls.
+const char* const kAttrId = "id";
+const char* const kAttrValue = "value";
+const char* const kAttrIndex = "index";
+const char* const kAttrEnableList = "enable_list";
+
+// A style value of this number leaves the library's default in place.
+const int kStyleValueLibraryDefault = 100;
+// From this style value on, the shutter control's own choices are the list and the default is
+// the value minus this base.
+const int kStyleValueCustomBase = 200;
+
+// Keys the adaptation treats specially.
+const int kKeyEmpty1 = 10;
+const int kKeyEmpty2 = 11;
+const int kKeyMaxShutter = 49;
+const int kKeyHlcSwitch = 112;
+const int kKeyBlcSwitch = 128;
+const int kKeyWdrMode = 2368;
+const int kKeyWdrStrength = 2369;
+const int kKeyLdcSwitch = 2048;
+const int kKeyLdcStrength = 2064;
+
+// Commands whose default the style may choose among the library's allowed values.
+const int kStyleChosenDefaults[] = {49, 50, 51, 55, 56, 1537};
+
+bool hasControlId(const TiXmlElement* p_pElement, int p_nCmdId)
+{
+    const char* szId = p_pElement->Attribute(kAttrId);
+    return szId != nullptr && atoi(szId) == p_nCmdId;
+}
+
+// Visits every control with the id that is not inside another such control, in document
+// order, without descending into a match. A non-zero answer of the action ends the walk with
+// -1; otherwise the walk answers 0.
+template <typename Action>
+int forEachControl(TiXmlElement* p_pElement, int p_nCmdId, Action& p_action)
+{
+    if (p_pElement == nullptr)
+        return 0;
+    if (hasControlId(p_pElement, p_nCmdId))
+        return p_action(p_pElement) == 0 ? 0 : -1;
+    for (TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        if (forEachControl(pChild, p_nCmdId, p_action) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+bool isAllowedItem(const ia_dynamic_params_attr_st* p_pAttr, int p_nValue)
+{
+    const int nCount = p_pAttr->items_cnt < IA_DYNAMIC_ITEM_MAX ? p_pAttr->items_cnt
+                                                                : IA_DYNAMIC_ITEM_MAX;
+    for (int i = 0; i < nCount; ++i) {
+        if (p_pAttr->item[i] == p_nValue)
+            return true;
+    }
+    return false;
+}
+
+// Writes the library's default into the control and drops the choices it does not allow.
+int adaptControl(TiXmlElement* p_pControl, int p_nCmdId, const ia_dynamic_params_attr_st* p_pAttr)
+{
+    SENSOR_DBG("_________________cmd(%d) default(%d)__________________\n", p_nCmdId,
+               p_pAttr->default_val);
+    p_pControl->SetAttribute(kAttrValue, p_pAttr->default_val);
+    TiXmlElement* pChoice = p_pControl->FirstChildElement();
+    while (pChoice != nullptr) {
+        TiXmlElement* pNext = pChoice->NextSiblingElement();
+        const char* szIndex = pChoice->Attribute(kAttrIndex);
+        if (szIndex == nullptr)
+            return -1;
+        if (!isAllowedItem(p_pAttr, atoi(szIndex))) {
+            SENSOR_DBG("_________________delete comboitem(%s)__________________\n", szIndex);
+            p_pControl->RemoveChild(pChoice);
+        }
+        pChoice = pNext;
+    }
+    return 0;
+}
+
+// Rebuilds the range record's list from the control's own choices.
+void listOwnChoices(const TiXmlElement* p_pControl, ia_dynamic_params_attr_st* p_pAttr)
+{
+    int nCount = 0;
+    for (const TiXmlElement* pChoice = p_pControl->FirstChildElement();
+         pChoice != nullptr && nCount < IA_DYNAMIC_ITEM_MAX;
+         pChoice = pChoice->NextSiblingElement()) {
+        const char* szIndex = pChoice->Attribute(kAttrIndex);
+        if (szIndex != nullptr)
+            p_pAttr->item[nCount++] = atoi(szIndex);
+    }
+    p_pAttr->items_cnt = nCount;
+    p_pAttr->max_val = nCount > 0 ? p_pAttr->item[nCount - 1] : 0;
+    p_pAttr->min_val = p_pAttr->item[0];
+}
+
+bool isStyleChosenDefault(int p_nCmd)
+{
+    for (int nCmd : kStyleChosenDefaults) {
+        if (nCmd == p_nCmd)
+            return true;
+    }
+    return false;
+}
+
+// Lets the style's own value be the default when the library allows it; the shutter's custom
+// marker makes the control's own choices the allowed list.
+void applyStyleDefault(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd,
+                       ia_dynamic_params_attr_st& p_stAttr)
+{
+    int nVal = 0;
+    getDnaValbyCmdId(p_pRoot, p_nCmd, nVal);
+    if (nVal == kStyleValueLibraryDefault)
+        return;
+    printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", p_nIndex, p_stAttr.items_cnt);
+    for (int j = 0; j < p_stAttr.items_cnt && j < IA_DYNAMIC_ITEM_MAX; ++j) {
+        printf(" dnaParamList.item[%d] = %d nVal = %d \n", j, p_stAttr.item[j], nVal);
+        if (p_stAttr.item[j] == nVal) {
+            p_stAttr.default_val = nVal;
+            break;
+        }
+    }
+    if (nVal >= kStyleValueCustomBase && p_nCmd == kKeyMaxShutter) {
+        doCustomizeStyle(p_pRoot, kKeyMaxShutter, &p_stAttr);
+        p_stAttr.default_val = nVal - kStyleValueCustomBase;
+    }
+}
+
+void removeControl(TiXmlElement* p_pRoot, int p_nCmdId)
+{
+    TiXmlElement* pNode = nullptr;
+    getNodebyCmdId(p_pRoot, p_nCmdId, pNode);
+    DeleteNode(p_pRoot, pNode);
+}
+
+// Removes the controls the display flags hide; the placeholder 10 always goes.
+void hideControls(TiXmlElement* p_pRoot, bool p_bShowWDR, bool p_bShowLDC)
+{
+    removeControl(p_pRoot, kKeyEmpty1);
+    if (!p_bShowWDR) {
+        removeControl(p_pRoot, kKeyWdrMode);
+        removeControl(p_pRoot, kKeyWdrStrength);
+    }
+    if (!p_bShowLDC) {
+        removeControl(p_pRoot, kKeyLdcSwitch);
+        removeControl(p_pRoot, kKeyLdcStrength);
+    }
+    if (g_bShoWBeawayFalg)
+        removeControl(p_pRoot, kKeyEmpty2);
+}
+
+}  // namespace
+
+int getDnaValbyCmdId(TiXmlElement* pRoot, int nCmdId, int& nValue)
+{
+    auto readValue = [&nValue](TiXmlElement* pControl) {
+        const char* szValue = pControl->Attribute(kAttrValue);
+        if (szValue != nullptr)
+            nValue = atoi(szValue);
+        return 0;
+    };
+    forEachControl(pRoot, nCmdId, readValue);
+    return 0;
+}
+
+int getNodebyCmdId(TiXmlElement* pRoot, int nCmdId, TiXmlElement*& pNode)
+{
+    auto keepNode = [&pNode](TiXmlElement* pControl) {
+        pNode = pControl;
+        return 0;
+    };
+    forEachControl(pRoot, nCmdId, keepNode);
+    return 0;
+}
+
+int DeleteNode(TiXmlElement* pParent, TiXmlElement* pNode)
+{
+    if (pParent == nullptr || pNode == nullptr)
+        return -1;
+    TiXmlNode* pOwner = pNode->Parent();
+    // The root element belongs to the document, which the caller keeps.
+    if (pOwner != nullptr && pOwner->ToElement() != nullptr)
+        pOwner->RemoveChild(pNode);
+    return 0;
+}
+
+int doDnaStyle(TiXmlElement* pRoot, int nCmdId, const ia_dynamic_params_attr_st* pAttr)
+{
+    if (pRoot == nullptr)
+        return 0;
+    if (pAttr == nullptr)
+        return -1;
+    auto adapt = [nCmdId, pAttr](TiXmlElement* pControl) {
+        return adaptControl(pControl, nCmdId, pAttr);
+    };
+    return forEachControl(pRoot, nCmdId, adapt);
+}
+
+int doCustomizeStyle(TiXmlElement* pRoot, int nCmdId, ia_dynamic_params_attr_st* pAttr)
+{
+    if (pRoot == nullptr)
+        return 0;
+    if (pAttr == nullptr)
+        return -1;
+    auto listChoices = [pAttr](TiXmlElement* pControl) {
+        listOwnChoices(pControl, pAttr);
+        return 0;
+    };
+    forEachControl(pRoot, nCmdId, listChoices);
+    return 0;
+}
+
+int ModifyNodebyCmdId(TiXmlElement* pRoot, int nCmdId)
+{
+    auto swapEnableList = [nCmdId](TiXmlElement* pControl) {
+        if (nCmdId == kKeyHlcSwitch)
+            pControl->SetAttribute(kAttrEnableList, "128");
+        else if (nCmdId == kKeyBlcSwitch)
+            pControl->SetAttribute(kAttrEnableList, "112");
+        return 0;
+    };
+    forEachControl(pRoot, nCmdId, swapEnableList);
+    return 0;
+}
+
+int getDnaStyle(int p_channelID, const char* szStyle, std::string& strStyle, bool showWDR,
+                bool showLDC)
+{
+    ia_dynamic_params_cmds_st dnaCmdList;
+    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
+    SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+
+    StyleDocument objStyleXmlDoc;
+    SENSOR_ASSERT(objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8));
+    TiXmlElement* pRoot = objStyleXmlDoc.RootElement();
+
+    SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
+    const int nCmdCount = dnaCmdList.cmd_cnt < IA_DYNAMIC_CMD_MAX ? dnaCmdList.cmd_cnt
+                                                                  : IA_DYNAMIC_CMD_MAX;
+    ia_dynamic_params_attr_st dnaParamList;
+    memset(&dnaParamList, 0, sizeof(dnaParamList));
+    for (int i = 0; i < nCmdCount; ++i) {
+        const int nCmd = dnaCmdList.cmd_list[i];
+        SENSOR_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
+        SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList)));
+        if (isStyleChosenDefault(nCmd))
+            applyStyleDefault(pRoot, i, nCmd, dnaParamList);
+        SENSOR_ASSERT(SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+    }
+
+    hideControls(pRoot, showWDR, showLDC);
+
+    // A document parsed from memory has no file name, and nothing reads a saved copy, so the
+    // adapted document is not written to disk.
+    TiXmlPrinter objPrinter;
+    objStyleXmlDoc.Accept(&objPrinter);
+    strStyle = objPrinter.CStr();
+    return 0;
+}
