@@ -69,9 +69,9 @@ bool StyleDocument::LoadMem(const char* szText, TiXmlEncoding eEncoding)
         return false;
     }
     Parse(szText, nullptr, eEncoding);
-    if (Error()) {
+    if (!Error())
+        return true;
+    if (m_eOnError == Discard)
         Clear();
-        return false;
-    }
-    return true;
+    return false;
 }

@@ -3,10 +3,17 @@
 
 #include <tinyxml.h>
 
-// A text that does not parse, or that nests elements deeper than real styles ever do (the
-// parser recurses per level), leaves the document empty, so callers find nothing rather than
-// work on a fragment.
+// A text that nests elements deeper than real styles ever do (the parser recurses per level)
+// is refused unparsed. What a text that does not parse leaves depends on the user: the merge
+// goes on with what was parsed, the adaptation finds nothing rather than work on a fragment.
 class StyleDocument : public TiXmlDocument {
 public:
+    enum OnParseError { KeepParsed, Discard };
+
+    explicit StyleDocument(OnParseError p_eOnError = Discard) : m_eOnError(p_eOnError) {}
+
     bool LoadMem(const char* szText, TiXmlEncoding eEncoding);
+
+private:
+    OnParseError m_eOnError;
 };

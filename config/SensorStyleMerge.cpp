@@ -165,9 +165,9 @@ int updateStyleTab(TiXmlDocument* p_pDocStyle, const char* szOperation, const ch
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
                char* ui_styleDiversity)
 {
-    StyleDocument doc_style;
+    StyleDocument doc_style(StyleDocument::KeepParsed);
     SENSOR_ASSERT(doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8));
-    StyleDocument doc_style_div;
+    StyleDocument doc_style_div(StyleDocument::KeepParsed);
     SENSOR_ASSERT(doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8));
 
     // The reports below are the field's trace of which blocks applied and why, so they are

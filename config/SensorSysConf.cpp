@@ -98,15 +98,24 @@ size_t documentRoom(INT64 p_nLen)
     return p_nLen > 0 ? static_cast<size_t>(p_nLen) + 1 : 1;
 }
 
-// A zeroed buffer for a whole document (the length is asked anew for the allocation and the
-// clearing, as the field logs count the failed opens of a missing file).
-char* allocDocument(const std::string& p_strFileName)
+// A zeroed buffer for a whole document and its room (the length is asked anew for the
+// allocation and the clearing, as the field logs count the failed opens of a missing file).
+char* allocDocument(const std::string& p_strFileName, size_t& p_nRoom)
 {
-    char* pText = static_cast<char*>(malloc(documentRoom(getFileLen(p_strFileName.c_str()))));
+    p_nRoom = documentRoom(getFileLen(p_strFileName.c_str()));
+    char* pText = static_cast<char*>(malloc(p_nRoom));
     if (pText != nullptr) {
-        memset(pText, 0, documentRoom(getFileLen(p_strFileName.c_str())));
+        // A file that grew since the allocation must not clear past the buffer.
+        memset(pText, 0, std::min(p_nRoom, documentRoom(getFileLen(p_strFileName.c_str()))));
     }
     return pText;
+}
+
+// The length a document is loaded with: the file's, but never more than its buffer holds
+// besides the terminator, should the file have grown since the allocation.
+INT64 boundedFileLen(const char* p_szFileName, size_t p_nRoom)
+{
+    return std::min<INT64>(getFileLen(p_szFileName), static_cast<INT64>(p_nRoom) - 1);
 }
 
 // The machine file is read under the process's root; the check text of the parse stays the one
@@ -175,12 +184,21 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
     const StyleDocumentPair& stDocuments =
         chooseDocuments(p_nChannelID, p_stSysConf->nDeviceType);
     const std::string strStyleFileName = sensorPath(stDocuments.szStyle);
-    p_stSysConf->szUIStyle = allocDocument(strStyleFileName);
-    SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
+    size_t nStyleRoom = 0;
+    p_stSysConf->szUIStyle = allocDocument(strStyleFileName, nStyleRoom);
+    {
+        // Bounded to the buffer under the name the check text gives.
+        auto getFileLen = [nStyleRoom](const char* p) { return boundedFileLen(p, nStyleRoom); };
+        SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
+    }
 
     const std::string strStyleDivFileName = sensorPath(stDocuments.szDiversity);
-    char* ui_styleDiversity = allocDocument(strStyleDivFileName);
-    SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
+    size_t nDiversityRoom = 0;
+    char* ui_styleDiversity = allocDocument(strStyleDivFileName, nDiversityRoom);
+    {
+        auto getFileLen = [nDiversityRoom](const char* p) { return boundedFileLen(p, nDiversityRoom); };
+        SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
+    }
 
     SENSOR_ASSERT(SNS_SUCCESS == mergeStyle(p_nChannelID,&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
     free(ui_styleDiversity);

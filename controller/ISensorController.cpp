@@ -101,7 +101,8 @@ ISensorController::ISensorController()
       m_bThermal(false),
       m_bShowLDCFlag(true),
       m_objZoomFocusParam(),
-      m_objHostLockOwner(std::thread::id())
+      m_objHostLockOwner(std::thread::id()),
+      m_bZoomFocusLocked(false)
 {
     function<int> objBody = make_function(&ISensorController::sensorThread, this);
     function<int> objOnStart = make_function(&GThread::emptyFun);
@@ -198,12 +199,15 @@ bool ISensorController::getShowBeawayFalg(bool& p_bShow)
 
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam)
 {
+    std::lock_guard<std::mutex> guard(m_objZoomFocusGuard);
     p_objParam = m_objZoomFocusParam;
     return SNS_SUCCESS;
 }
 
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam)
 {
+    std::lock_guard<std::mutex> guard(m_objZoomFocusGuard);
     m_objZoomFocusParam = p_objParam;
+    m_bZoomFocusLocked = m_objZoomFocusParam.getLockZoomFocusEnable();
     return SNS_SUCCESS;
 }

@@ -188,6 +188,12 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nNum, bool p_bSave
     return SNS_SUCCESS;
 }
 
+// The steps below are parts of setParameters: their reports name it, as field logs expect.
+#undef SENSOR_REPORT_FUNCTION
+#undef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_FUNCTION "setParameters"
+#define SENSOR_REPORT_SIGNATURE "int ISensorController::setParameters(KeyVal*, u32, bool)"
+
 int ISensorController::applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave)
 {
     KeyVal& stRecord = p_pKeyval[p_nIndex];
@@ -352,6 +358,11 @@ int ISensorController::carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleK
     }
     return -static_cast<int>(stRow.nKey);
 }
+
+#undef SENSOR_REPORT_FUNCTION
+#undef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_FUNCTION __FUNCTION__
+#define SENSOR_REPORT_SIGNATURE __PRETTY_FUNCTION__
 
 int ISensorController::setParameters(const std::string& p_strParameters, bool p_bSave)
 {

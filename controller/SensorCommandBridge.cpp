@@ -25,7 +25,7 @@ bool isLensCmd(u32 p_nKey)
 
 int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    bool bLocked = m_objZoomFocusParam.getLockZoomFocusEnable();
+    bool bLocked = m_bZoomFocusLocked.load();
     if (bLocked && isLensCmd(p_nKey))
         return SNS_SUCCESS;
     return ia_ioctrl_v2(m_nCameraID - 1, static_cast<int>(p_nKey), static_cast<int>(p_nDir),

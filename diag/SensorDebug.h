@@ -11,6 +11,15 @@
 #define SENSOR_SOURCE_FILE __FILE__
 #endif
 
+// The function a report names. A file whose checks sit in step helpers of one larger
+// operation defines these around the helpers, so the field's logs still name that operation.
+#ifndef SENSOR_REPORT_FUNCTION
+#define SENSOR_REPORT_FUNCTION __FUNCTION__
+#endif
+#ifndef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_SIGNATURE __PRETTY_FUNCTION__
+#endif
+
 // Report threshold; higher shows more. Re-read from the switch file at every report.
 extern SENSOR_API std::atomic<int> g_nDebugLevel;
 // When true, a failed assertion aborts the process after its report.
@@ -65,21 +74,21 @@ SENSOR_API void sensorColourLine(int minLevel, int colour, const char* format, .
     do {                                                                                     \
         bool bRet = (check);                                                                 \
         if (!bRet) {                                                                         \
-            sensorReportAssert(SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, #check,           \
-                               __PRETTY_FUNCTION__ __VA_OPT__(,) __VA_ARGS__);               \
+            sensorReportAssert(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, #check,           \
+                               SENSOR_REPORT_SIGNATURE __VA_OPT__(,) __VA_ARGS__);               \
         }                                                                                    \
     } while (0)
 
 #define SENSOR_WARN(...) \
-    sensorReport(SENSOR_REPORT_WARN, 0, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+    sensorReport(SENSOR_REPORT_WARN, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
 #define SENSOR_ERR(...) \
-    sensorReport(SENSOR_REPORT_ERR, 0, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+    sensorReport(SENSOR_REPORT_ERR, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
 #define SENSOR_DBG(...) \
-    sensorReport(SENSOR_REPORT_DBG, 0, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+    sensorReport(SENSOR_REPORT_DBG, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
 // A debug trace in a colour of the site's choice.
 #define SENSOR_DBG_COLOUR(colour, ...) \
-    sensorReport(SENSOR_REPORT_DBG, colour, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+    sensorReport(SENSOR_REPORT_DBG, colour, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
 #define SENSOR_INFO(...) \
-    sensorReport(SENSOR_REPORT_INFO, 0, SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+    sensorReport(SENSOR_REPORT_INFO, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
 // Logged notice under the assertion tag, not red, never aborting.
-#define SENSOR_NOTICE(...) sensorReportNotice(SENSOR_SOURCE_FILE, __FUNCTION__, __LINE__, __VA_ARGS__)
+#define SENSOR_NOTICE(...) sensorReportNotice(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)

@@ -25,6 +25,11 @@ const int kTemperatureCmd = 1607;
 // Wildcard of injections: any command or any option.
 const int kAny = -1;
 
+// The call log keeps the latest calls only: a sensor thread whose waits are scaled to nothing
+// calls thousands of times a second, and a long test must not grow without bound. Tests look at
+// the calls of one step, far fewer than this.
+const size_t kMaxLoggedCalls = 100000;
+
 const char* const kOptionNames[] = {"set", "get", "range", "correct", "status"};
 
 // Commands whose set carries a record instead of one value. nOwnField is the record word that
@@ -472,6 +477,8 @@ private:
 
     void record(const SimIaCall& entry)
     {
+        if (m_vecCalls.size() >= kMaxLoggedCalls)
+            m_vecCalls.erase(m_vecCalls.begin(), m_vecCalls.begin() + kMaxLoggedCalls / 2);
         m_vecCalls.push_back(entry);
         if (m_pTrace != nullptr) {
             std::fputs(formatCall(entry).c_str(), m_pTrace);

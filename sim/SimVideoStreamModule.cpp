@@ -5,6 +5,9 @@
 
 namespace {
 
+// Keeps the latest notifications only, like the library simulator's call log.
+const size_t kMaxLoggedNotifications = 100000;
+
 // The default stream: H.264 (encoder type 1) at 1080 lines, as a 1080p camera's main stream.
 const int kDefaultEncoderType = 1;
 const int kDefaultHeight = 1080;
@@ -39,6 +42,9 @@ int SimVideoStreamModule::notifySensorParam(int channel, int key, int value)
     std::lock_guard<std::mutex> lock(m_mutex);
     std::map<int, int>::const_iterator refused = m_mapRefused.find(key);
     Notification note{channel, key, value, refused != m_mapRefused.end() ? refused->second : 0};
+    if (m_vecNotifications.size() >= kMaxLoggedNotifications)
+        m_vecNotifications.erase(m_vecNotifications.begin(),
+                                 m_vecNotifications.begin() + kMaxLoggedNotifications / 2);
     m_vecNotifications.push_back(note);
     if (m_pTrace != nullptr) {
         std::fputs(formatNotification(note).c_str(), m_pTrace);

@@ -308,6 +308,20 @@ TEST_F(MergeTest, MalformedStyleIsReportedAndMergedAsFarAsItParsed)
     EXPECT_EQ(0, m_nResult);
     EXPECT_EQ(1, assertionCount(m_strOutput, "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)"));
     EXPECT_EQ(strMerged, mergetest::readFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
+    // The tabs parsed before the fault are kept and merged: the matching block deleted one.
+    EXPECT_NE(std::string::npos, strMerged.find("key=\"image\""));
+    EXPECT_EQ(std::string::npos, strMerged.find("key=\"light\""));
+}
+
+TEST_F(MergeTest, MalformedDiversityAppliesTheBlocksParsedBeforeTheFault)
+{
+    const std::string strMerged =
+        merge("<style><tab key=\"image\"/><tab key=\"light\"/></style>",
+              "<block sensor=\"AB1234\"><Delete tab_key=\"light\"/></block><block sensor=");
+    EXPECT_EQ(1, assertionCount(m_strOutput,
+                                "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)"));
+    EXPECT_NE(std::string::npos, strMerged.find("key=\"image\""));
+    EXPECT_EQ(std::string::npos, strMerged.find("key=\"light\""));
 }
 
 TEST_F(MergeTest, UnwritableMergedFileLeavesAnEmptyText)

@@ -420,6 +420,9 @@ TEST_F(ApplyTest, UnknownKeyIsReportedAndSentAsItsOwnCommand)
         "func:ISensorController::doIaCmd ia_cmd:7 =====================\n\33[0m",
         "SET_KEY_VAL FAILED, m_nCurScheme(0), p_pKeyval[0].key(7), p_pKeyval[0].value(5),  "
         "maybe jixin\n",
+        // The reports name the routine the field knows, whichever step of it made them.
+        "[sensor assert] file:ISensorController.cpp fun:setParameters line:",
+        "[sensor dbg] file:ISensorController.cpp fun:setParameters line:",
     };
     for (const char* szExpected : arrExpected)
         EXPECT_NE(std::string::npos, strOut.find(szExpected)) << szExpected << "\n" << strOut;
