@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,6 +286,10 @@ protected:
 
     // Members of the implementation beyond the data model go below, one block per area.
     std::atomic<std::thread::id> m_objHostLockOwner;
+    // [core] Host threads copy the zoom/focus parameters in and out under this guard, and
+    // every lens command reads the lock flag, also on the sensor thread, from its mirror.
+    std::mutex m_objZoomFocusGuard;
+    std::atomic<bool> m_bZoomFocusLocked;
     // [lifecycle]
     // Holds a bit of m_nStatus for the life of a scope, so that every exit clears it again.
     class StatusBit {
