@@ -58,8 +58,9 @@ int ISensorController::doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal)
 int ISensorController::doIoCrtl(u32 p_nKey, u32 /*p_nDir*/, void* /*p_pVal*/)
 {
     if (p_nKey == static_cast<u32>(kCmdSyncFov)) {
-        m_nChanneldDosomething = kSyncFovChannel;
+        // The command first: a pass that sees its channel named must find the command set.
         m_nPassKeycmd = kCmdSyncFov;
+        m_nChanneldDosomething = kSyncFovChannel;
     }
     return SNS_SUCCESS;
 }

@@ -1,0 +1,309 @@
+// Start-up and shut-down of a controller: init builds a whole channel, uinit takes it down again.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ISensorController.h"
+#include "SensorDebug.h"
+#include "SensorFile.h"
+#include "SensorPath.h"
+#include "SySystem.h"
+#include "sensor.h"
+
+namespace {
+
+enum LifecycleKey : u32 {
+    KEY_MAX_SHUTTER = 49,
+    KEY_MIN_SHUTTER = 51,
+    KEY_METER_AREA = 96,
+    KEY_DN_MODE = 144,
+    KEY_IR_MODE = 161,
+    KEY_IR_MANUAL_STRG_NEAR = 163,
+    KEY_SCHEME_MODE = 8000,
+};
+
+// KEY_SCHEME_MODE values that hand the choice of scheme to the sensor thread.
+const int kSchemeModeByTime = 1;
+const int kSchemeModeByDN = 2;
+
+// The scheme of an LPR camera that starts with plate-reading values instead of the factory's.
+const u32 kLprScheme = 1;
+const KeyVal kLprSchemeValues[] = {
+    {KEY_DN_MODE, 0},
+    {KEY_MAX_SHUTTER, 18},
+    {KEY_MIN_SHUTTER, 20},
+    {KEY_METER_AREA, 1},
+    {KEY_IR_MODE, 2},
+    {KEY_IR_MANUAL_STRG_NEAR, 40},
+};
+
+const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+// Room of a rooted file path: whatever the system can open, so that a long root is never cut.
+const size_t kPathLen = PATH_MAX;
+// Seconds the removal of parameter files may take.
+const int kRemoveTimeoutSeconds = 30;
+
+// Markers of the module detail text.
+const char* const kLimitedIrMarker = "(isInfrared=17)";
+const char* const kInfraredOffMarker = "(isInfrared=0)";
+const char* const kInfraredOnMarker = "(isInfrared=1)";
+const char* const kLensIdItem = "lensId";
+
+// Models whose small streams cannot carry the beaway overlay.
+const char* const kBeawayLimitedModels[] = {"Hi3516AV200", "Hi3516AV200Thermal"};
+// Encoder type of those streams, and the largest height that cannot carry it.
+const int kBeawayLimitedEncoder = 1;
+const int kBeawayMaxLimitedHeight = 255;
+
+// A parameter file holds one record per table row (at most the map's 165 keys); a file far
+// longer than that is not one, and only its start is looked at.
+const u32 kMaxSchemeFileRecords = 1024;
+
+bool isBeawayLimitedModel(const std::string& p_strModel)
+{
+    for (const char* szModel : kBeawayLimitedModels) {
+        if (p_strModel == szModel)
+            return true;
+    }
+    return false;
+}
+
+// False when the detail text names no fitted lens: no item, no '=', no ')' after it, or id 0.
+bool detailHasLens(const std::string& p_strDetail)
+{
+    size_t nItem = p_strDetail.find(kLensIdItem);
+    if (nItem == std::string::npos)
+        return false;
+    size_t nEqual = p_strDetail.find('=', nItem);
+    if (nEqual == std::string::npos || p_strDetail.find(')', nEqual) == std::string::npos)
+        return false;
+    return std::atoi(p_strDetail.c_str() + nEqual + 1) != 0;
+}
+
+// The n-th record of a key (n counting from 0) in the file's records, or nullptr.
+const KeyVal* findNthRecord(const std::vector<KeyVal>& p_vecRecords, u32 p_nKey, u32 p_nNth)
+{
+    for (const KeyVal& stRecord : p_vecRecords) {
+        if (stRecord.key == p_nKey && p_nNth-- == 0)
+            return &stRecord;
+    }
+    return nullptr;
+}
+
+u32 countEarlierRows(const KeyVal* p_pTable, u32 p_nRow)
+{
+    u32 nCount = 0;
+    for (u32 i = 0; i < p_nRow; ++i) {
+        if (p_pTable[i].key == p_pTable[p_nRow].key)
+            ++nCount;
+    }
+    return nCount;
+}
+
+void setFirstRow(KeyVal* p_pTable, u32 p_nRows, const KeyVal& p_stValue)
+{
+    for (u32 i = 0; i < p_nRows; ++i) {
+        if (p_pTable[i].key == p_stValue.key) {
+            p_pTable[i].value = p_stValue.value;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void ISensorController::formatSchemePath(int p_nScheme, char* p_szPath, u32 p_nSize) const
+{
+    std::string strPath = paramFilePath(m_nCameraID, p_nScheme, m_bThermal);
+    std::snprintf(p_szPath, p_nSize, "%s", strPath.c_str());
+}
+
+void ISensorController::removeSchemeFiles()
+{
+    // Built as a string, not in a fixed buffer: a long root cut short would leave a pattern
+    // that removes other files.
+    std::string strCmd = "rm -rf " + sensorShellRoot();
+    if (m_bThermal) {
+        strCmd += "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+    } else {
+        char szFiles[kPathLen];
+        std::snprintf(szFiles, sizeof(szFiles), "/mnt/mtd/code/config*/sensor%d_[0-3].cfg",
+                      m_nCameraID);
+        strCmd += szFiles;
+    }
+    sy_system(strCmd.c_str(), kRemoveTimeoutSeconds);
+}
+
+void ISensorController::layoutSchemeTables()
+{
+    // The style may list more controls than there is room for; the rest were not read.
+    if (m_nKeyValSum > m_nKeyCmdSum)
+        m_nKeyValSum = m_nKeyCmdSum;
+    // layoutTables takes the factory rows over into table S, frees the separate buffer and
+    // allocates the scratch table.
+    layoutTables(m_stSysConf.nSchemeSum, m_pFctKeyVal, m_nKeyValSum);
+}
+
+void ISensorController::readModuleDetail(const MachineInfo& p_objMachineInfo)
+{
+    DeviceType objDeviceType = p_objMachineInfo.getDeviceType();
+    std::string strDetail = m_stSysConf.moduleConfig.szDetail;
+    if (strDetail.find(kLimitedIrMarker) != std::string::npos) {
+        std::printf("#### m_bisLimitedIrPower is true!\n");
+        m_bisLimitedIrPower = true;
+    }
+    if (!detailHasLens(strDetail))
+        m_bHasLens = false;
+    if (DeviceType::LPR == objDeviceType && strDetail.find(kInfraredOffMarker) == std::string::npos &&
+        strDetail.find(kInfraredOnMarker) == std::string::npos)
+        m_bLprMode = true;
+}
+
+void ISensorController::loadSchemeByKey(u32 p_nScheme, const char* p_szPath)
+{
+    // Rows the file lacks keep the factory value, so a short file or one written under another
+    // row count never leaves a row undefined or puts a record into another key's row.
+    KeyVal* pTable = m_ppUserKeyVal[p_nScheme];
+    std::memcpy(pTable, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+
+    INT64 nLength = getFileLen(p_szPath);
+    u32 nRecords = nLength > 0 ? static_cast<u32>(nLength / static_cast<INT64>(sizeof(KeyVal))) : 0;
+    if (nLength / static_cast<INT64>(sizeof(KeyVal)) > kMaxSchemeFileRecords)
+        nRecords = kMaxSchemeFileRecords;
+    if (nRecords == 0)
+        return;
+    std::vector<KeyVal> vecRecords(nRecords);
+    std::string strPath = p_szPath;
+    if (SNS_SUCCESS != keyValFromFile(&strPath[0], vecRecords.data(), nRecords))
+        return;
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        const KeyVal* pRecord = findNthRecord(vecRecords, pTable[i].key, countEarlierRows(pTable, i));
+        if (pRecord != nullptr)
+            pTable[i].value = pRecord->value;
+    }
+}
+
+void ISensorController::prepareSchemeFile(u32 p_nScheme)
+{
+    char szTmp[kPathLen];
+    formatSchemePath(static_cast<int>(p_nScheme), szTmp, sizeof(szTmp));
+    u32 nSchemeSum = m_stSysConf.nSchemeSum;
+    if (access(szTmp, F_OK) != 0) {
+        KeyVal* pSource = m_pFctKeyVal;
+        if (!m_bLprMode && p_nScheme == 0) {
+            // Kept in the factory table, so every file created after this one starts fixed too.
+            setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
+        } else if (m_bLprMode && p_nScheme == kLprScheme) {
+            std::memcpy(m_pstKeyValCopy, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+            for (const KeyVal& stValue : kLprSchemeValues)
+                setFirstRow(m_pstKeyValCopy, m_nKeyValSum, stValue);
+            pSource = m_pstKeyValCopy;
+        }
+        keyValToFile(szTmp, pSource, m_nKeyValSum);
+    }
+    loadSchemeByKey(p_nScheme, szTmp);
+    u32 nMode = 0;
+    if (p_nScheme == 0 && getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) >= 0) {
+        m_bSchemeByTime = static_cast<int>(nMode) == kSchemeModeByTime;
+        m_bSchemeByDN = static_cast<int>(nMode) == kSchemeModeByDN;
+    }
+}
+
+void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
+{
+    m_bShowWDRFalg = true;
+    m_bShowLDCFlag = false;
+    setshowBeawayFalg(true);
+    if (m_pVideoStreamModule == nullptr)
+        return;
+
+    std::vector<AVStreamParam> vecStreams;
+    m_pVideoStreamModule->getAllStreamParam(vecStreams);
+    if (isBeawayLimitedModel(p_objMachineInfo.getHardwareModel())) {
+        for (const AVStreamParam& objStream : vecStreams) {
+            if (objStream.getVideoEncoderType() == kBeawayLimitedEncoder &&
+                objStream.getVideoHeight() <= kBeawayMaxLimitedHeight)
+                setshowBeawayFalg(false);
+        }
+    }
+
+    LimitedFramesWDRModeParam objLimited;
+    m_pVideoStreamModule->getLimitedFramesWDRModeParam(m_nCameraID, objLimited);
+    if (objLimited.getLimitFramesModeId() == 0 && objLimited.getLimitWdr() == 1)
+        m_bShowWDRFalg = false;
+    if (objLimited.getLDCSupport() != 0 && objLimited.getLDCSwitch() != 0)
+        m_bShowLDCFlag = true;
+}
+
+bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
+{
+    m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_READY));
+    m_nStatus.fetch_or(SENSOR_STATUS_INIT);
+    SENSOR_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
+
+    // An init without uinit before it keeps the tables it has; only new buffers are made.
+    if (m_ppUserKeyVal == nullptr) {
+        m_pFctKeyVal = static_cast<KeyVal*>(std::malloc(m_nKeyCmdSum * sizeof(KeyVal)));
+        if (m_pstKeyValCopy == nullptr)
+            m_pstKeyValCopy = static_cast<KeyVal*>(std::malloc(m_nKeyCmdSum * sizeof(KeyVal)));
+        // The factory table holds m_nKeyCmdSum rows: the style is read into that room only.
+        u32 nRoom = m_nKeyCmdSum;
+        auto getFctData = [nRoom](int p_nChannel, char* p_szStyle, KeyVal* p_pKeyVal,
+                                  u32* p_pnKeyValNum, bool p_bShowWDR, bool p_bShowLDC) {
+            return ::getFctData(p_nChannel, p_szStyle, p_pKeyVal, p_pnKeyValNum, p_bShowWDR,
+                                p_bShowLDC, nRoom);
+        };
+        SENSOR_ASSERT(SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum,m_bShowWDRFalg,m_bShowLDCFlag),
+                      "m_nKeyValSum(%d)\n", m_nKeyValSum);
+        layoutSchemeTables();
+    }
+
+    u32 nVersion = 0;
+    if (SNS_SUCCESS != getVersion(&nVersion) || nVersion != m_nVersion) {
+        SENSOR_WARN("check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf /mnt/mtd/code/config*/sensor*\n",
+                    nVersion, m_nVersion);
+        removeSchemeFiles();
+    }
+
+    MachineInfo objMachineInfo;
+    SystemInfoParser::parseMachineInfo(sensorPath(kMachineInfoFile), objMachineInfo);
+    readModuleDetail(objMachineInfo);
+    for (u32 i = 0; m_ppUserKeyVal != nullptr && i < m_stSysConf.nSchemeSum; ++i)
+        prepareSchemeFile(i);
+    SENSOR_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+
+    if (m_pKeyCmdMap == nullptr)
+        buildKeyCmdMap();
+    if (!m_bSchemeByTime && !m_bSchemeByDN)
+        switch_to(0, false);
+    sensorThread();
+    SENSOR_ASSERT(m_pSensorThread->start());
+
+    deriveDisplayFlags(objMachineInfo);
+    m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_INIT));
+    m_nStatus.fetch_or(SENSOR_STATUS_READY);
+    SENSOR_DBG("ISensorController::initSensor  success\n");
+    return true;
+}
+
+void ISensorController::uinit()
+{
+    if ((m_nStatus.load() & SENSOR_STATUS_READY) == 0)
+        return;
+    m_bPassShutterOnce = true;
+    m_nStatus.fetch_or(SENSOR_STATUS_UINIT);
+    SENSOR_ASSERT(m_pSensorThread->stop());
+
+    releaseTables();
+    uinitSysConf(&m_stSysConf);
+
+    m_nParamMode = 1;
+    m_nLastScheme = -1;
+    m_nCurScheme = -1;
+    m_nKeyValSum = 0;
+    m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_UINIT | SENSOR_STATUS_READY));
+}

@@ -1,0 +1,125 @@
+// Ways back to known values: restore of one key or the AE modes, the last saved set, the factory reset.
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ISensorController.h"
+#include "SensorDebug.h"
+#include "SensorFile.h"
+#include "SensorPath.h"
+
+namespace {
+
+enum RestoreKey : u32 {
+    KEY_EXPOSE_MODE = 16,
+    KEY_AUTO_FOCUS_MODE = 1536,
+};
+
+const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kModuleConfigFile = "/hd1/moduleConfig/moduleConfig.xml";
+// Above this debug level a reset re-reads the module configuration file instead of the copy
+// kept since init, so that an engineer's edit of the file takes effect at once.
+const int kReloadConfigLevel = 5;
+// Room of a rooted file path: whatever the system can open, so that a long root is never cut.
+const size_t kPathLen = PATH_MAX;
+
+int findRow(const KeyVal* p_pTable, u32 p_nRows, int p_nKey)
+{
+    for (u32 i = 0; p_pTable != nullptr && i < p_nRows; ++i) {
+        if (p_pTable[i].key == static_cast<u32>(p_nKey))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int ISensorController::restore(int p_nKey)
+{
+    HostLock objLock(this, __FILE__, __LINE__);
+    int nPos = -1;
+    if (isReady() && isSchemeIndex(m_nCurScheme))
+        nPos = findRow(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, p_nKey);
+    SENSOR_ASSERT(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey);
+    if (-1 == nPos)
+        return -1;
+    // A copy, so that a handler adjusting the value cannot change the stored one.
+    KeyVal stKeyVal = m_ppUserKeyVal[m_nCurScheme][nPos];
+    return setParameters(&stKeyVal, 1, false);
+}
+
+bool ISensorController::restoreAeMode()
+{
+    if (m_bHasLens && SNS_SUCCESS != restore(KEY_AUTO_FOCUS_MODE))
+        return false;
+    if (m_bThermal)
+        return true;
+    return SNS_SUCCESS == restore(KEY_EXPOSE_MODE);
+}
+
+bool ISensorController::resetToLastParameters()
+{
+    HostLock objLock(this, __FILE__, __LINE__);
+    if (!isReady())
+        return false;
+    if (static_cast<u32>(m_nCurScheme.load()) >= m_stSysConf.nSchemeSum)
+        return true;
+    char szTmp[kPathLen];
+    formatSchemePath(m_nCurScheme, szTmp, sizeof(szTmp));
+    StatusBit objRestoring(this, SENSOR_STATUS_RESTORE_LAST);
+
+    // The check names the read as field logs know it; the wrapper keeps its result.
+    int nRead = -1;
+    auto keyValFromFile = [&nRead](char* p_szFile, KeyVal* p_pTable, u32 p_nRows) {
+        nRead = ::keyValFromFile(p_szFile, p_pTable, p_nRows);
+        return nRead;
+    };
+    SENSOR_ASSERT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
+                  "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
+    if (SNS_SUCCESS != nRead)
+        return false;
+    return SNS_SUCCESS == setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
+}
+
+ModuleConfigure ISensorController::resetModuleConfigure()
+{
+    ModuleConfigure objModuleConfigure;
+    objModuleConfigure.setDetail(m_stSysConf.moduleConfig.szDetail);
+    objModuleConfigure.setModuleId(m_stSysConf.moduleConfig.nModuleId);
+    objModuleConfigure.setParameters(m_stSysConf.moduleConfig.szParameters);
+    updateDebugLevel();
+    if (g_nDebugLevel.load() <= kReloadConfigLevel)
+        return objModuleConfigure;
+
+    MachineInfo objMachineInfo;
+    SystemInfoParser::parseMachineInfo(sensorPath(kMachineInfoFile), objMachineInfo);
+    std::vector<ModuleConfigure> vecModules;
+    ModuleConfigureParser::parse(sensorPath(kModuleConfigFile), objMachineInfo.getHardwareModel(),
+                                 objMachineInfo.getHardwareCode(), vecModules);
+    // A file without an entry for this machine leaves the configuration kept since init.
+    if (vecModules.empty())
+        return objModuleConfigure;
+    objModuleConfigure.setModuleId(vecModules.front().getModuleId());
+    objModuleConfigure.setDetail(vecModules.front().getDetail());
+    objModuleConfigure.setParameters(vecModules.front().getParameters());
+    return objModuleConfigure;
+}
+
+bool ISensorController::resetParameters()
+{
+    HostLock objLock(this, __FILE__, __LINE__);
+    if (!isReady())
+        return false;
+    // Until the reset is done (the bit is cleared before the lock is released) the sensor
+    // thread neither waits nor switches.
+    StatusBit objResetting(this, SENSOR_STATUS_RESET);
+    SENSOR_ASSERT(SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum),
+                  "m_stSysConf.nSchemeSum(%d)\n", m_stSysConf.nSchemeSum);
+    removeSchemeFiles();
+    uinit();
+    ModuleConfigure objModuleConfigure = resetModuleConfigure();
+    SENSOR_ASSERT(init(objModuleConfigure));
+    m_nCurScheme = 0;
+    return true;
+}

@@ -1,0 +1,319 @@
+// Parameter schemes: switching, the host's choice, the schedule, the field of view and the sensor thread.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ISensorController.h"
+#include "OVFile.h"
+#include "OrvaneTime.h"
+#include "SensorDebug.h"
+#include "SensorPath.h"
+
+namespace {
+
+enum SchemeKey : u32 {
+    KEY_DN_MODE = 144,
+};
+
+// The cross-channel command that asks channel 1 to follow the field-of-view file.
+const int kCmdSyncFov = 8104;
+// Value of an empty cross-channel request slot.
+const int kNoRequest = -1;
+// Field-of-view file written by the thermal/visible mixing of the host.
+const char* const kSyncFovFile = "/mnt/mtd/hd1/program/config/sync_fov.ini";
+// OVFile mode of a plain read.
+const int kReadMode = OVFile::modeRead;
+// Room for a "zoom%d" or "focus%d" tag.
+const size_t kTagLen = 32;
+
+// Day/night rule: the day scheme and the night scheme.
+const int kDayScheme = 0;
+const int kNightScheme = 1;
+// LPR mode: what the last switch was made for.
+const u32 kOutsideWindow = 0;
+
+// Schedule values are hour x 100 + minute.
+const u32 kScheduleHourFactor = 100;
+// Positions of the scheme window keys (start hour/minute, end hour/minute) in a scheme table.
+const u32 kRowStartHour = 1;
+const u32 kRowStartMin = 2;
+const u32 kRowEndHour = 3;
+const u32 kRowEndMin = 4;
+// A table must reach the end-minute row for its window to be read.
+const u32 kScheduleRows = kRowEndMin + 1;
+
+// Waits of the sensor thread between passes, and of the host's setters while a reset, a
+// restore or a switch runs.
+const long kPassWaitSeconds = 1;
+const long kBusyWaitMicroseconds = 500000;
+
+u32 scheduleValue(const KeyVal* p_pTable, u32 p_nHourRow, u32 p_nMinRow)
+{
+    // Unsigned on purpose: a negative hour or minute counts as far beyond the day's end.
+    return static_cast<u32>(p_pTable[p_nHourRow].value) * kScheduleHourFactor +
+           static_cast<u32>(p_pTable[p_nMinRow].value);
+}
+
+// The value of "<tag>...=<number>...," on a line; p_nValue stays as it is without a match.
+void readFovValue(const std::string& p_strLine, const char* p_szTag, int& p_nValue)
+{
+    size_t nTag = p_strLine.find(p_szTag);
+    if (nTag == std::string::npos)
+        return;
+    size_t nEqual = p_strLine.find('=', nTag);
+    if (nEqual == std::string::npos || p_strLine.find(',', nEqual) == std::string::npos)
+        return;
+    p_nValue = std::atoi(p_strLine.c_str() + nEqual + 1);
+}
+
+void waitWhileBusy(const std::atomic<u32>& p_nStatus)
+{
+    while ((p_nStatus.load() & SENSOR_STATUS_NO_SWITCH_MASK) != 0)
+        OrvaneTime::wait(OrvaneTime(0, kBusyWaitMicroseconds));
+}
+
+}  // namespace
+
+ISensorController::StatusBit::StatusBit(ISensorController* p_pOwner, u32 p_nBit)
+    : m_pOwner(p_pOwner), m_nBit(p_nBit)
+{
+    m_pOwner->m_nStatus.fetch_or(m_nBit);
+}
+
+ISensorController::StatusBit::~StatusBit()
+{
+    m_pOwner->m_nStatus.fetch_and(~m_nBit);
+}
+
+ISensorController::PassLock::PassLock(ISensorController* p_pOwner)
+    : m_pOwner(p_pOwner), m_bHeld(false), m_bTaken(false)
+{
+    if (m_pOwner->isHostLockedByCaller()) {
+        m_bHeld = true;
+        return;
+    }
+    m_bTaken = m_pOwner->tryLockHost(__FILE__, __LINE__);
+    m_bHeld = m_bTaken;
+}
+
+ISensorController::PassLock::~PassLock()
+{
+    if (m_bTaken)
+        m_pOwner->unlockHost();
+}
+
+bool ISensorController::isSchemeIndex(int p_nScheme) const
+{
+    return m_ppUserKeyVal != nullptr && p_nScheme >= 0 &&
+           static_cast<u32>(p_nScheme) <= m_stSysConf.nSchemeSum;
+}
+
+int ISensorController::switch_to(int p_nScheme)
+{
+    return switch_to(p_nScheme, false);
+}
+
+int ISensorController::switch_to(int p_nScheme, bool p_bFull)
+{
+    // Without tables, or for an index past the factory table, there is nothing to apply.
+    if (!isReady() || !isSchemeIndex(p_nScheme))
+        return -1;
+    StatusBit objSwitching(this, SENSOR_STATUS_SWITCH);
+    m_nLastScheme = m_nCurScheme.load();
+    m_nCurScheme = p_nScheme;
+    if (p_bFull) {
+        setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
+    } else {
+        SENSOR_ASSERT(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
+                      "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(), m_nKeyValSum);
+    }
+    return SNS_SUCCESS;
+}
+
+int ISensorController::LPR_switch_to(int p_nScheme)
+{
+    if (!isReady() || !isSchemeIndex(p_nScheme) || m_pstKeyValCopy == nullptr)
+        return -1;
+    StatusBit objSwitching(this, SENSOR_STATUS_SWITCH);
+    m_nLastScheme = m_nCurScheme.load();
+    m_nCurScheme = p_nScheme;
+    std::memcpy(m_pstKeyValCopy, m_ppUserKeyVal[p_nScheme], m_nKeyValSum * sizeof(KeyVal));
+    // The plate camera keeps its own day/night handling; the table keeps the user's value.
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        if (m_pstKeyValCopy[i].key == KEY_DN_MODE) {
+            m_pstKeyValCopy[i].value = 0;
+            break;
+        }
+    }
+    setParameters(m_pstKeyValCopy, m_nKeyValSum, false);
+    return 0;
+}
+
+int ISensorController::judgeCurScheme(int& p_nScheme, int& p_nInWindow)
+{
+    OVSystemTime stNow = OVDeviceTime::getCurrentTime();
+    u32 nNow = static_cast<u32>(stNow.wHour) * kScheduleHourFactor + stNow.wMinute;
+    p_nInWindow = 0;
+    // A table that does not reach the window rows has no window.
+    bool bWindows = m_ppUserKeyVal != nullptr && m_nKeyValSum >= kScheduleRows;
+    for (u32 i = 0; bWindows && i < m_stSysConf.nSchemeSum; ++i) {
+        const KeyVal* pTable = m_ppUserKeyVal[i];
+        u32 nStart = scheduleValue(pTable, kRowStartHour, kRowStartMin);
+        u32 nEnd = scheduleValue(pTable, kRowEndHour, kRowEndMin);
+        if (nStart <= nNow && nNow < nEnd) {
+            p_nScheme = static_cast<int>(i);
+            p_nInWindow = 1;
+            return SNS_SUCCESS;
+        }
+    }
+    p_nScheme = 0;
+    return SNS_SUCCESS;
+}
+
+bool ISensorController::setParamScheme(int p_nScheme)
+{
+    HostLock objLock(this, __FILE__, __LINE__);
+    if (!isReady())
+        return false;
+    if (!(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum)) {
+        SENSOR_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum,
+                      "p_nScheme(%d)\n", p_nScheme);
+        return false;
+    }
+    waitWhileBusy(m_nStatus);
+    return SNS_SUCCESS == switch_to(p_nScheme, false);
+}
+
+bool ISensorController::getParamScheme(int& p_nScheme)
+{
+    HostLock objLock(this, __FILE__, __LINE__);
+    p_nScheme = m_nCurScheme;
+    return true;
+}
+
+bool ISensorController::setParamMode(int p_nMode)
+{
+    HostLock objLock(this, __FILE__, __LINE__);
+    SENSOR_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
+    waitWhileBusy(m_nStatus);
+    m_nParamMode = p_nMode;
+    return true;
+}
+
+bool ISensorController::getParamMode(int& p_nMode)
+{
+    HostLock objLock(this, __FILE__, __LINE__);
+    p_nMode = m_nParamMode;
+    return true;
+}
+
+int ISensorController::sync_fov()
+{
+    std::vector<std::string> vecLines;
+    OVFile objFile;
+    if (objFile.open(sensorPath(kSyncFovFile).c_str(), kReadMode)) {
+        objFile.ReadLines(vecLines);
+        objFile.close();
+    }
+    char szZoomTag[kTagLen];
+    char szFocusTag[kTagLen];
+    std::snprintf(szZoomTag, sizeof(szZoomTag), "zoom%d", m_nCameraID);
+    std::snprintf(szFocusTag, sizeof(szFocusTag), "focus%d", m_nCameraID);
+
+    int nZoom = -1;
+    int nFocus = -1;
+    for (const std::string& strLine : vecLines) {
+        readFovValue(strLine, szZoomTag, nZoom);
+        readFovValue(strLine, szFocusTag, nFocus);
+        std::printf("zoom= %d,focus= %d \n", nZoom, nFocus);
+        // Focus only tells that the file's pair is complete; the lens focuses by itself.
+        if (nZoom > 0 && nFocus > 0) {
+            setZoomValue(nZoom);
+            return 1;
+        }
+    }
+    if (nZoom > 0)
+        setZoomValue(nZoom);
+    return 1;
+}
+
+void ISensorController::takeCrossChannelRequest()
+{
+    // Taking the slot by exchange means that a request is carried out once even if two
+    // passes (the thread's and init's) look at it at the same moment.
+    int nChannel = m_nCameraID;
+    if (!m_nChanneldDosomething.compare_exchange_strong(nChannel, kNoRequest))
+        return;
+    if (m_nPassKeycmd.exchange(kNoRequest) == kCmdSyncFov)
+        sync_fov();
+}
+
+int ISensorController::schemeOfDayNight()
+{
+    int nState = 0;
+    getDNState(nState);
+    return nState != 0 ? kNightScheme : kDayScheme;
+}
+
+ISensorController::SchemeMove ISensorController::chooseSchemeMove(int& p_nScheme,
+                                                                   int p_nSchedule)
+{
+    bool bBusy = (m_nStatus.load() & SENSOR_STATUS_NO_SWITCH_MASK) != 0;
+    if (m_bSchemeByDN) {
+        p_nScheme = schemeOfDayNight();
+        return (m_nCurScheme == p_nScheme || bBusy) ? SCHEME_STAY : SCHEME_DIFF;
+    }
+    if (!m_bSchemeByTime)
+        return SCHEME_STAY;
+    if (!m_bLprMode)
+        return (m_nCurScheme == p_nScheme || bBusy) ? SCHEME_STAY : SCHEME_DIFF;
+
+    u32 nLastInWindow = m_nLastInWindow;
+    if (p_nSchedule == 0) {
+        p_nScheme = schemeOfDayNight();
+        if ((nLastInWindow == kOutsideWindow && m_nCurScheme == p_nScheme) || bBusy)
+            return SCHEME_STAY;
+        return SCHEME_LPR;
+    }
+    bool bStillInside = nLastInWindow == static_cast<u32>(p_nSchedule);
+    if ((bStillInside && m_nCurScheme == p_nScheme) || bBusy)
+        return SCHEME_STAY;
+    // Coming from outside every window (or the first time) the whole scheme goes out again.
+    return bStillInside ? SCHEME_DIFF : SCHEME_FULL;
+}
+
+int ISensorController::sensorThread()
+{
+    // The wait stays outside the lock, so the host is never held up by an idle thread.
+    if ((m_nStatus.load() & SENSOR_STATUS_RESET) == 0)
+        OrvaneTime::wait(OrvaneTime(kPassWaitSeconds, 0));
+    takeCrossChannelRequest();
+
+    // Deciding and switching happen under the host lock, so no host operation can change the
+    // scheme or the tables between the thread's decision and its switch. The lock is only
+    // tried: while a host operation holds it (a reset stopping this thread among them) the
+    // pass gives way and decides again a second later.
+    PassLock objLock(this);
+    if (!objLock.held() || !isReady() || 0 == m_nParamMode)
+        return 0;
+    int nScheme = 0;
+    int nSchedule = 0;
+    // Taken before the switch: applying scheme 0 may change the rule flags.
+    bool bByTime = !m_bSchemeByDN && m_bSchemeByTime;
+    if (bByTime)
+        SENSOR_ASSERT(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
+
+    SchemeMove eMove = chooseSchemeMove(nScheme, nSchedule);
+    if (SCHEME_DIFF == eMove)
+        SENSOR_ASSERT(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
+    else if (SCHEME_FULL == eMove)
+        SENSOR_ASSERT(SNS_SUCCESS == switch_to(nScheme, true), "nScheme(%d)\n", nScheme);
+    else if (SCHEME_LPR == eMove)
+        LPR_switch_to(nScheme);
+    // With the time rule in LPR mode each switch remembers whether it was made in a window.
+    if (SCHEME_STAY != eMove && bByTime && m_bLprMode)
+        m_nLastInWindow = static_cast<u32>(nSchedule);
+    return 0;
+}
