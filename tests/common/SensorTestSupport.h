@@ -2,12 +2,26 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "ISensorController.h"
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string readTestFile(const std::string& p_strPath)
+{
+    std::ifstream in(p_strPath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Replaces a file's content, creating the file.
+inline void writeTestFile(const std::string& p_strPath, const std::string& p_strContent)
+{
+    std::ofstream(p_strPath, std::ios::binary | std::ios::trunc) << p_strContent;
+}
 
 // Points SENSOR_ROOT at a fresh scratch directory for the life of the object and makes the
 // host's waits instant; removes the directory at the end.
@@ -38,6 +52,16 @@ public:
     void makeParent(const std::string& cameraPath) const
     {
         std::filesystem::create_directories(std::filesystem::path(path(cameraPath)).parent_path());
+    }
+    // Writes a file at a camera path, creating its directories.
+    void writeFile(const std::string& cameraPath, const std::string& content) const
+    {
+        makeParent(cameraPath);
+        writeTestFile(path(cameraPath), content);
+    }
+    std::string readFile(const std::string& cameraPath) const
+    {
+        return readTestFile(path(cameraPath));
     }
     // Copies a tree (for example a bundled sample camera) into the root.
     void copyTree(const std::string& from) const

@@ -88,25 +88,12 @@ inline ModuleConfig moduleWithDetail(const std::string& p_strDetail)
     return stModule;
 }
 
-inline std::string readFile(const std::string& p_strPath)
-{
-    std::ifstream in(p_strPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
-// Writes a file at a camera path under the scratch root, creating its directories.
-inline void writeCameraFile(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath,
-                            const std::string& p_strContent)
-{
-    p_objRoot.makeParent(p_strCameraPath);
-    std::ofstream out(p_objRoot.path(p_strCameraPath), std::ios::binary | std::ios::trunc);
-    out << p_strContent;
-}
 
 // Sets the report level through the debug switch file (6 shows the debug traces).
 inline void setDebugLevel(const ScratchRoot& p_objRoot, int p_nLevel)
 {
-    writeCameraFile(p_objRoot, "/tmp/Debug.sign", std::to_string(p_nLevel) + "\n0\n");
+    p_objRoot.writeFile("/tmp/Debug.sign", std::to_string(p_nLevel) + "\n0\n");
 }
 
 // How often the console shows the assertion line of this check text.

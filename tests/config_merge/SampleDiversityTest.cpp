@@ -106,9 +106,9 @@ TEST_P(SampleMergeTest, DetailItemsShapeTheTabs)
 {
     const SampleCase& stCase = GetParam();
     const std::string strStyle =
-        mergetest::readFile(SAMPLE_CONFIG + "/style/" + stCase.szStyle);
+        readTestFile(SAMPLE_CONFIG + "/style/" + stCase.szStyle);
     std::string strDiversity =
-        mergetest::readFile(SAMPLE_CONFIG + "/styleDiversity/" + stCase.szDiversity);
+        readTestFile(SAMPLE_CONFIG + "/styleDiversity/" + stCase.szDiversity);
     ASSERT_FALSE(strStyle.empty());
     ASSERT_FALSE(strDiversity.empty());
 
@@ -139,7 +139,7 @@ TEST(SampleSysConf, ThermalDeviceTakesThePlainAndTheThermalPair)
     objRoot.makeParent("/hd1/moduleConfig/sensorConfig");
     std::filesystem::copy(SAMPLE_CONFIG, objRoot.path("/hd1/moduleConfig/sensorConfig"),
                           std::filesystem::copy_options::recursive);
-    mergetest::writeCameraFile(objRoot, "/mnt/mtd/code/factory_setting/machineinfo.ini",
+    objRoot.writeFile("/mnt/mtd/code/factory_setting/machineinfo.ini",
                                "deviceType=13\nhardwareModel=Hi3516AV200\n");
 
     struct Channel {

@@ -213,7 +213,7 @@ TEST_F(MergeTest, MergedFileOfTheChannelEqualsTheReturnedText)
     const std::string strMerged =
         merge(BASE_STYLE, "<block sensor=\"AB1234\"><Delete tab_key=\"light\"/></block>",
               CAMERA_DETAIL, 2);
-    const std::string strFile = mergetest::readFile(m_objRoot.path("/tmp/merge_style_ch2.xml"));
+    const std::string strFile = readTestFile(m_objRoot.path("/tmp/merge_style_ch2.xml"));
     EXPECT_FALSE(strFile.empty());
     EXPECT_EQ(strFile, strMerged);
     EXPECT_EQ((Keys{"image", "exposure"}), tabKeys(strFile));
@@ -228,7 +228,7 @@ TEST_F(MergeTest, MergeRewritesTheFileAndGrowsTheBuffer)
         "<style><tab key=\"image\"/></style>",
         "<block sensor=\"AB1234\"><AddAfter tab_key=\"image\">" + strBigTab + "</AddAfter></block>");
     EXPECT_EQ((Keys{"image", "big"}), tabKeys(strMerged));
-    EXPECT_EQ(strMerged, mergetest::readFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
+    EXPECT_EQ(strMerged, readTestFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
 }
 
 TEST_F(MergeTest, InfoReportShowsTheMergedDocument)
@@ -307,7 +307,7 @@ TEST_F(MergeTest, MalformedStyleIsReportedAndMergedAsFarAsItParsed)
               "<block sensor=\"AB1234\"><Delete tab_key=\"light\"/></block>");
     EXPECT_EQ(0, m_nResult);
     EXPECT_EQ(1, assertionCount(m_strOutput, "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)"));
-    EXPECT_EQ(strMerged, mergetest::readFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
+    EXPECT_EQ(strMerged, readTestFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
     // The tabs parsed before the fault are kept and merged: the matching block deleted one.
     EXPECT_NE(std::string::npos, strMerged.find("key=\"image\""));
     EXPECT_EQ(std::string::npos, strMerged.find("key=\"light\""));

@@ -17,7 +17,6 @@
 namespace {
 
 using mergetest::assertionCount;
-using mergetest::writeCameraFile;
 
 const char* const MACHINE_FILE = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 const char* const STYLE_DIR = "/hd1/moduleConfig/sensorConfig/style/";
@@ -91,9 +90,9 @@ protected:
             {"thermal", "Style_Thermal.xml", "StyleDiversity_Thermal.xml"},
         };
         for (const auto& aszFamily : aszFamilies) {
-            writeCameraFile(m_objRoot, std::string(STYLE_DIR) + aszFamily[1],
+            m_objRoot.writeFile(std::string(STYLE_DIR) + aszFamily[1],
                             familyStyle(aszFamily[0]));
-            writeCameraFile(m_objRoot, std::string(DIVERSITY_DIR) + aszFamily[2],
+            m_objRoot.writeFile(std::string(DIVERSITY_DIR) + aszFamily[2],
                             markingDiversity(aszFamily[2]));
         }
         setDeviceType(1);
@@ -105,7 +104,7 @@ protected:
 
     void setDeviceType(int p_nDeviceType)
     {
-        writeCameraFile(m_objRoot, MACHINE_FILE,
+        m_objRoot.writeFile(MACHINE_FILE,
                         "[machine]\ndeviceType=" + std::to_string(p_nDeviceType) +
                             "\nhardwareModel=Hi3516AV200\nhardwareCode=C1\n");
     }
@@ -255,7 +254,7 @@ TEST_F(SysConfTest, UnknownDeviceTypeIsReportedWithItsDetailLine)
               m_strOutput.find("machineinfo, devicetype(2) error, must be 1 or 4 or 8 or 9 or 13\n"));
     EXPECT_EQ("dome", originOf(m_stSysConf.szUIStyle).strFamily);
     // The 926-character check reaches the error log whole.
-    const std::string strLog = mergetest::readFile(m_objRoot.path("/mnt/mtd/log/SensorError.log"));
+    const std::string strLog = readTestFile(m_objRoot.path("/mnt/mtd/log/SensorError.log"));
     EXPECT_NE(std::string::npos, strLog.find(DEVICE_TYPE_CHECK));
 }
 
@@ -306,7 +305,7 @@ TEST_F(SysConfTest, StyleTextIsTheMergedFileOfTheChannel)
     setDeviceType(13);
     m_objRoot.makeParent("/tmp/merge_style_ch2.xml");
     ASSERT_EQ(0, init(2));
-    EXPECT_EQ(mergetest::readFile(m_objRoot.path("/tmp/merge_style_ch2.xml")),
+    EXPECT_EQ(readTestFile(m_objRoot.path("/tmp/merge_style_ch2.xml")),
               std::string(m_stSysConf.szUIStyle));
 }
 

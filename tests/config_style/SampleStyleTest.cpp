@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         StyleTest::SetUp();
-        m_strText = readFile(samplePath(GetParam()));
+        m_strText = readTestFile(samplePath(GetParam()));
         m_pDoc = parse(m_strText);
     }
 
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleStyleTest, ::testing::ValuesIn(kSampleSt
 
 TEST(SampleThermalStyle, HoldsThermalControls)
 {
-    std::unique_ptr<TiXmlDocument> pDoc = parse(readFile(samplePath("Style_Thermal.xml")));
+    std::unique_ptr<TiXmlDocument> pDoc = parse(readTestFile(samplePath("Style_Thermal.xml")));
     for (int nKey : {8201, 8217, 8202, 8204})
         EXPECT_NE(nullptr, control(*pDoc, nKey)) << "key " << nKey;
     EXPECT_EQ(nullptr, control(*pDoc, 49));

@@ -130,11 +130,6 @@ inline ia_dynamic_params_attr_st listRange(int p_nDefault, std::initializer_list
     return stRange;
 }
 
-inline std::string readFile(const std::string& p_strPath)
-{
-    std::ifstream objIn(p_strPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(objIn), std::istreambuf_iterator<char>());
-}
 
 // A scratch camera root, a clean simulator without sensor-dependent commands and the beaway
 // display flag at a known value for each test.
@@ -158,8 +153,8 @@ protected:
     {
         std::string strLog;
         for (int i = kRotatedLogs; i >= 1; --i)
-            strLog += readFile(m_objRoot.path(kErrorLog) + "." + std::to_string(i));
-        return strLog + readFile(m_objRoot.path(kErrorLog));
+            strLog += readTestFile(m_objRoot.path(kErrorLog) + "." + std::to_string(i));
+        return strLog + readTestFile(m_objRoot.path(kErrorLog));
     }
 
     std::string adapt(const std::string& p_strStyle, bool p_bShowWDR = true,

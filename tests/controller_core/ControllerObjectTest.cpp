@@ -52,7 +52,7 @@ TEST_F(CoreTest, FreshObjectHasTheDataModelValuesAndAnIdleThread)
 
 TEST_F(CoreTest, ConstructorReadsTheMachineFileUnderTheRoot)
 {
-    coretest::writeText(m_objRoot, coretest::kMachineFile,
+    m_objRoot.writeFile(coretest::kMachineFile,
                         "[machine]\ndeviceType=13\nhardwareModel=Hi3516AV200\n");
     TestController c;
     EXPECT_EQ(13, static_cast<int>(c.m_objMachineInfo.getDeviceType()));

@@ -31,18 +31,7 @@ public:
     std::vector<size_t> m_vecLibCallsBefore;
 };
 
-inline void writeText(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath,
-                      const std::string& p_strText)
-{
-    p_objRoot.makeParent(p_strCameraPath);
-    std::ofstream(p_objRoot.path(p_strCameraPath), std::ios::binary | std::ios::trunc) << p_strText;
-}
 
-inline std::string readBytes(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath)
-{
-    std::ifstream in(p_objRoot.path(p_strCameraPath), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class CoreTest : public ::testing::Test {
 protected:
@@ -63,7 +52,7 @@ protected:
     // Debug level (and abort switch) of the reports, through the switch file.
     void setDebugLevel(int p_nLevel, int p_nAbort = 0)
     {
-        writeText(m_objRoot, kDebugSwitchFile,
+        m_objRoot.writeFile(kDebugSwitchFile,
                   std::to_string(p_nLevel) + "\n" + std::to_string(p_nAbort) + "\n");
     }
 

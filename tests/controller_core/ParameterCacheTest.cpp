@@ -263,7 +263,7 @@ TEST_F(FlushTest, WritesTheCurrentTableToItsParameterFile)
     c.setKeyValToCache(1, 34, 51, false);
     EXPECT_EQ(0, c.flush());
     EXPECT_EQ(bytesOf(c.m_ppUserKeyVal[1], c.m_nKeyValSum),
-              coretest::readBytes(m_objRoot, kSchemeFile));
+              m_objRoot.readFile(kSchemeFile));
     EXPECT_FALSE(exists("/mnt/mtd/code/config_file/sensor1_0.cfg"));
 
     // The channel number is part of the name.
@@ -271,7 +271,7 @@ TEST_F(FlushTest, WritesTheCurrentTableToItsParameterFile)
     c.m_nCurScheme = 0;
     EXPECT_EQ(0, c.flush());
     EXPECT_EQ(bytesOf(c.m_ppUserKeyVal[0], c.m_nKeyValSum),
-              coretest::readBytes(m_objRoot, "/mnt/mtd/code/config_file/sensor2_0.cfg"));
+              m_objRoot.readFile("/mnt/mtd/code/config_file/sensor2_0.cfg"));
 }
 
 TEST_F(FlushTest, ThermalChannelUsesTheThermalNameWithTheSchemeAlone)
@@ -282,7 +282,7 @@ TEST_F(FlushTest, ThermalChannelUsesTheThermalNameWithTheSchemeAlone)
     c.m_nCurScheme = 2;
     EXPECT_EQ(0, c.flush());
     EXPECT_EQ(bytesOf(c.m_ppUserKeyVal[2], c.m_nKeyValSum),
-              coretest::readBytes(m_objRoot, "/mnt/mtd/code/config_file/sensor-thermal2.cfg"));
+              m_objRoot.readFile("/mnt/mtd/code/config_file/sensor-thermal2.cfg"));
     EXPECT_FALSE(exists("/mnt/mtd/code/config_file/sensor2_2.cfg"));
 }
 

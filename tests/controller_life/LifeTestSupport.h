@@ -31,18 +31,7 @@ const std::string kSampleSensorConfig = std::string(SENSOR_SAMPLE_DIR) + "/senso
 const int kCmdZoom = 1568;
 const int kCmdDayNightState = 153;
 
-inline void writeText(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath,
-                      const std::string& p_strText)
-{
-    p_objRoot.makeParent(p_strCameraPath);
-    std::ofstream(p_objRoot.path(p_strCameraPath), std::ios::binary | std::ios::trunc) << p_strText;
-}
 
-inline std::string readBytes(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath)
-{
-    std::ifstream in(p_objRoot.path(p_strCameraPath), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 inline bool exists(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath)
 {
@@ -52,7 +41,7 @@ inline bool exists(const ScratchRoot& p_objRoot, const std::string& p_strCameraP
 // Parameter files are raw little-endian records, the layout of KeyVal on this host.
 inline std::vector<KeyVal> readTable(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath)
 {
-    std::string strBytes = readBytes(p_objRoot, p_strCameraPath);
+    std::string strBytes = p_objRoot.readFile(p_strCameraPath);
     std::vector<KeyVal> vecRows(strBytes.size() / sizeof(KeyVal));
     if (!vecRows.empty())
         std::memcpy(vecRows.data(), strBytes.data(), vecRows.size() * sizeof(KeyVal));
@@ -62,7 +51,7 @@ inline std::vector<KeyVal> readTable(const ScratchRoot& p_objRoot, const std::st
 inline void writeTable(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath,
                        const std::vector<KeyVal>& p_vecRows)
 {
-    writeText(p_objRoot, p_strCameraPath,
+    p_objRoot.writeFile(p_strCameraPath,
               std::string(reinterpret_cast<const char*>(p_vecRows.data()),
                           p_vecRows.size() * sizeof(KeyVal)));
 }
@@ -173,9 +162,9 @@ protected:
 
     void setDebugLevel(int p_nLevel)
     {
-        writeText(m_objRoot, kDebugSwitchFile, std::to_string(p_nLevel) + "\n0\n");
+        m_objRoot.writeFile(kDebugSwitchFile, std::to_string(p_nLevel) + "\n0\n");
     }
-    std::string errorLog() const { return readBytes(m_objRoot, kErrorLog); }
+    std::string errorLog() const { return m_objRoot.readFile(kErrorLog); }
 
     ScratchRoot m_objRoot;
 };
@@ -204,7 +193,7 @@ protected:
 
     void writeMachine(int p_nDeviceType, const std::string& p_strModel)
     {
-        writeText(m_objRoot, kMachineFile,
+        m_objRoot.writeFile(kMachineFile,
                   "[machine]\ndeviceType=" + std::to_string(p_nDeviceType) +
                       "\nhardwareModel=" + p_strModel + "\nhardwareCode=0001\n");
     }

@@ -19,11 +19,11 @@ protected:
     // Replaces the first "from" of the copied style by "to".
     void editStyle(const std::string& p_strFrom, const std::string& p_strTo)
     {
-        std::string strStyle = readBytes(m_objRoot, kStyleFile);
+        std::string strStyle = m_objRoot.readFile(kStyleFile);
         size_t nPos = strStyle.find(p_strFrom);
         ASSERT_NE(nPos, std::string::npos) << p_strFrom;
         strStyle.replace(nPos, p_strFrom.size(), p_strTo);
-        writeText(m_objRoot, kStyleFile, strStyle);
+        m_objRoot.writeFile(kStyleFile, strStyle);
     }
 };
 
@@ -56,7 +56,7 @@ TEST_F(InitTest, FirstStartRemovesOldFilesCreatesSchemesAndAppliesSchemeZero)
         EXPECT_EQ(valueOf(vecFile, 8000), 0) << "scheme " << i;
         EXPECT_EQ(valueOf(vecFile, 34), valueOf(vecFactory, 34)) << "scheme " << i;
     }
-    EXPECT_EQ(readBytes(m_objRoot, kVersionFile), std::string("\x08\x00\x00\x00", 4));
+    EXPECT_EQ(m_objRoot.readFile(kVersionFile), std::string("\x08\x00\x00\x00", 4));
     EXPECT_FALSE(objCtl.m_bSchemeByTime);
     EXPECT_FALSE(objCtl.m_bSchemeByDN);
     EXPECT_EQ(objCtl.m_nCurScheme, 0);
@@ -68,11 +68,11 @@ TEST_F(InitTest, FirstStartRemovesOldFilesCreatesSchemesAndAppliesSchemeZero)
 
 TEST_F(InitTest, StaleVersionRecreatesFilesAndASecondChannelKeepsItsOwn)
 {
-    writeText(m_objRoot, kVersionFile, std::string("\x07\x00\x00\x00", 4));
+    m_objRoot.writeFile(kVersionFile, std::string("\x07\x00\x00\x00", 4));
     writeTable(m_objRoot, schemeFile(1, 0), {{34, 77}});
     LifeController& objFirst = bringUp(1);
     objFirst.freezeThread();
-    EXPECT_EQ(readBytes(m_objRoot, kVersionFile), std::string("\x08\x00\x00\x00", 4));
+    EXPECT_EQ(m_objRoot.readFile(kVersionFile), std::string("\x08\x00\x00\x00", 4));
     std::vector<KeyVal> vecFile = readTable(m_objRoot, schemeFile(1, 0));
     EXPECT_EQ(keysOf(vecFile), keysOf(freshFactory(objFirst)));
     EXPECT_EQ(valueOf(vecFile, 34), valueOf(freshFactory(objFirst), 34));

@@ -165,7 +165,7 @@ protected:
         std::string strControl = p_szMaxShutter == nullptr
                                      ? ""
                                      : std::string("<combo id=\"49\" value=\"") + p_szMaxShutter + "\"/>";
-        writeText(m_objRoot, kMergedStyle,
+        m_objRoot.writeFile(kMergedStyle,
                   "<SensorStyle><tab key=\"exposure\">" + strControl + "</tab></SensorStyle>");
     }
     std::vector<KeyVal> savedTable()

@@ -118,7 +118,7 @@ class ResetTest : public ChannelTest {
 protected:
     void writeModuleFile(const std::string& p_strModel, const std::string& p_strDetail)
     {
-        writeText(m_objRoot, kModuleConfigFile,
+        m_objRoot.writeFile(kModuleConfigFile,
                   "<moduleConfig><hardware model=\"" + p_strModel +
                       "\" code=\"0001\"><module channel=\"2\" id=\"9\" detail=\"" + p_strDetail +
                       "\" parameters=\"\"/></hardware></moduleConfig>");

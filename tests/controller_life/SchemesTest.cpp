@@ -298,7 +298,7 @@ protected:
     // Runs sync_fov over the file text; returns what it printed.
     std::string runFov(const std::string& p_strFile)
     {
-        writeText(m_objRoot, kFovFile, p_strFile);
+        m_objRoot.writeFile(kFovFile, p_strFile);
         sim::clearCalls();
         testing::internal::CaptureStdout();
         EXPECT_EQ(m_objCtl.sync_fov(), 1);
@@ -354,7 +354,7 @@ TEST_F(FovTest, FieldOfViewKeyOnChannelTwoIsCarriedOutOnceByChannelOne)
     ASSERT_TRUE(objSecond.layoutTables(1, vecRows.data(), static_cast<u32>(vecRows.size())));
     objSecond.buildKeyCmdMap();
     objSecond.m_nCurScheme = 0;
-    writeText(m_objRoot, kFovFile, "zoom1=700,focus1=850,\n");
+    m_objRoot.writeFile(kFovFile, "zoom1=700,focus1=850,\n");
 
     EXPECT_EQ(objSecond.setParameter(8104, 1, true), 0);
     sim::clearCalls();

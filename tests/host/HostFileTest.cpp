@@ -12,19 +12,7 @@
 
 namespace {
 
-std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
-void writeWhole(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -64,7 +52,7 @@ TEST_F(OVFileTest, OpenModesCreateTruncateAppendOrRefuse)
         std::string path = file("mode.bin");
         std::filesystem::remove(path);
         if (c.bFileExists)
-            writeWhole(path, "hello");
+            writeTestFile(path, "hello");
         {
             OVFile objFile;
             ASSERT_EQ(c.nOpenResult, objFile.open(path.c_str(), c.nMode));
@@ -76,14 +64,14 @@ TEST_F(OVFileTest, OpenModesCreateTruncateAppendOrRefuse)
         if (c.szAfter == nullptr) {
             EXPECT_FALSE(exists(path));
         } else {
-            EXPECT_EQ(c.szAfter, readWhole(path));
+            EXPECT_EQ(c.szAfter, readTestFile(path));
         }
     }
 }
 
 TEST_F(OVFileTest, DefaultModeReads)
 {
-    writeWhole(file("plain.txt"), "abc");
+    writeTestFile(file("plain.txt"), "abc");
     OVFile objFile;
     ASSERT_NE(0, objFile.open(file("plain.txt").c_str()));
     char buffer[4] = {};
@@ -112,7 +100,7 @@ TEST_F(OVFileTest, ClosedFileFailsEveryOperation)
     std::vector<std::string> lines;
     EXPECT_EQ(0, objFile.ReadLines(lines));
 
-    writeWhole(file("once.txt"), "data");
+    writeTestFile(file("once.txt"), "data");
     ASSERT_NE(0, objFile.open(file("once.txt").c_str()));
     objFile.close();
     EXPECT_FALSE(objFile.isOpen());
@@ -121,7 +109,7 @@ TEST_F(OVFileTest, ClosedFileFailsEveryOperation)
 
 TEST_F(OVFileTest, ReadMovesWhatIsLeftAndZeroAtTheEnd)
 {
-    writeWhole(file("data.bin"), std::string("\x01\x00\x02\x03\xff", 5));
+    writeTestFile(file("data.bin"), std::string("\x01\x00\x02\x03\xff", 5));
     OVFile objFile;
     ASSERT_NE(0, objFile.open(file("data.bin").c_str(), OVFile::modeRead));
     EXPECT_EQ(5, objFile.getLength());
@@ -172,7 +160,7 @@ TEST_F(OVFileTest, ReadLinesSplitsAtEveryLineEnd)
     };
     for (const LineCase& c : kCases) {
         SCOPED_TRACE(c.szName);
-        writeWhole(file("lines.txt"), c.strContent);
+        writeTestFile(file("lines.txt"), c.strContent);
         OVFile objFile;
         ASSERT_NE(0, objFile.open(file("lines.txt").c_str()));
         std::vector<std::string> lines = {"kept"};
@@ -186,7 +174,7 @@ TEST_F(OVFileTest, ReadLinesSplitsAtEveryLineEnd)
 
 TEST_F(OVFileTest, ReadOneLineGivesEmptyTextAtTheEnd)
 {
-    writeWhole(file("Debug.sign"), "7\n0\n");
+    writeTestFile(file("Debug.sign"), "7\n0\n");
     OVFile objFile;
     ASSERT_NE(0, objFile.open(file("Debug.sign").c_str(), 1));
     EXPECT_EQ("7", objFile.ReadOneLine());
@@ -194,7 +182,7 @@ TEST_F(OVFileTest, ReadOneLineGivesEmptyTextAtTheEnd)
     EXPECT_EQ("", objFile.ReadOneLine());
     EXPECT_EQ("", objFile.ReadOneLine());
 
-    writeWhole(file("single.txt"), "6abc");
+    writeTestFile(file("single.txt"), "6abc");
     ASSERT_NE(0, objFile.open(file("single.txt").c_str(), 1));
     EXPECT_EQ("6abc", objFile.ReadOneLine());
     EXPECT_EQ("", objFile.ReadOneLine());
@@ -202,7 +190,7 @@ TEST_F(OVFileTest, ReadOneLineGivesEmptyTextAtTheEnd)
 
 TEST_F(OVFileTest, ReadAfterALineContinuesBehindIt)
 {
-    writeWhole(file("mixed.txt"), "first\nrest of it");
+    writeTestFile(file("mixed.txt"), "first\nrest of it");
     OVFile objFile;
     ASSERT_NE(0, objFile.open(file("mixed.txt").c_str()));
     EXPECT_EQ("first", objFile.ReadOneLine());
@@ -213,8 +201,8 @@ TEST_F(OVFileTest, ReadAfterALineContinuesBehindIt)
 
 TEST_F(OVFileTest, ReopeningForgetsTheFormerFile)
 {
-    writeWhole(file("one.txt"), "one-a\none-b\n");
-    writeWhole(file("two.txt"), "two-a\n");
+    writeTestFile(file("one.txt"), "one-a\none-b\n");
+    writeTestFile(file("two.txt"), "two-a\n");
     OVFile objFile;
     ASSERT_NE(0, objFile.open(file("one.txt").c_str()));
     EXPECT_EQ("one-a", objFile.ReadOneLine());
@@ -236,19 +224,19 @@ TEST_F(OVFileTest, WriteLimitCutsShortThenFailsAcrossFiles)
     EXPECT_EQ(0, objFirst.write("", 0));
     objFirst.close();
     objSecond.close();
-    EXPECT_EQ("abc", readWhole(file("a.bin")));
-    EXPECT_EQ("de", readWhole(file("b.bin")));
+    EXPECT_EQ("abc", readTestFile(file("a.bin")));
+    EXPECT_EQ("de", readTestFile(file("b.bin")));
 
     hosttest::clearWriteLimit();
     ASSERT_NE(0, objFirst.open(file("a.bin").c_str(), OVFile::modeAppend));
     EXPECT_EQ(4, objFirst.write("wxyz", 4));
     objFirst.close();
-    EXPECT_EQ("abcwxyz", readWhole(file("a.bin")));
+    EXPECT_EQ("abcwxyz", readTestFile(file("a.bin")));
 }
 
 TEST_F(OVFileTest, ZeroWriteLimitFailsTheNextWriteButNotReads)
 {
-    writeWhole(file("old.txt"), "old");
+    writeTestFile(file("old.txt"), "old");
     hosttest::limitWrites(0);
     OVFile objFile;
     ASSERT_NE(0, objFile.open(file("new.txt").c_str(), OVFile::modeWrite | OVFile::modeTruncate));

@@ -25,13 +25,6 @@ std::vector<std::string> linesOf(const std::string& path)
     return lines;
 }
 
-std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // The text after "<date> <time> <tag> " of every entry of a log file.
 std::vector<std::string> textsOf(const std::string& path)
@@ -79,7 +72,7 @@ TEST_F(OVLoggerTest, CreatesTheDirectoryAndWritesOneStampedLinePerEntry)
     EXPECT_TRUE(objLogger.writeLog("[sensor warn]", ""));
 
     std::vector<std::string> lines = linesOf(logPath());
-    ASSERT_EQ(3u, lines.size()) << readWhole(logPath());
+    ASSERT_EQ(3u, lines.size()) << readTestFile(logPath());
     const char* const kExpected[] = {"[sensor assert] header", "[sensor assert] no newline",
                                      "[sensor warn]"};
     for (size_t i = 0; i < lines.size(); ++i)
@@ -92,7 +85,7 @@ TEST_F(OVLoggerTest, LongTextIsLoggedWhole)
     OVLogger objLogger;
     ASSERT_TRUE(objLogger.init(logPath(), 10240, 3));
     ASSERT_TRUE(objLogger.writeLog("[sensor assert]", kCheck + "\n"));
-    EXPECT_NE(std::string::npos, readWhole(logPath()).find(" " + kCheck + "\n"));
+    EXPECT_NE(std::string::npos, readTestFile(logPath()).find(" " + kCheck + "\n"));
 }
 
 struct RotationCase {

@@ -12,11 +12,6 @@
 
 namespace {
 
-void writeWhole(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
 
 TEST(StringHandlerTest, SplitAppendsEveryPieceIncludingEmptyOnes)
 {
@@ -78,7 +73,7 @@ TEST_F(MachineInfoTest, FreshInfoIsUnknownAndEmpty)
 
 TEST_F(MachineInfoTest, ReadsTheThreeFieldsAndIgnoresTheRest)
 {
-    writeWhole(m_strPath,
+    writeTestFile(m_strPath,
                "# factory settings\r\n"
                "[machine]\r\n"
                "\r\n"
@@ -115,7 +110,7 @@ TEST_F(MachineInfoTest, MissingOrMalformedFieldsKeepTheirValues)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szName);
         MachineInfo objInfo = m_objInfo;
-        writeWhole(m_strPath, c.szContent);
+        writeTestFile(m_strPath, c.szContent);
         ASSERT_TRUE(SystemInfoParser::parseMachineInfo(m_strPath, objInfo));
         EXPECT_EQ(c.nDeviceType, static_cast<int>(objInfo.getDeviceType()));
         EXPECT_EQ(c.szModel, objInfo.getHardwareModel());
@@ -193,7 +188,7 @@ TEST_F(ModuleConfigTest, FreshModuleIsEmpty)
 
 TEST_F(ModuleConfigTest, AppendsTheMatchingHardwareInChannelOrder)
 {
-    writeWhole(m_strPath, kModuleConfig);
+    writeTestFile(m_strPath, kModuleConfig);
     struct Case {
         const char* szModel;
         const char* szCode;
@@ -222,7 +217,7 @@ TEST_F(ModuleConfigTest, AppendsTheMatchingHardwareInChannelOrder)
 
 TEST_F(ModuleConfigTest, EntriesWithoutAUsableChannelOrIdAreSkipped)
 {
-    writeWhole(m_strPath, R"XML(<moduleConfig><hardware>
+    writeTestFile(m_strPath, R"XML(<moduleConfig><hardware>
         <module id="1" detail="no channel"/>
         <module channel="0" id="2"/>
         <module channel="x" id="3"/>
@@ -252,7 +247,7 @@ TEST_F(ModuleConfigTest, UnreadableOrForeignFilesGiveFalseAndAppendNothing)
         SCOPED_TRACE(c.szName);
         std::filesystem::remove(m_strPath);
         if (c.szContent != nullptr)
-            writeWhole(m_strPath, c.szContent);
+            writeTestFile(m_strPath, c.szContent);
         std::vector<ModuleConfigure> modules;
         EXPECT_FALSE(ModuleConfigureParser::parse(m_strPath, "IPC-A", "A1", modules));
         EXPECT_TRUE(modules.empty());
@@ -261,7 +256,7 @@ TEST_F(ModuleConfigTest, UnreadableOrForeignFilesGiveFalseAndAppendNothing)
 
 TEST_F(ModuleConfigTest, NoMatchingHardwareIsReadButYieldsNothing)
 {
-    writeWhole(m_strPath, R"(<moduleConfig><hardware model="X"><module channel="1" id="1"/></hardware></moduleConfig>)");
+    writeTestFile(m_strPath, R"(<moduleConfig><hardware model="X"><module channel="1" id="1"/></hardware></moduleConfig>)");
     std::vector<ModuleConfigure> modules;
     EXPECT_TRUE(ModuleConfigureParser::parse(m_strPath, "Y", "", modules));
     EXPECT_TRUE(modules.empty());
