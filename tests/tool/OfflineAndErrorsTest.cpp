@@ -1,0 +1,219 @@
+// End-to-end runs of sensorctl's offline commands and of its answers to bad input.
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <tinyxml.h>
+
+#include "ToolTestSupport.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+const char* const kScheme0File = "/mnt/mtd/code/config_file/sensor1_0.cfg";
+const char* const kErrorLog = "/mnt/mtd/log/SensorError.log";
+
+// The first-level "key" attributes of a style document, in order.
+std::vector<std::string> tabKeys(const std::string& p_strDocument)
+{
+    TiXmlDocument objDocument;
+    objDocument.Parse(p_strDocument.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    std::vector<std::string> vecKeys;
+    for (const TiXmlElement* pTab = objDocument.RootElement() != nullptr
+                                        ? objDocument.RootElement()->FirstChildElement()
+                                        : nullptr;
+         pTab != nullptr; pTab = pTab->NextSiblingElement())
+        vecKeys.push_back(pTab->Attribute("key") != nullptr ? pTab->Attribute("key") : "");
+    return vecKeys;
+}
+
+bool contains(const std::vector<std::string>& p_vecKeys, const std::string& p_strKey)
+{
+    return std::find(p_vecKeys.begin(), p_vecKeys.end(), p_strKey) != p_vecKeys.end();
+}
+
+}  // namespace
+
+// A file the channel wrote, decoded and encoded again, comes out byte for byte the same.
+TEST_F(ToolTest, DecodeThenEncodeIsByteExact)
+{
+    ToolRun stFlush = run({"set", "(2353,-3)(34,99)", "flush"});
+    ASSERT_EQ(0, stFlush.nExit) << stFlush.strErr;
+    std::string strRoot = copiedRoot(stFlush);
+    std::string strFile = strRoot + kScheme0File;
+
+    ToolRun stDecode = run({"--root", strRoot, "decode", strFile});
+    ASSERT_EQ(0, stDecode.nExit) << stDecode.strErr;
+    std::string strText;
+    for (const auto& stPair : pairsOf(stDecode.strOut))
+        strText += "(" + std::to_string(stPair.first) + "," + std::to_string(stPair.second) + ")";
+    std::string strCopy = scratch("copy.cfg");
+    ToolRun stEncode = run({"--root", strRoot, "encode", strText, strCopy});
+    ASSERT_EQ(0, stEncode.nExit) << stEncode.strErr;
+    EXPECT_EQ(readWholeFile(strFile), readWholeFile(strCopy));
+    EXPECT_THAT(stEncode.strOut, StartsWith("encode: " + strCopy + " (101 records, 808 bytes)"));
+}
+
+TEST_F(ToolTest, EncodeWritesLittleEndianRecords)
+{
+    std::string strRoot = freshRoot();
+    std::string strFile = scratch("two.cfg");
+    ToolRun stRun = run({"--root", strRoot, "encode", "(34,50)(2353,-7)", strFile, "decode", strFile});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_EQ(recordBytes({{34, 50}, {2353, -7}}), readWholeFile(strFile));
+    EXPECT_THAT(stRun.outLines(), ElementsAre("encode: " + strFile + " (2 records, 16 bytes)",
+                                              "(34,50)             KEY_BRIGHTNESS",
+                                              "(2353,-7)           KEY_CONTRAST"));
+}
+
+// The merge names the blocks that applied and why; the merged text is the file it wrote.
+TEST_F(ToolTest, MergeExplainsTheBlocksAndWritesTheMergedStyle)
+{
+    std::string strRoot = freshRoot();
+    ToolRun stRun = run({"--root", strRoot, "merge", "(sensor=IMX327)(lensId=0)", sampleDocument("style/Style.xml"),
+                         sampleDocument("styleDiversity/StyleDiversity.xml")});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    std::vector<std::string> vecLines = stRun.outLines();
+    ASSERT_GE(vecLines.size(), 8u);
+    EXPECT_THAT(std::vector<std::string>(vecLines.begin(), vecLines.begin() + 6),
+                ElementsAre("applies StarlightSensor: sensor=IMX327 matches sensor=\"IMX327,IMX307\"",
+                            "  Modify noisereduction",
+                            "skipped MotorisedLens: lensId=0 not in lensId=\"1,2\"",
+                            "applies FixedLens: lensId=0 matches lensId=\"0\"", "  Delete lens",
+                            "skipped NoLight: no item light"));
+    EXPECT_THAT(vecLines[6], StartsWith("merged: /tmp/merge_style_ch1.xml ("));
+    std::string strMerged = stRun.strOut.substr(stRun.strOut.find('\n', stRun.strOut.find("merged: ")) + 1);
+    EXPECT_EQ(readWholeFile(strRoot + "/tmp/merge_style_ch1.xml"), strMerged);
+    std::vector<std::string> vecTabs = tabKeys(strMerged);
+    EXPECT_FALSE(contains(vecTabs, "lens"));
+    EXPECT_FALSE(contains(vecTabs, "axis"));
+    EXPECT_TRUE(contains(vecTabs, "noisereduction"));
+    EXPECT_TRUE(contains(vecTabs, "light"));
+}
+
+// The adapted style's factory rows follow the sensor profile: the longest shutter becomes one
+// of the values the simulated sensor lists.
+TEST_F(ToolTest, AdaptGivesTheStyleAndItsFactoryRows)
+{
+    std::string strRoot = freshRoot();
+    ToolRun stRun = run({"--root", strRoot, "adapt", sampleDocument("style/Style.xml")});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    size_t nAt = stRun.strOut.find("factory rows: ");
+    ASSERT_NE(std::string::npos, nAt);
+    unsigned nRows = 0;
+    ASSERT_EQ(1, std::sscanf(stRun.strOut.c_str() + nAt, "factory rows: %u", &nRows));
+    std::vector<std::pair<unsigned, int>> vecRows = pairsOf(stRun.strOut.substr(nAt));
+    EXPECT_EQ(nRows, vecRows.size());
+    ASSERT_GE(vecRows.size(), 5u);
+    EXPECT_EQ(8000u, vecRows[0].first);
+    const std::vector<int> vecShutters = {40000, 33333, 20000, 16667, 10000, 8333, 6667, 5000, 4000, 3333, 2500,
+                                          2000, 1000, 500, 250, 200, 125, 100, 50, 40, 20, 10};
+    for (const auto& stRow : vecRows) {
+        if (stRow.first == 49) {
+            EXPECT_NE(vecShutters.end(), std::find(vecShutters.begin(), vecShutters.end(), stRow.second));
+        }
+    }
+    EXPECT_FALSE(tabKeys(stRun.strOut.substr(0, nAt)).empty());
+}
+
+// A failed check of the library is reported in its error log under the root.
+TEST_F(ToolTest, RefusedRestoreFailsAndIsLogged)
+{
+    ToolRun stRun = run({"restore", "99999", "restore", "34"});
+    EXPECT_EQ(1, stRun.nExit);
+    EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: restore: key 99999 is not in the current scheme or was refused\n"));
+    EXPECT_THAT(stRun.outLines(), ElementsAre("restore: (34,50)             KEY_BRIGHTNESS"));
+    EXPECT_THAT(readWholeFile(copiedRoot(stRun) + kErrorLog), HasSubstr("restore key(99999) failed"));
+}
+
+// Bad command lines: one error line naming the problem, exit status 2, and nothing ran.
+struct BadCommandLine {
+    std::vector<std::string> vecArgs;
+    std::string strError;
+};
+
+class ToolBadCommandLineTest : public ToolTest, public ::testing::WithParamInterface<BadCommandLine> {};
+
+TEST_P(ToolBadCommandLineTest, NamesTheProblemInOneLine)
+{
+    ToolRun stRun = run(GetParam().vecArgs);
+    EXPECT_EQ(2, stRun.nExit);
+    EXPECT_THAT(stRun.errLines(), ElementsAre(GetParam().strError));
+    EXPECT_EQ("", stRun.strOut);
+    EXPECT_FALSE(std::filesystem::exists(scratch("never.cfg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolBadCommandLineTest,
+    ::testing::Values(
+        BadCommandLine{{"status", "frobnicate"}, "sensorctl: frobnicate: unknown command (see --help)"},
+        BadCommandLine{{"scheme", "two"}, "sensorctl: scheme: bad N 'two': expected a whole number"},
+        BadCommandLine{{"wait", "1s"}, "sensorctl: wait: bad SECONDS '1s': expected a whole number"},
+        BadCommandLine{{"set", "(34,5x)"},
+                       "sensorctl: set: bad TEXT '(34,5x)': expected (key,value) groups such as (34,50)(2353,60)"},
+        BadCommandLine{{"get", "34,2337"}, "sensorctl: get: bad KEYLIST '34,2337': expected a key list such as (34,2337)"},
+        BadCommandLine{{"encode", "(34,50", "never.cfg"},
+                       "sensorctl: encode: bad TEXT '(34,50': expected (key,value) groups such as (34,50)(2353,60)"},
+        BadCommandLine{{"restore"}, "sensorctl: restore: missing KEY (usage: restore KEY)"},
+        BadCommandLine{{"--time", "25:00", "status"}, "sensorctl: --time: bad time '25:00': HH:MM from 00:00 to 23:59"},
+        BadCommandLine{{"--channel", "0", "status"}, "sensorctl: --channel: bad channel '0': a number from 1 to 16"},
+        BadCommandLine{{"--camera", "nosuch", "status"},
+                       "sensorctl: --camera: no sample camera 'nosuch' (samples: ipc-zoom thermal-dual)"},
+        BadCommandLine{{"--root", "/nonexistent/camera", "status"}, "sensorctl: --root: /nonexistent/camera is not a directory"},
+        BadCommandLine{{"--profile", "/nonexistent.profile", "status"},
+                       "sensorctl: --profile: cannot read /nonexistent.profile"},
+        BadCommandLine{{"--bogus", "status"}, "sensorctl: --bogus: unknown option (see --help)"},
+        BadCommandLine{{}, "sensorctl: usage: no command given (see --help)"}));
+
+// Failures while running: one error line, exit status 1, the other commands still run.
+TEST_F(ToolTest, MissingFileFailsInOneLineAndTheRestRuns)
+{
+    std::string strRoot = freshRoot();
+    ToolRun stRun = run({"--root", strRoot, "decode", scratch("missing.cfg"), "encode", "(34,50)", scratch("ok.cfg")});
+    EXPECT_EQ(1, stRun.nExit);
+    EXPECT_THAT(stRun.errLines(), ElementsAre("sensorctl: decode: no such file: " + scratch("missing.cfg")));
+    EXPECT_THAT(stRun.outLines(), ElementsAre("encode: " + scratch("ok.cfg") + " (1 records, 8 bytes)"));
+}
+
+TEST_F(ToolTest, FailedEncodeLeavesTheExistingFileAsItWas)
+{
+    std::string strRoot = freshRoot();
+    std::string strFile = scratch("kept.cfg");
+    ASSERT_EQ(0, run({"--root", strRoot, "encode", "(34,50)", strFile}).nExit);
+    std::string strBefore = readWholeFile(strFile);
+    ToolRun stBad = run({"--root", strRoot, "encode", "(34,50)(35,", strFile});
+    EXPECT_EQ(2, stBad.nExit);
+    ToolRun stNoDir = run({"--root", strRoot, "encode", "(34,60)", scratch("nodir/x.cfg")});
+    EXPECT_EQ(1, stNoDir.nExit);
+    EXPECT_THAT(stNoDir.errLines(), ElementsAre("sensorctl: encode: no directory " + scratch("nodir") + " for " +
+                                                scratch("nodir/x.cfg")));
+    EXPECT_EQ(strBefore, readWholeFile(strFile));
+    EXPECT_FALSE(std::filesystem::exists(scratch("nodir")));
+}
+
+// A root without the camera's machine file cannot bring a channel up: that is said once, and
+// later channel commands only say that the channel is not up.
+TEST_F(ToolTest, RootWithoutMachineFileCannotBringTheChannelUp)
+{
+    std::filesystem::create_directories(scratch("bare"));
+    ToolRun stRun = run({"--root", scratch("bare"), "status", "get", "(34)"});
+    EXPECT_EQ(1, stRun.nExit);
+    EXPECT_THAT(stRun.errLines(),
+                ElementsAre("sensorctl: root: cannot read the machine file " + scratch("bare") +
+                                "/mnt/mtd/code/factory_setting/machineinfo.ini",
+                            "sensorctl: get: channel 1 is not up"));
+    EXPECT_EQ("", stRun.strOut);
+}
+
+TEST_F(ToolTest, HelpListsEveryCommand)
+{
+    ToolRun stRun = run({"--help"});
+    ASSERT_EQ(0, stRun.nExit);
+    for (const char* szCommand : {"status", "list", "set TEXT", "get KEYLIST", "all", "style [FILE]", "defaults", "flush",
+                                  "scheme [N]", "mode [N]", "restore KEY", "restore-ae", "last", "reset", "range CMD",
+                                  "check TEXT", "wait SECONDS", "decode FILE", "encode TEXT FILE",
+                                  "merge DETAIL STYLE DIVERSITY", "adapt STYLE", "--trace", "--time HH:MM", "--night"})
+        EXPECT_THAT(stRun.strOut, HasSubstr(std::string("  ") + szCommand)) << szCommand;
+}

@@ -1,0 +1,207 @@
+// Option parsing and strict number and parameter-text readers of sensorctl.
+#include "SensorCtlArgs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "SensorCtlOutput.h"
+
+namespace sensorctl {
+
+namespace {
+
+// Channels a camera of this family can have; the controller counts them from 1.
+const int kMaxChannel = 16;
+const int kMinutesPerHour = 60;
+const int kHoursPerDay = 24;
+
+// Splits "(a,b,...)" into its comma-separated pieces; false without the parentheses.
+bool splitGroup(const std::string& p_strGroup, std::vector<std::string>& p_vecPieces)
+{
+    if (p_strGroup.size() < 3 || p_strGroup.front() != '(' || p_strGroup.back() != ')')
+        return false;
+    std::string strInner = p_strGroup.substr(1, p_strGroup.size() - 2);
+    size_t nStart = 0;
+    while (true) {
+        size_t nComma = strInner.find(',', nStart);
+        p_vecPieces.push_back(strInner.substr(nStart, nComma - nStart));
+        if (nComma == std::string::npos)
+            return true;
+        nStart = nComma + 1;
+    }
+}
+
+bool readIntList(const std::string& p_strGroup, std::vector<int>& p_vecNumbers)
+{
+    std::vector<std::string> vecPieces;
+    if (!splitGroup(p_strGroup, vecPieces))
+        return false;
+    for (const std::string& strPiece : vecPieces) {
+        int nValue = 0;
+        if (!readInt(strPiece, nValue))
+            return false;
+        p_vecNumbers.push_back(nValue);
+    }
+    return true;
+}
+
+// The value of an option: the rest of "--name=value" or the next word.
+bool optionValue(int argc, char** argv, int& p_nIndex, const std::string& p_strName,
+                 std::string& p_strValue)
+{
+    std::string strWord = argv[p_nIndex];
+    if (strWord.size() > p_strName.size() && strWord[p_strName.size()] == '=') {
+        p_strValue = strWord.substr(p_strName.size() + 1);
+        return true;
+    }
+    if (p_nIndex + 1 >= argc) {
+        error(p_strName, "missing value");
+        return false;
+    }
+    p_strValue = argv[++p_nIndex];
+    return true;
+}
+
+bool isOption(const std::string& p_strWord, const char* p_szName)
+{
+    std::string strName = p_szName;
+    return p_strWord == strName ||
+           (p_strWord.size() > strName.size() && p_strWord.compare(0, strName.size(), strName) == 0 &&
+            p_strWord[strName.size()] == '=');
+}
+
+bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
+{
+    std::string strWord = argv[p_nIndex];
+    std::string strValue;
+    if (isOption(strWord, "--root")) {
+        if (!optionValue(argc, argv, p_nIndex, "--root", strValue))
+            return false;
+        p_stOptions.strRoot = strValue;
+    } else if (isOption(strWord, "--camera")) {
+        if (!optionValue(argc, argv, p_nIndex, "--camera", strValue))
+            return false;
+        p_stOptions.strCamera = strValue;
+        p_stOptions.bCameraGiven = true;
+    } else if (isOption(strWord, "--profile")) {
+        if (!optionValue(argc, argv, p_nIndex, "--profile", strValue))
+            return false;
+        p_stOptions.strProfile = strValue;
+    } else if (isOption(strWord, "--channel")) {
+        if (!optionValue(argc, argv, p_nIndex, "--channel", strValue))
+            return false;
+        if (!readInt(strValue, p_stOptions.nChannel) || p_stOptions.nChannel < 1 ||
+            p_stOptions.nChannel > kMaxChannel) {
+            error("--channel", "bad channel '%s': a number from 1 to %d", strValue.c_str(), kMaxChannel);
+            return false;
+        }
+    } else if (isOption(strWord, "--time")) {
+        if (!optionValue(argc, argv, p_nIndex, "--time", strValue))
+            return false;
+        if (!readClock(strValue, p_stOptions.nClockMinutes)) {
+            error("--time", "bad time '%s': HH:MM from 00:00 to 23:59", strValue.c_str());
+            return false;
+        }
+    } else {
+        error(strWord, "unknown option (see --help)");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readInt(const std::string& p_strWord, int& p_nValue)
+{
+    if (p_strWord.empty() || p_strWord.find_first_of(" \t\n") != std::string::npos)
+        return false;
+    errno = 0;
+    char* pEnd = nullptr;
+    long nNumber = std::strtol(p_strWord.c_str(), &pEnd, 10);
+    if (*pEnd != '\0' || errno == ERANGE || nNumber < INT_MIN || nNumber > INT_MAX)
+        return false;
+    p_nValue = static_cast<int>(nNumber);
+    return true;
+}
+
+bool readClock(const std::string& p_strWord, int& p_nMinutes)
+{
+    size_t nColon = p_strWord.find(':');
+    int nHour = 0;
+    int nMinute = 0;
+    if (nColon == std::string::npos || !readInt(p_strWord.substr(0, nColon), nHour) ||
+        !readInt(p_strWord.substr(nColon + 1), nMinute) || p_strWord[0] == '-' ||
+        p_strWord[nColon + 1] == '-' || p_strWord[0] == '+' || p_strWord[nColon + 1] == '+')
+        return false;
+    if (nHour < 0 || nHour >= kHoursPerDay || nMinute < 0 || nMinute >= kMinutesPerHour)
+        return false;
+    p_nMinutes = nHour * kMinutesPerHour + nMinute;
+    return true;
+}
+
+bool readPairs(const std::string& p_strWord, std::vector<KeyVal>& p_vecPairs)
+{
+    size_t nStart = 0;
+    while (nStart < p_strWord.size()) {
+        size_t nClose = p_strWord.find(')', nStart);
+        if (nClose == std::string::npos)
+            return false;
+        std::vector<int> vecNumbers;
+        if (!readIntList(p_strWord.substr(nStart, nClose - nStart + 1), vecNumbers) ||
+            vecNumbers.size() != 2 || vecNumbers[0] < 0)
+            return false;
+        p_vecPairs.push_back(KeyVal{static_cast<u32>(vecNumbers[0]), vecNumbers[1]});
+        nStart = nClose + 1;
+    }
+    return !p_vecPairs.empty();
+}
+
+bool readKeyList(const std::string& p_strWord, std::vector<int>& p_vecKeys)
+{
+    if (!readIntList(p_strWord, p_vecKeys))
+        return false;
+    for (int nKey : p_vecKeys) {
+        if (nKey < 0)
+            return false;
+    }
+    return true;
+}
+
+bool readNumberList(const std::string& p_strWord, size_t p_nMin, std::vector<int>& p_vecNumbers)
+{
+    return readIntList(p_strWord, p_vecNumbers) && p_vecNumbers.size() >= p_nMin;
+}
+
+bool parseOptions(int argc, char** argv, Options& p_stOptions)
+{
+    int nIndex = 1;
+    for (; nIndex < argc; ++nIndex) {
+        std::string strWord = argv[nIndex];
+        if (strWord.size() < 2 || strWord.compare(0, 2, "--") != 0)
+            break;
+        if (strWord == "--help") {
+            p_stOptions.bHelp = true;
+        } else if (strWord == "--night") {
+            p_stOptions.bNight = true;
+        } else if (strWord == "--trace") {
+            p_stOptions.bTrace = true;
+        } else if (strWord == "--quiet") {
+            p_stOptions.bQuiet = true;
+        } else if (!readValueOption(argc, argv, nIndex, p_stOptions)) {
+            return false;
+        }
+    }
+    for (; nIndex < argc; ++nIndex) {
+        if (std::string(argv[nIndex]) == "--help")
+            p_stOptions.bHelp = true;
+        p_stOptions.vecCommandWords.push_back(argv[nIndex]);
+    }
+    if (p_stOptions.bCameraGiven && !p_stOptions.strRoot.empty()) {
+        error("--camera", "cannot be combined with --root (the root is the camera)");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sensorctl

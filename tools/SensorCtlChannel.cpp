@@ -1,0 +1,135 @@
+// Bringing the channel up and down, and the session that owns it and the simulated clock.
+#include "SensorCtlChannel.h"
+
+#include <cstdlib>
+
+#include "HostTestControls.h"
+#include "SensorCtlOutput.h"
+#include "SensorCtlRoot.h"
+#include "SensorCtlSession.h"
+#include "SensorFile.h"
+#include "SimIa.h"
+
+namespace sensorctl {
+
+namespace {
+
+const long kSecondsPerMinute = 60;
+const long kSecondsPerDay = 24 * 60 * 60;
+
+}  // namespace
+
+const KeyVal* ToolController::table(int p_nScheme) const
+{
+    if (m_ppUserKeyVal == nullptr || p_nScheme < 0 ||
+        static_cast<u32>(p_nScheme) > m_stSysConf.nSchemeSum)
+        return nullptr;
+    return m_ppUserKeyVal[p_nScheme];
+}
+
+void ToolController::runPass()
+{
+    lockHost(__FILE__, __LINE__);
+    sensorThread();
+    unlockHost();
+}
+
+Channel::~Channel()
+{
+    down();
+}
+
+bool Channel::up(int p_nChannel, bool p_bTrace, bool p_bNight)
+{
+    MachineInfo objMachine;
+    ModuleConfigure objModule;
+    if (!readChannelConfiguration(p_nChannel, objMachine, objModule))
+        return false;
+    if (p_bTrace)
+        m_objVideo.setTrace(resultStream());
+    m_objController.setChannelID(p_nChannel);
+    m_objController.setVideoStreamModule(&m_objVideo);
+    // The image-algorithm library counts channels from 0.
+    if (p_bNight)
+        sim::setDayNight(m_objController.channel() - 1, 1);
+    progress("bringing up channel %d (the sensor thread's first pass takes a second) ...",
+             m_objController.channel());
+    if (!m_objController.init(objModule)) {
+        error("init", "channel %d did not come up", m_objController.channel());
+        return false;
+    }
+    m_bUp = true;
+    progress("channel %d up, scheme %d", m_objController.channel(), m_objController.currentScheme());
+    return true;
+}
+
+void Channel::down()
+{
+    if (!m_bUp)
+        return;
+    m_objController.uinit();
+    m_bUp = false;
+}
+
+std::string Channel::schemeFile(int p_nScheme)
+{
+    char szPath[128];
+    if (m_objController.thermal())
+        std::snprintf(szPath, sizeof(szPath), SENSOR_THERMAL_PARAM_FILE, p_nScheme);
+    else
+        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(), p_nScheme);
+    return szPath;
+}
+
+Channel* channelFor(Session& p_objSession, const char* p_szCommand)
+{
+    bool bFailedBefore = p_objSession.channelFailed();
+    Channel* pChannel = p_objSession.channel();
+    // The first failure has named its cause; later commands only say that they cannot run.
+    if (pChannel == nullptr && bFailedBefore)
+        error(p_szCommand, "channel %d is not up", p_objSession.options().nChannel);
+    return pChannel;
+}
+
+Session::Session(const Options& p_stOptions)
+    : m_stOptions(p_stOptions),
+      m_nClockSeconds(p_stOptions.nClockMinutes < 0 ? -1 : p_stOptions.nClockMinutes * kSecondsPerMinute)
+{
+}
+
+Session::~Session()
+{
+    closeChannel();
+}
+
+Channel* Session::channel()
+{
+    if (m_pChannel != nullptr)
+        return m_pChannel.get();
+    // A channel that failed once is not tried again for every later command.
+    if (m_bChannelFailed)
+        return nullptr;
+    std::unique_ptr<Channel> pChannel(new Channel());
+    if (!pChannel->up(m_stOptions.nChannel, m_stOptions.bTrace, m_stOptions.bNight)) {
+        m_bChannelFailed = true;
+        return nullptr;
+    }
+    m_pChannel = std::move(pChannel);
+    return m_pChannel.get();
+}
+
+void Session::closeChannel()
+{
+    m_pChannel.reset();
+}
+
+void Session::tickClock()
+{
+    if (m_nClockSeconds < 0)
+        return;
+    m_nClockSeconds = (m_nClockSeconds + 1) % kSecondsPerDay;
+    long nMinutes = m_nClockSeconds / kSecondsPerMinute;
+    hosttest::setClock(static_cast<int>(nMinutes / 60), static_cast<int>(nMinutes % 60));
+}
+
+}  // namespace sensorctl
