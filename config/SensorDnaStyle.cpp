@@ -74,6 +74,10 @@ bool isAllowedItem(const ia_dynamic_params_attr_st* p_pAttr, int p_nValue)
     return false;
 }
 
+// The traces of adaptControl belong to doDnaStyle, where the field's logs look for them.
+#undef SENSOR_REPORT_FUNCTION
+#define SENSOR_REPORT_FUNCTION "doDnaStyle"
+
 // Writes the library's default into the control and drops the choices it does not allow.
 int adaptControl(TiXmlElement* p_pControl, int p_nCmdId, const ia_dynamic_params_attr_st* p_pAttr)
 {
@@ -94,6 +98,9 @@ int adaptControl(TiXmlElement* p_pControl, int p_nCmdId, const ia_dynamic_params
     }
     return 0;
 }
+
+#undef SENSOR_REPORT_FUNCTION
+#define SENSOR_REPORT_FUNCTION __FUNCTION__
 
 // Rebuilds the range record's list from the control's own choices.
 void listOwnChoices(const TiXmlElement* p_pControl, ia_dynamic_params_attr_st* p_pAttr)

@@ -64,6 +64,10 @@ int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
     return style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum, SENSOR_FCT_DEFAULT_ROOM);
 }
 
+// Its checks abort under the exported function's own signature, which field logs know.
+#undef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_SIGNATURE "int getFctData(int, char*, KeyVal*, u32*, bool, bool)"
+
 int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
                bool p_bShowWDRFalg, bool p_bShowLDCFlag, u32 p_nRoom)
 {
@@ -85,6 +89,9 @@ int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKey
                   "p_pnKeyValNum(%u)\n", p_pnKeyValNum != nullptr ? *p_pnKeyValNum : 0u);
     return 0;
 }
+
+#undef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_SIGNATURE __PRETTY_FUNCTION__
 
 int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
                bool p_bShowWDRFalg, bool p_bShowLDCFlag)

@@ -220,8 +220,10 @@ int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum)
     SENSOR_ASSERT(nSize == sizeof(KeyVal)*p_nKeyValSum,
                   "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", static_cast<int>(nSize),
                   static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValSum));
-    // The old file stays when the write fell short; the report above already says so.
-    file.close();
+    // The old file stays when the write fell short (reported above) or could not replace it.
+    bool bReplaced = file.close();
+    if (nSize == sizeof(KeyVal) * p_nKeyValSum && !bReplaced)
+        SENSOR_ASSERT(bReplaced, "file_name(%s)\n", file_name);
     return SNS_SUCCESS;
 }
 

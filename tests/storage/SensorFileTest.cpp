@@ -134,6 +134,22 @@ TEST_F(ParamFileTest, WriteIntoAMissingDirectoryReportsTwiceAndStillAnswersSucce
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Written whole but not renamed over the target (a directory stands there): reported, and
+// nothing is lost silently. The result stays success, as callers of the file writer expect.
+TEST_F(ParamFileTest, TableThatCannotReplaceItsTargetIsReported)
+{
+    std::string path = paramFile("sensor1_0.cfg");
+    std::filesystem::create_directories(path + "/occupied");
+    std::vector<KeyVal> table(std::begin(kThreeRows), std::end(kThreeRows));
+    int result = -5;
+    std::string output = captureStdout([&] { result = keyValToFile(&path[0], table.data(), 3); });
+    EXPECT_EQ(SNS_SUCCESS, result);
+    EXPECT_EQ(1u, countOf(output, kAssertionMark)) << output;
+    EXPECT_NE(std::string::npos, output.find("bReplaced   ~~~Assertion failed.\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("file_name(" + path + ")\n")) << output;
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
 TEST_F(ParamFileTest, UnwritableErrorLogLeavesTheResultsAlone)
 {
     std::filesystem::create_directories(m_objRoot.path("/mnt/mtd"));
