@@ -273,14 +273,14 @@ protected:
     std::atomic<u32> m_nStatus;
     u32 m_nKeyCmdSum;
     std::atomic<u32> m_nLastInWindow;
-    bool m_bLprMode;
+    std::atomic<bool> m_bLprMode;
     std::atomic<bool> m_bShowWDRFalg;
     std::atomic<bool> m_bSchemeByTime;
     std::atomic<bool> m_bSchemeByDN;
-    bool m_bisLimitedIrPower;
-    bool m_bHasLens;
+    std::atomic<bool> m_bisLimitedIrPower;
+    std::atomic<bool> m_bHasLens;
     std::atomic<bool> m_bPassShutterOnce;
-    bool m_bThermal;
+    std::atomic<bool> m_bThermal;
     std::atomic<bool> m_bShowLDCFlag;
     SensorZoomFocusParam m_objZoomFocusParam;
 

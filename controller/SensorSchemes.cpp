@@ -1,8 +1,10 @@
 // Parameter schemes: switching, the host's choice, the schedule, the field of view and the sensor thread.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ISensorController.h"
@@ -12,6 +14,11 @@
 #include "SensorPath.h"
 
 namespace {
+
+// How long a pass tries for the host lock before it leaves the decision to its next second:
+// short enough that a reset stopping the thread never waits long for the pass to end.
+const int kPassLockTries = 20;
+const std::chrono::milliseconds kPassLockRetryPause(2);
 
 enum SchemeKey : u32 {
     KEY_DN_MODE = 144,
@@ -94,7 +101,16 @@ ISensorController::PassLock::PassLock(ISensorController* p_pOwner)
         m_bHeld = true;
         return;
     }
-    m_bTaken = m_pOwner->tryLockHost(__FILE__, __LINE__);
+    // A few short tries, so that steady host traffic cannot keep the pass from ever switching;
+    // none while a reset runs, whose holder is about to stop this thread.
+    for (int nTry = 0; nTry < kPassLockTries; ++nTry) {
+        if ((m_pOwner->m_nStatus.load() & SENSOR_STATUS_RESET) != 0)
+            break;
+        m_bTaken = m_pOwner->tryLockHost(__FILE__, __LINE__);
+        if (m_bTaken)
+            break;
+        std::this_thread::sleep_for(kPassLockRetryPause);
+    }
     m_bHeld = m_bTaken;
 }
 
