@@ -2,6 +2,7 @@
 #include "ISensorController.h"
 
 #include "SensorPath.h"
+#include "SensorSchedule.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ const int kThermalChannelDevices[] = {
     DeviceType::THERMAL_IPDOME,
 };
 
-// Schedule values are hour x 100 + minute; a day ends at 24:00.
-const u32 kScheduleHourFactor = 100;
-const u32 kScheduleDayEnd = 2400;
-// Positions of the scheme window keys (start hour/minute, end hour/minute) in a scheme table.
-const u32 kRowStartHour = 1;
-const u32 kRowStartMin = 2;
-const u32 kRowEndHour = 3;
-const u32 kRowEndMin = 4;
-// A table must reach the end-minute row for the window to be read.
-const u32 kScheduleRows = kRowEndMin + 1;
 // Results of the schedule check.
 const int kScheduleStartInvalid = 505;
 const int kScheduleEndInvalid = 506;
@@ -47,12 +38,6 @@ bool hasThermalChannel(int p_nDeviceType)
     return false;
 }
 
-u32 scheduleValue(const KeyVal* p_pTable, u32 p_nHourRow, u32 p_nMinRow)
-{
-    // Unsigned on purpose: a negative hour or minute counts as far beyond the day's end.
-    return static_cast<u32>(p_pTable[p_nHourRow].value) * kScheduleHourFactor +
-           static_cast<u32>(p_pTable[p_nMinRow].value);
-}
 
 }  // namespace
 
@@ -155,18 +140,16 @@ int ISensorController::paramCheck()
     // Without a current table that reaches the window rows there is no window to refuse, so a
     // style without scheme keys can still be saved.
     u32 nScheme = static_cast<u32>(m_nCurScheme.load());
+    SchemeWindow stWindow;
     if (m_ppUserKeyVal == nullptr || nScheme > m_stSysConf.nSchemeSum ||
-        m_nKeyValSum < kScheduleRows)
+        !readSchemeWindow(m_ppUserKeyVal[nScheme], m_nKeyValSum, stWindow))
         return SNS_SUCCESS;
 
-    const KeyVal* pTable = m_ppUserKeyVal[nScheme];
-    u32 nStart = scheduleValue(pTable, kRowStartHour, kRowStartMin);
-    u32 nEnd = scheduleValue(pTable, kRowEndHour, kRowEndMin);
-    if (nStart > kScheduleDayEnd)
+    if (stWindow.nStart > kScheduleDayEnd)
         return kScheduleStartInvalid;
-    if (nEnd > kScheduleDayEnd)
+    if (stWindow.nEnd > kScheduleDayEnd)
         return kScheduleEndInvalid;
-    if (nStart < nEnd)
+    if (stWindow.nStart < stWindow.nEnd)
         return SNS_SUCCESS;
     return kScheduleNotOrdered;
 }

@@ -12,6 +12,7 @@
 #include "OrvaneTime.h"
 #include "SensorDebug.h"
 #include "SensorPath.h"
+#include "SensorSchedule.h"
 
 namespace {
 
@@ -41,27 +42,12 @@ const int kNightScheme = 1;
 // LPR mode: what the last switch was made for.
 const u32 kOutsideWindow = 0;
 
-// Schedule values are hour x 100 + minute.
-const u32 kScheduleHourFactor = 100;
-// Positions of the scheme window keys (start hour/minute, end hour/minute) in a scheme table.
-const u32 kRowStartHour = 1;
-const u32 kRowStartMin = 2;
-const u32 kRowEndHour = 3;
-const u32 kRowEndMin = 4;
-// A table must reach the end-minute row for its window to be read.
-const u32 kScheduleRows = kRowEndMin + 1;
 
 // Waits of the sensor thread between passes, and of the host's setters while a reset, a
 // restore or a switch runs.
 const long kPassWaitSeconds = 1;
 const long kBusyWaitMicroseconds = 500000;
 
-u32 scheduleValue(const KeyVal* p_pTable, u32 p_nHourRow, u32 p_nMinRow)
-{
-    // Unsigned on purpose: a negative hour or minute counts as far beyond the day's end.
-    return static_cast<u32>(p_pTable[p_nHourRow].value) * kScheduleHourFactor +
-           static_cast<u32>(p_pTable[p_nMinRow].value);
-}
 
 // The value of "<tag>...=<number>...," on a line; p_nValue stays as it is without a match.
 void readFovValue(const std::string& p_strLine, const char* p_szTag, int& p_nValue)
@@ -170,15 +156,14 @@ int ISensorController::LPR_switch_to(int p_nScheme)
 int ISensorController::judgeCurScheme(int& p_nScheme, int& p_nInWindow)
 {
     OVSystemTime stNow = OVDeviceTime::getCurrentTime();
-    u32 nNow = static_cast<u32>(stNow.wHour) * kScheduleHourFactor + stNow.wMinute;
+    u32 nNow = scheduleValue(stNow.wHour, stNow.wMinute);
     p_nInWindow = 0;
     // A table that does not reach the window rows has no window.
-    bool bWindows = m_ppUserKeyVal != nullptr && m_nKeyValSum >= kScheduleRows;
-    for (u32 i = 0; bWindows && i < m_stSysConf.nSchemeSum; ++i) {
-        const KeyVal* pTable = m_ppUserKeyVal[i];
-        u32 nStart = scheduleValue(pTable, kRowStartHour, kRowStartMin);
-        u32 nEnd = scheduleValue(pTable, kRowEndHour, kRowEndMin);
-        if (nStart <= nNow && nNow < nEnd) {
+    for (u32 i = 0; m_ppUserKeyVal != nullptr && i < m_stSysConf.nSchemeSum; ++i) {
+        SchemeWindow stWindow;
+        if (!readSchemeWindow(m_ppUserKeyVal[i], m_nKeyValSum, stWindow))
+            break;
+        if (stWindow.nStart <= nNow && nNow < stWindow.nEnd) {
             p_nScheme = static_cast<int>(i);
             p_nInWindow = 1;
             return SNS_SUCCESS;
