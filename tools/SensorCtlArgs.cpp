@@ -192,11 +192,9 @@ bool parseOptions(int argc, char** argv, Options& p_stOptions)
             return false;
         }
     }
-    for (; nIndex < argc; ++nIndex) {
-        if (std::string(argv[nIndex]) == "--help")
-            p_stOptions.bHelp = true;
+    // After the options every word is a command's, even one that reads like an option.
+    for (; nIndex < argc; ++nIndex)
         p_stOptions.vecCommandWords.push_back(argv[nIndex]);
-    }
     if (p_stOptions.bCameraGiven && !p_stOptions.strRoot.empty()) {
         error("--camera", "cannot be combined with --root (the root is the camera)");
         return false;

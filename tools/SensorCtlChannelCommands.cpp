@@ -15,6 +15,7 @@
 #include "SensorCtlOutput.h"
 #include "SensorCtlRoot.h"
 #include "SensorCtlSession.h"
+#include "SensorPath.h"
 
 namespace sensorctl {
 
@@ -32,6 +33,8 @@ const int kNameColumn = KEYCMD_KEY_LEN;
 const int kChoiceColumn = KEYCMD_KEY_LEN + 9;
 // The one second a pass of the sensor thread waits.
 const long kPassSeconds = 1;
+// A real-time wait this long or longer says so, and again after every such stretch.
+const int kWaitProgressSeconds = 10;
 
 const char* yesNo(bool p_bValue)
 {
@@ -290,8 +293,13 @@ bool cmdFlush(Session& p_objSession, const Invocation& p_stCall)
         result("flush: nothing written, scheme %d has no file\n", nScheme);
         return true;
     }
-    result("flush: scheme %d -> %s (%u records)\n", nScheme, pChannel->schemeFile(nScheme).c_str(),
-           objController.rows());
+    std::string strFile = pChannel->schemeFile(nScheme);
+    if (!fileHoldsRecords(sensorPath(strFile), objController.table(nScheme), objController.rows())) {
+        error("flush", "scheme %d was not written to %s (see the error log)", nScheme,
+              strFile.c_str());
+        return false;
+    }
+    result("flush: scheme %d -> %s (%u records)\n", nScheme, strFile.c_str(), objController.rows());
     return true;
 }
 
@@ -318,14 +326,9 @@ bool cmdMode(Session& p_objSession, const Invocation& p_stCall)
     if (pChannel == nullptr)
         return false;
     ToolController& objController = pChannel->controller();
-    if (p_stCall.hasArg(0)) {
-        if (p_stCall.vecNumbers[0] != 0 && p_stCall.vecNumbers[0] != 1) {
-            error("mode", "bad mode %d: 0 (the host chooses) or 1 (the sensor thread chooses)",
-                  p_stCall.vecNumbers[0]);
-            return false;
-        }
+    // The argument was read as 0 or 1 before anything ran.
+    if (p_stCall.hasArg(0))
         objController.setParamMode(p_stCall.vecNumbers[0]);
-    }
     int nMode = -1;
     objController.getParamMode(nMode);
     result("mode: %d\n", nMode);
@@ -433,13 +436,16 @@ bool cmdWait(Session& p_objSession, const Invocation& p_stCall)
     Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
     if (pChannel == nullptr)
         return false;
+    // The argument was read as a number from 0 before anything ran.
     int nSeconds = p_stCall.vecNumbers[0];
-    if (nSeconds < 0) {
-        error("wait", "bad SECONDS %d: not negative", nSeconds);
-        return false;
-    }
-    for (int i = 0; i < nSeconds; ++i)
+    bool bRealTime = hosttest::scaledWaitMicroseconds(OrvaneTime(kPassSeconds, 0)) != 0;
+    if (bRealTime && nSeconds >= kWaitProgressSeconds)
+        progress("letting the sensor thread run for %d s ...", nSeconds);
+    for (int i = 0; i < nSeconds; ++i) {
         waitOneSecond(p_objSession, pChannel->controller());
+        if (bRealTime && (i + 1) % kWaitProgressSeconds == 0 && i + 1 < nSeconds)
+            progress("%d of %d s", i + 1, nSeconds);
+    }
     long nClock = p_objSession.clockSeconds();
     if (nClock < 0)
         result("wait: %d s, scheme %d\n", nSeconds, pChannel->controller().currentScheme());

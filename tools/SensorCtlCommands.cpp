@@ -1,6 +1,7 @@
 // The command table of sensorctl, the reading of command words and the run loop.
 #include "SensorCtlCommands.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <unistd.h>
@@ -35,7 +36,7 @@ const std::vector<CommandSpec> kCommands = {
     {"defaults", CHANNEL, {NO_ARG}, 0, "the factory table read out of the adapted style", cmdDefaults},
     {"flush", CHANNEL, {NO_ARG}, 0, "write the current scheme to its parameter file", cmdFlush},
     {"scheme", CHANNEL, {OPT(Number, "N")}, 1, "show, or switch to, scheme N", cmdScheme},
-    {"mode", CHANNEL, {OPT(Number, "N")}, 1, "show or set the parameter mode (0: the host chooses the scheme)", cmdMode},
+    {"mode", CHANNEL, {OPT(Switch, "N")}, 1, "show or set the parameter mode (0: the host chooses the scheme)", cmdMode},
     {"restore", CHANNEL, {ARG(Number, "KEY")}, 1, "apply the stored value of KEY again", cmdRestore},
     {"restore-ae", CHANNEL, {NO_ARG}, 0, "apply the stored focus and exposure modes again", cmdRestoreAe},
     {"last", CHANNEL, {NO_ARG}, 0, "return to the values of the current scheme's file", cmdLast},
@@ -62,7 +63,7 @@ const std::vector<CommandSpec> kCommands = {
     {"day-night", CHANNEL, {OPT(Number, "N")}, 1, "show or set the sensor's day/night state (1: night)", cmdLensValue},
     {"temperature", CHANNEL, {NO_ARG}, 0, "the sensor's temperature and heating", cmdTemperature},
     {"version", CHANNEL, {NO_ARG}, 0, "the image-algorithm library's version text", cmdVersion},
-    {"wait", CHANNEL, {ARG(Number, "SECONDS")}, 1, "let the sensor thread run (the --time clock moves along)", cmdWait},
+    {"wait", CHANNEL, {ARG(Count, "SECONDS")}, 1, "let the sensor thread run (the --time clock moves along)", cmdWait},
     {"decode", OFFLINE, {ARG(Word, "FILE")}, 1, "a binary parameter file as (key,value) lines with names", cmdDecode},
     {"encode", OFFLINE, {ARG(Pairs, "TEXT"), ARG(Word, "FILE")}, 2, "write (key,value) groups as a binary parameter file", cmdEncode},
     {"merge", OFFLINE, {ARG(Word, "DETAIL"), ARG(Word, "STYLE"), ARG(Word, "DIVERSITY")}, 3, "merge a style with a diversity document for a detail text", cmdMerge},
@@ -96,6 +97,10 @@ bool argumentValid(const ArgSpec& p_stArg, const std::string& p_strWord, int& p_
     switch (p_stArg.eKind) {
     case ArgKind::Number:
         return readInt(p_strWord, p_nNumber);
+    case ArgKind::Count:
+        return readInt(p_strWord, p_nNumber) && p_nNumber >= 0;
+    case ArgKind::Switch:
+        return readInt(p_strWord, p_nNumber) && (p_nNumber == 0 || p_nNumber == 1);
     case ArgKind::Pairs:
         return readPairs(p_strWord, vecPairs);
     case ArgKind::KeyList:
@@ -113,6 +118,10 @@ const char* expectedForm(ArgKind p_eKind)
     switch (p_eKind) {
     case ArgKind::Number:
         return "a whole number";
+    case ArgKind::Count:
+        return "a whole number from 0";
+    case ArgKind::Switch:
+        return "0 or 1";
     case ArgKind::Pairs:
         return "(key,value) groups such as (34,50)(2353,60)";
     case ArgKind::KeyList:
@@ -279,7 +288,11 @@ void printHelp(FILE* p_pOut)
         "\n"
         "channel commands:\n",
         SENSORCTL_DEFAULT_CAMERA, sampleCameraNames().c_str());
-    const int nUsageColumn = 26;
+    // The help column starts after the longest usage, so no usage runs into its text.
+    size_t nLongest = 0;
+    for (const CommandSpec& stSpec : kCommands)
+        nLongest = std::max(nLongest, usageOf(stSpec).size());
+    const int nUsageColumn = static_cast<int>(nLongest) + 2;
     for (const CommandSpec& stSpec : kCommands) {
         if (stSpec.eScope == CommandScope::Offline)
             continue;

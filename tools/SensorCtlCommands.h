@@ -12,6 +12,8 @@ namespace sensorctl {
 // What a command argument must look like; it is checked before anything runs.
 enum class ArgKind {
     Number,      // a whole decimal number
+    Count,       // a whole decimal number from 0
+    Switch,      // 0 or 1
     Pairs,       // (key,value) groups
     KeyList,     // (key,key,...)
     NumberList,  // (a,b,c): the sensor-check record

@@ -39,7 +39,8 @@ bool readRecords(const std::string& p_strPath, std::vector<KeyVal>& p_vecRecords
 {
     std::error_code objError;
     if (!fs::is_regular_file(p_strPath, objError)) {
-        error("decode", "no such file: %s", p_strPath.c_str());
+        error("decode", fs::exists(p_strPath, objError) ? "not a regular file: %s" : "no such file: %s",
+              p_strPath.c_str());
         return false;
     }
     INT64 nLength = getFileLen(p_strPath.c_str());
@@ -162,10 +163,7 @@ bool cmdEncode(Session&, const Invocation& p_stCall)
     keyValToFile(&strPath[0], vecRecords.data(), nCount);
     // The writer replaces the file only when the whole table was written, so reading it back
     // tells whether it went through.
-    std::vector<KeyVal> vecBack(nCount);
-    if (getFileLen(strPath.c_str()) != static_cast<INT64>(nCount * sizeof(KeyVal)) ||
-        keyValFromFile(&strPath[0], vecBack.data(), nCount) != SNS_SUCCESS ||
-        std::memcmp(vecBack.data(), vecRecords.data(), nCount * sizeof(KeyVal)) != 0) {
+    if (!fileHoldsRecords(strPath, vecRecords.data(), nCount)) {
         error("encode", "cannot write %s", strPath.c_str());
         return false;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SensorCtlOutput.h"
+#include "SensorFile.h"
 #include "SensorPath.h"
 
 #ifndef SENSOR_EXAMPLES_DIR
@@ -186,6 +187,17 @@ bool readTextFile(const std::string& p_strWhat, const std::string& p_strPath, st
     }
     p_strText = objText.str();
     return true;
+}
+
+bool fileHoldsRecords(const std::string& p_strPath, const KeyVal* p_pRecords, u32 p_nCount)
+{
+    const size_t nBytes = p_nCount * sizeof(KeyVal);
+    if (getFileLen(p_strPath.c_str()) != static_cast<INT64>(nBytes))
+        return false;
+    std::vector<KeyVal> vecBack(p_nCount);
+    std::string strPath = p_strPath;
+    return keyValFromFile(&strPath[0], vecBack.data(), p_nCount) == SNS_SUCCESS &&
+           std::memcmp(vecBack.data(), p_pRecords, nBytes) == 0;
 }
 
 }  // namespace sensorctl

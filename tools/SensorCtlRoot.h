@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ModuleConfigure.h"
+#include "SensorTypes.h"
 #include "SystemInfoParser.h"
 
 namespace sensorctl {
@@ -32,6 +33,9 @@ bool readChannelConfiguration(int p_nChannel, MachineInfo& p_objMachine,
 // Writes a whole text file through a temporary file beside it and a rename, so that a failure
 // never leaves it half-written. False after a one-line error.
 bool writeTextFile(const std::string& p_strWhat, const std::string& p_strPath, const std::string& p_strText);
+// True when the parameter file at the path holds exactly these records. The library's writer
+// answers success whatever happened (it only reports), so this is how sensorctl tells.
+bool fileHoldsRecords(const std::string& p_strPath, const KeyVal* p_pRecords, u32 p_nCount);
 // Reads a whole file; false after a one-line error.
 bool readTextFile(const std::string& p_strWhat, const std::string& p_strPath, std::string& p_strText);
 

@@ -150,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCommandLine{{"status", "frobnicate"}, "sensorctl: frobnicate: unknown command (see --help)"},
         BadCommandLine{{"scheme", "two"}, "sensorctl: scheme: bad N 'two': expected a whole number"},
-        BadCommandLine{{"wait", "1s"}, "sensorctl: wait: bad SECONDS '1s': expected a whole number"},
+        BadCommandLine{{"wait", "1s"}, "sensorctl: wait: bad SECONDS '1s': expected a whole number from 0"},
+        BadCommandLine{{"wait", "-1"}, "sensorctl: wait: bad SECONDS '-1': expected a whole number from 0"},
+        BadCommandLine{{"mode", "5"}, "sensorctl: mode: bad N '5': expected 0 or 1"},
         BadCommandLine{{"set", "(34,5x)"},
                        "sensorctl: set: bad TEXT '(34,5x)': expected (key,value) groups such as (34,50)(2353,60)"},
         BadCommandLine{{"get", "34,2337"}, "sensorctl: get: bad KEYLIST '34,2337': expected a key list such as (34,2337)"},
@@ -216,4 +218,22 @@ TEST_F(ToolTest, HelpListsEveryCommand)
                                   "check TEXT", "wait SECONDS", "decode FILE", "encode TEXT FILE",
                                   "merge DETAIL STYLE DIVERSITY", "adapt STYLE", "--trace", "--time HH:MM", "--night"})
         EXPECT_THAT(stRun.strOut, HasSubstr(std::string("  ") + szCommand)) << szCommand;
+    // The longest usage still leaves room before its text.
+    EXPECT_THAT(stRun.strOut, HasSubstr("merge DETAIL STYLE DIVERSITY  merge"));
+}
+
+// The library's writer answers success whatever happened, so flush checks the file itself.
+TEST_F(ToolTest, FlushThatWroteNothingFails)
+{
+    ToolRun stFirst = run({"status"});
+    ASSERT_EQ(0, stFirst.nExit) << stFirst.strErr;
+    std::string strRoot = copiedRoot(stFirst);
+    std::string strFile = strRoot + "/mnt/mtd/code/config_file/sensor1_0.cfg";
+    std::filesystem::remove(strFile);
+    std::filesystem::create_directories(strFile + "/occupied");
+    ToolRun stRun = run({"--root", strRoot, "set", "(34,61)", "flush"});
+    EXPECT_EQ(1, stRun.nExit);
+    EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: flush: scheme 0 was not written to "
+                                        "/mnt/mtd/code/config_file/sensor1_0.cfg (see the error log)\n"));
+    EXPECT_TRUE(std::filesystem::is_directory(strFile));
 }
