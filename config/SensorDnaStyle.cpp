@@ -7,6 +7,7 @@
 
 #include "ISensorController.h"
 #include "SensorDebug.h"
+#include "SensorKeys.h"
 #include "SensorStyleDocument.h"
 #include "ia_ioctrl.h"
 #include "sensor.h"
@@ -25,19 +26,10 @@ const int kStyleValueLibraryDefault = 100;
 // the value minus this base.
 const int kStyleValueCustomBase = 200;
 
-// Keys the adaptation treats specially.
-const int kKeyEmpty1 = 10;
-const int kKeyEmpty2 = 11;
-const int kKeyMaxShutter = 49;
-const int kKeyHlcSwitch = 112;
-const int kKeyBlcSwitch = 128;
-const int kKeyWdrMode = 2368;
-const int kKeyWdrStrength = 2369;
-const int kKeyLdcSwitch = 2048;
-const int kKeyLdcStrength = 2064;
-
 // Commands whose default the style may choose among the library's allowed values.
-const int kStyleChosenDefaults[] = {49, 50, 51, 55, 56, 1537};
+const int kStyleChosenDefaults[] = {IA_CMD_MAX_SHUTTER,       IA_CMD_FIX_SHUTTER,
+                                    IA_CMD_MIN_SHUTTER,       IA_CMD_MIN_SHUTTER_NIGHT,
+                                    IA_CMD_MAX_SHUTTER_NIGHT, IA_CMD_AUTO_FOCUS_NEAR_LIMIT};
 
 bool hasControlId(const TiXmlElement* p_pElement, int p_nCmdId)
 {
@@ -144,8 +136,8 @@ void applyStyleDefault(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd,
             break;
         }
     }
-    if (nVal >= kStyleValueCustomBase && p_nCmd == kKeyMaxShutter) {
-        doCustomizeStyle(p_pRoot, kKeyMaxShutter, &p_stAttr);
+    if (nVal >= kStyleValueCustomBase && p_nCmd == KEY_MAX_SHUTTER) {
+        doCustomizeStyle(p_pRoot, KEY_MAX_SHUTTER, &p_stAttr);
         p_stAttr.default_val = nVal - kStyleValueCustomBase;
     }
 }
@@ -160,17 +152,17 @@ void removeControl(TiXmlElement* p_pRoot, int p_nCmdId)
 // Removes the controls the display flags hide; the placeholder 10 always goes.
 void hideControls(TiXmlElement* p_pRoot, bool p_bShowWDR, bool p_bShowLDC)
 {
-    removeControl(p_pRoot, kKeyEmpty1);
+    removeControl(p_pRoot, KEY_EMPTY1);
     if (!p_bShowWDR) {
-        removeControl(p_pRoot, kKeyWdrMode);
-        removeControl(p_pRoot, kKeyWdrStrength);
+        removeControl(p_pRoot, KEY_WDR_MODE);
+        removeControl(p_pRoot, KEY_WDR_STRG);
     }
     if (!p_bShowLDC) {
-        removeControl(p_pRoot, kKeyLdcSwitch);
-        removeControl(p_pRoot, kKeyLdcStrength);
+        removeControl(p_pRoot, KEY_LDC_SWITCH);
+        removeControl(p_pRoot, KEY_LDC_STRG);
     }
     if (g_bShoWBeawayFalg)
-        removeControl(p_pRoot, kKeyEmpty2);
+        removeControl(p_pRoot, KEY_EMPTY2);
 }
 
 }  // namespace
@@ -237,9 +229,9 @@ int doCustomizeStyle(TiXmlElement* pRoot, int nCmdId, ia_dynamic_params_attr_st*
 int ModifyNodebyCmdId(TiXmlElement* pRoot, int nCmdId)
 {
     auto swapEnableList = [nCmdId](TiXmlElement* pControl) {
-        if (nCmdId == kKeyHlcSwitch)
+        if (nCmdId == KEY_HLC_SWITCH)
             pControl->SetAttribute(kAttrEnableList, "128");
-        else if (nCmdId == kKeyBlcSwitch)
+        else if (nCmdId == KEY_BLC_SWITCH)
             pControl->SetAttribute(kAttrEnableList, "112");
         return 0;
     };

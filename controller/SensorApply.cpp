@@ -5,48 +5,9 @@
 #include "ISensorController.h"
 #include "SensorDebug.h"
 #include "SensorKeyVal.h"
+#include "SensorKeys.h"
 
 namespace {
-
-// Keys with rules of their own when applied.
-enum ApplyKey : u32 {
-    KEY_EMPTY1 = 10,
-    KEY_EMPTY2 = 11,
-    KEY_EMPTY3 = 13,
-    KEY_DN_MODE = 144,
-    KEY_DTN_THR = 145,
-    KEY_NTD_THR = 146,
-    KEY_DTN_H = 149,
-    KEY_DTN_M = 150,
-    KEY_NTD_H = 151,
-    KEY_NTD_M = 152,
-    KEY_IR_MODE = 161,
-    KEY_IR_MANUAL_STRG_NEAR = 163,
-    KEY_IR_MANUAL_STRG_MEDIUM = 165,
-    KEY_IR_MANUAL_STRG_FAR = 167,
-    KEY_IR_MODE_INTELL = 168,
-    KEY_WHITE_MODE = 171,
-    KEY_WHITE_MANUAL_STRG = 172,
-    KEY_WHITE_MANUAL_STRG_MEDIUM = 173,
-    KEY_WHITE_MANUAL_STRG_FAR = 174,
-    KEY_WHITE_MODE_INTELL = 175,
-    KEY_IR_MANUAL_STRG_NEAR_INTELL = 200,
-    KEY_IR_MANUAL_STRG_MEDIUM_INTELL = 201,  // a table row only, no map row
-    KEY_IR_MANUAL_STRG_FAR_INTELL = 202,     // a table row only, no map row
-    KEY_WHITE_MANUAL_STRG_INTELL = 203,
-    KEY_WHITE_MANUAL_STRG_MEDIUM_INTELL = 204,  // a table row only, no map row
-    KEY_WHITE_MANUAL_STRG_FAR_INTELL = 205,     // a table row only, no map row
-    KEY_LIGHT_TYPE = 224,
-    KEY_MIRROR = 2384,
-    KEY_ANTI_SHAKE_SWITCH = 2416,
-    KEY_SCHEME_MODE = 8000,
-    KEY_SCHEME_START_HOUR = 8001,
-    KEY_SCHEME_START_MIN = 8002,
-    KEY_SCHEME_END_HOUR = 8003,
-    KEY_SCHEME_END_MIN = 8004,
-    KEY_NONE_COLOR_MODE = 8201,
-    KEY_TEMPERATURE_STRIP_SWITCH = 8217,
-};
 
 // KEY_SCHEME_MODE values that hand the choice of scheme to the sensor thread.
 const int kSchemeModeByTime = 1;
@@ -151,16 +112,25 @@ struct NamedSetter {
     int nKey;
 };
 const NamedSetter kNamedSetters[] = {
-    {"setMirrorMode", 2384},         {"setDNMode", 144},
-    {"setWDRSwitch", 2368},          {"setHLCSwitch", 112},
-    {"setBLCSwitch", 128},           {"setDefogSwitch", 2400},
-    {"setWDRStrength", 2369},        {"setHLCStrength", 113},
-    {"setBLCStrength", 130},         {"setDefogStrength", 2401},
-    {"set2DSwitch", 2304},           {"set3DSwitch", 2308},
-    {"set2DMode", 2305},             {"set3DMode", 2309},
-    {"set2DAutoMaxStrength", 2306},  {"set3DAutoMaxStrength", 2312},
-    {"set2DManualMaxStrength", 2307}, {"set3DManualMaxStrength", 2313},
-    {"setBeaway", 2385},
+    {"setMirrorMode",          KEY_MIRROR},
+    {"setDNMode",              KEY_DN_MODE},
+    {"setWDRSwitch",           KEY_WDR_MODE},
+    {"setHLCSwitch",           KEY_HLC_SWITCH},
+    {"setBLCSwitch",           KEY_BLC_SWITCH},
+    {"setDefogSwitch",         KEY_DEFLG_SWITCH},
+    {"setWDRStrength",         KEY_WDR_STRG},
+    {"setHLCStrength",         KEY_HLC_STRG},
+    {"setBLCStrength",         KEY_BLC_STRG},
+    {"setDefogStrength",       KEY_DEFLG_STRG},
+    {"set2DSwitch",            KEY_2D_NR_SWITCH},
+    {"set3DSwitch",            KEY_3D_NR_SWITCH},
+    {"set2DMode",              KEY_2D_NR_MODE},
+    {"set3DMode",              KEY_3D_NR_MODE},
+    {"set2DAutoMaxStrength",   KEY_2D_NR_STRG_A},
+    {"set3DAutoMaxStrength",   KEY_3D_NR_STRG_A},
+    {"set2DManualMaxStrength", KEY_2D_NR_STRG_M},
+    {"set3DManualMaxStrength", KEY_3D_NR_STRG_M},
+    {"setBeaway",              KEY_BEAWAY},
 };
 
 // Sets the key of the named setter p_szName (its own __func__) and saves it in the scheme.

@@ -1,16 +1,14 @@
 // The command bridge: the base handler to the image-algorithm library, its gatekeepers and
 // the notification of the channel's video module.
 #include "ISensorController.h"
+#include "SensorKeys.h"
 
 namespace {
 
 // Lens commands, skipped while the host holds the zoom/focus lock.
-const u32 kLensCmdFirst = 1536;
-const u32 kLensCmdSpan = 80;  // 1536 to 1616 inclusive
-// Auto-focus run: with a lens only, and on a visible channel only for a non-zero value.
-const u32 kCmdAutoFocusOnce = 1539;
-// Cross-channel field-of-view request, carried out by channel 1's sensor thread.
-const int kCmdSyncFov = 8104;
+const u32 kLensCmdFirst = IA_CMD_AUTO_FOCUS_MODE;
+const u32 kLensCmdSpan = IA_CMD_LENS_RESET - IA_CMD_AUTO_FOCUS_MODE;
+// Channel whose sensor thread carries out the cross-channel field-of-view request.
 const int kSyncFovChannel = 1;
 // The video module knows the only sensor of this device type as its channel 1.
 const int kThermalOnlyDevice = DeviceType::THERMAL_DEVICE;
@@ -46,7 +44,8 @@ int ISensorController::doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal)
     // User commands act only when set on their own, never while a whole table is applied.
     if ((m_nStatus.load() & SENSOR_STATUS_BUSY_MASK) != 0)
         return SNS_SUCCESS;
-    if (p_nKey == kCmdAutoFocusOnce) {
+    // Auto-focus run: with a lens only, and on a visible channel only for a non-zero value.
+    if (p_nKey == IA_CMD_AUTO_FOCUS_ONCE) {
         if (!m_bHasLens)
             return SNS_SUCCESS;
         if (!m_bThermal && *static_cast<int*>(p_pVal) == 0)
@@ -57,9 +56,9 @@ int ISensorController::doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal)
 
 int ISensorController::doIoCrtl(u32 p_nKey, u32 /*p_nDir*/, void* /*p_pVal*/)
 {
-    if (p_nKey == static_cast<u32>(kCmdSyncFov)) {
+    if (p_nKey == KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV) {
         // The command first: a pass that sees its channel named must find the command set.
-        m_nPassKeycmd = kCmdSyncFov;
+        m_nPassKeycmd = KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV;
         m_nChanneldDosomething = kSyncFovChannel;
     }
     return SNS_SUCCESS;

@@ -2,6 +2,7 @@
 #include "ISensorController.h"
 
 #include "SensorDebug.h"
+#include "SensorKeys.h"
 
 namespace {
 
@@ -9,16 +10,6 @@ namespace {
 const int kVideoKeyWdrChange = 2370;
 const int kWdrChangeBegin = 0;
 const int kWdrChangeEnd = 1;
-
-// Day/night threshold commands, which are also the keys of their partner values.
-const u32 kCmdDayToNightThr = 145;
-const u32 kCmdNightToDayThr = 146;
-const u32 kCmdDnSensitivity = 154;
-// Day/night switching-time commands, which are also the keys of their partner values.
-const u32 kCmdDayToNightHour = 149;
-const u32 kCmdDayToNightMin = 150;
-const u32 kCmdNightToDayHour = 151;
-const u32 kCmdNightToDayMin = 152;
 
 // Debug level above which the assembled day/night records are traced.
 const int kRecordTraceLevel = 5;
@@ -65,20 +56,22 @@ int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32 /*p_nDir*/, void* p_pV
     return SNS_SUCCESS;
 }
 
+// The day/night rows are sent with their key's own number as command, so the command tells
+// which key's value arrives and which partner keys complete the record.
 int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     dn_thr_st stThr = {};
     u32 nPartner = 0;
     u32 nScheme = static_cast<u32>(m_nCurScheme.load());
-    if (p_nKey == kCmdDayToNightThr) {
+    if (p_nKey == KEY_DTN_THR) {
         stThr.d2n_thr = valueAt(p_pVal);
-        if (getKeyValFromCache(nScheme, kCmdNightToDayThr, nPartner) >= 0)
+        if (getKeyValFromCache(nScheme, KEY_NTD_THR, nPartner) >= 0)
             stThr.n2d_thr = static_cast<int>(nPartner);
-    } else if (p_nKey == kCmdNightToDayThr) {
-        if (getKeyValFromCache(nScheme, kCmdDayToNightThr, nPartner) >= 0)
+    } else if (p_nKey == KEY_NTD_THR) {
+        if (getKeyValFromCache(nScheme, KEY_DTN_THR, nPartner) >= 0)
             stThr.d2n_thr = static_cast<int>(nPartner);
         stThr.n2d_thr = valueAt(p_pVal);
-    } else if (p_nKey == kCmdDnSensitivity) {
+    } else if (p_nKey == KEY_DN_SENSITIVITY) {
         stThr.dn_sensitivity = valueAt(p_pVal);
     }
     sensorColourLine(kRecordTraceLevel, SENSOR_COLOUR_NONE,
@@ -96,8 +89,7 @@ int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     // The record's fields in order, each with the key that holds it in the scheme table.
-    const u32 kFieldKeys[] = {kCmdDayToNightHour, kCmdDayToNightMin, kCmdNightToDayHour,
-                              kCmdNightToDayMin};
+    const u32 kFieldKeys[] = {KEY_DTN_H, KEY_DTN_M, KEY_NTD_H, KEY_NTD_M};
     const size_t kFieldCount = sizeof(kFieldKeys) / sizeof(kFieldKeys[0]);
     int anFields[kFieldCount] = {};
     // Any command that is not one of the first three fields sets the last one.

@@ -7,51 +7,10 @@
 
 #include "ISensorController.h"
 #include "SensorDebug.h"
+#include "SensorKeys.h"
 #include "StringHandler.h"
 
 namespace {
-
-// Command numbers these operations send directly.
-enum LensCmd : u32 {
-    CMD_EXPOSE_MODE = 16,
-    CMD_MAX_SHUTTER = 49,
-    CMD_FIX_SHUTTER = 50,
-    CMD_MIN_SHUTTER = 51,
-    CMD_MIN_SHUTTER_NIGHT = 55,
-    CMD_MAX_SHUTTER_NIGHT = 56,
-    CMD_IRIS_POSITION = 82,
-    CMD_IRIS_UP = 83,
-    CMD_IRIS_DOWN = 84,
-    CMD_DN_STATE = 153,
-    CMD_IR_SWITCH = 160,
-    CMD_WHITE_SWITCH = 168,
-    CMD_WHITE_MODE = 169,
-    CMD_IR_LED_INFO = 178,
-    CMD_LIGHT_TYPE = 224,
-    CMD_EXPOSURE_STRATEGY = 225,
-    CMD_AUTO_FOCUS_MODE = 1536,
-    CMD_AUTO_FOCUS_NEAR_LIMIT = 1537,
-    CMD_MF_POSITION = 1552,
-    CMD_FOCUS_NEAR = 1553,
-    CMD_FOCUS_FAR = 1554,
-    CMD_MZ_POSITION = 1568,
-    CMD_ZOOM_IN = 1569,
-    CMD_ZOOM_OUT = 1570,
-    CMD_HEAT_STATUS = 1606,
-    CMD_TEMPERATURE = 1607,
-    CMD_PTZ_RUN_STATE = 1632,
-    CMD_AF_STATISTIC = 1648,
-    CMD_WDR_MODE = 2368,
-};
-
-// Keys the light and shutter operations set through the parameter tables.
-enum LensKey : int {
-    KEY_MAX_SHUTTER = 49,
-    KEY_IR_SWITCH = 160,
-    KEY_WHITE_SWITCH = 170,
-    KEY_WHITE_MODE = 171,
-    KEY_LIGHT_TYPE = 224,
-};
 
 // A step of the focus or iris runs in these modes (focus mode 1, exposure mode 3).
 const int kFocusStepMode = 1;
@@ -79,9 +38,10 @@ const u32 kRatioUnit = 1000;
 const size_t kMaxShutterSteps = 30;
 
 // Commands whose allowed values may be rendered as a range text.
-const int kRangeCmds[] = {CMD_MAX_SHUTTER,       CMD_FIX_SHUTTER,       CMD_MIN_SHUTTER,
-                          CMD_MIN_SHUTTER_NIGHT, CMD_MAX_SHUTTER_NIGHT, CMD_IRIS_POSITION,
-                          CMD_AUTO_FOCUS_NEAR_LIMIT};
+const int kRangeCmds[] = {IA_CMD_MAX_SHUTTER,       IA_CMD_FIX_SHUTTER,
+                          IA_CMD_MIN_SHUTTER,       IA_CMD_MIN_SHUTTER_NIGHT,
+                          IA_CMD_MAX_SHUTTER_NIGHT, IA_CMD_IRIS_POSITION,
+                          IA_CMD_AUTO_FOCUS_NEAR_LIMIT};
 
 // The sensor check asks for its result word when its second number is this.
 const int kSensorCheckGet = 2;
@@ -103,7 +63,7 @@ bool iaGet(ISensorController& p_objCtrl, u32 p_nCmd, void* p_pValue)
 // Puts exposure into the iris mode first; false when the library refuses it.
 bool irisStep(ISensorController& p_objCtrl, u32 p_nCmd, int p_nValue)
 {
-    if (!iaSet(p_objCtrl, CMD_EXPOSE_MODE, kExposeIrisMode))
+    if (!iaSet(p_objCtrl, IA_CMD_EXPOSE_MODE, kExposeIrisMode))
         return false;
     return iaSet(p_objCtrl, p_nCmd, p_nValue);
 }
@@ -140,7 +100,7 @@ std::vector<int> readShutterSteps(ISensorController& p_objCtrl)
 {
     int nDefault = 0;
     std::string strRange;
-    p_objCtrl.getSensorParamRange(CMD_MAX_SHUTTER, nDefault, strRange);
+    p_objCtrl.getSensorParamRange(IA_CMD_MAX_SHUTTER, nDefault, strRange);
     std::vector<int> vecSteps;
     size_t nPos = 0;
     while (nPos < strRange.size() && vecSteps.size() < kMaxShutterSteps) {
@@ -158,7 +118,7 @@ bool currentShutterStep(ISensorController& p_objCtrl, const std::vector<int>& p_
                         size_t& p_nIndex)
 {
     int nValue = 0;
-    if (!iaGet(p_objCtrl, CMD_MAX_SHUTTER, &nValue))
+    if (!iaGet(p_objCtrl, IA_CMD_MAX_SHUTTER, &nValue))
         return false;
     for (size_t i = 0; i < p_vecSteps.size(); ++i) {
         if (p_vecSteps[i] == nValue) {
@@ -211,26 +171,26 @@ bool ISensorController::focusFar()
 {
     if (!m_bHasLens)
         return true;
-    iaSet(*this, CMD_AUTO_FOCUS_MODE, kFocusStepMode);
-    return iaSet(*this, CMD_FOCUS_FAR, kStep);
+    iaSet(*this, IA_CMD_AUTO_FOCUS_MODE, kFocusStepMode);
+    return iaSet(*this, IA_CMD_FOCUS_FAR, kStep);
 }
 
 bool ISensorController::focusNear()
 {
     if (!m_bHasLens)
         return true;
-    iaSet(*this, CMD_AUTO_FOCUS_MODE, kFocusStepMode);
-    return iaSet(*this, CMD_FOCUS_NEAR, kStep);
+    iaSet(*this, IA_CMD_AUTO_FOCUS_MODE, kFocusStepMode);
+    return iaSet(*this, IA_CMD_FOCUS_NEAR, kStep);
 }
 
-bool ISensorController::irisUp() { return irisStep(*this, CMD_IRIS_UP, kStep); }
-bool ISensorController::irisDown() { return irisStep(*this, CMD_IRIS_DOWN, kStep); }
-bool ISensorController::zoomIn() { return iaSet(*this, CMD_ZOOM_IN, kStep); }
-bool ISensorController::zoomOut() { return iaSet(*this, CMD_ZOOM_OUT, kStep); }
+bool ISensorController::irisUp() { return irisStep(*this, IA_CMD_IRIS_UP, kStep); }
+bool ISensorController::irisDown() { return irisStep(*this, IA_CMD_IRIS_DOWN, kStep); }
+bool ISensorController::zoomIn() { return iaSet(*this, IA_CMD_ZOOM_IN, kStep); }
+bool ISensorController::zoomOut() { return iaSet(*this, IA_CMD_ZOOM_OUT, kStep); }
 
 bool ISensorController::setZoomValue(int p_nPos)
 {
-    return !m_bHasLens || iaSet(*this, CMD_MZ_POSITION, p_nPos);
+    return !m_bHasLens || iaSet(*this, IA_CMD_MZ_POSITION, p_nPos);
 }
 
 // A position beyond the 16x one leaves the ratio as it was.
@@ -240,7 +200,7 @@ bool ISensorController::getZoomValue(int& p_nPos, int& p_nRatio)
         p_nPos = 0;
         return true;
     }
-    if (!iaGet(*this, CMD_MZ_POSITION, &p_nPos))
+    if (!iaGet(*this, IA_CMD_MZ_POSITION, &p_nPos))
         return false;
     u32 nRatio = 0;
     if (zoomRatio(static_cast<u32>(p_nPos), nRatio))
@@ -250,12 +210,12 @@ bool ISensorController::getZoomValue(int& p_nPos, int& p_nRatio)
 
 bool ISensorController::setPTZRunState(int p_nState)
 {
-    return !m_bHasLens || iaSet(*this, CMD_PTZ_RUN_STATE, p_nState);
+    return !m_bHasLens || iaSet(*this, IA_CMD_PTZ_RUN_STATE, p_nState);
 }
 
 bool ISensorController::setFocusValue(int p_nPos)
 {
-    return !m_bHasLens || iaSet(*this, CMD_MF_POSITION, p_nPos);
+    return !m_bHasLens || iaSet(*this, IA_CMD_MF_POSITION, p_nPos);
 }
 
 bool ISensorController::getFocusValue(int& p_nPos)
@@ -264,20 +224,20 @@ bool ISensorController::getFocusValue(int& p_nPos)
         p_nPos = 0;
         return true;
     }
-    return iaGet(*this, CMD_MF_POSITION, &p_nPos);
+    return iaGet(*this, IA_CMD_MF_POSITION, &p_nPos);
 }
 
-bool ISensorController::setFocusMode(int p_nMode) { return iaSet(*this, CMD_AUTO_FOCUS_MODE, p_nMode); }
-bool ISensorController::getFocusMode(int& p_nMode) { return iaGet(*this, CMD_AUTO_FOCUS_MODE, &p_nMode); }
-bool ISensorController::setDNState(int p_nState) { return iaSet(*this, CMD_DN_STATE, p_nState); }
-bool ISensorController::getDNState(int& p_nState) { return iaGet(*this, CMD_DN_STATE, &p_nState); }
-bool ISensorController::getAFStatistic(u32& p_nValue) { return iaGet(*this, CMD_AF_STATISTIC, &p_nValue); }
-bool ISensorController::getWDR(int& p_nValue) { return iaGet(*this, CMD_WDR_MODE, &p_nValue); }
+bool ISensorController::setFocusMode(int p_nMode) { return iaSet(*this, IA_CMD_AUTO_FOCUS_MODE, p_nMode); }
+bool ISensorController::getFocusMode(int& p_nMode) { return iaGet(*this, IA_CMD_AUTO_FOCUS_MODE, &p_nMode); }
+bool ISensorController::setDNState(int p_nState) { return iaSet(*this, IA_CMD_DN_STATE, p_nState); }
+bool ISensorController::getDNState(int& p_nState) { return iaGet(*this, IA_CMD_DN_STATE, &p_nState); }
+bool ISensorController::getAFStatistic(u32& p_nValue) { return iaGet(*this, IA_CMD_AF_STATISTIC, &p_nValue); }
+bool ISensorController::getWDR(int& p_nValue) { return iaGet(*this, IA_CMD_WDR_MODE, &p_nValue); }
 
 // The library may adjust the strategy in the caller's variable.
 bool ISensorController::setExposureStrategy(int& p_nStrategy)
 {
-    return doIaCmd(CMD_EXPOSURE_STRATEGY, IA_CMD_OPT_SET, &p_nStrategy) == SNS_SUCCESS;
+    return doIaCmd(IA_CMD_EXPOSURE_STRATEGY, IA_CMD_OPT_SET, &p_nStrategy) == SNS_SUCCESS;
 }
 
 bool ISensorController::getCmdExecStatus(int p_nCmd, int& p_nStatus)
@@ -296,23 +256,23 @@ bool ISensorController::getCameraVerInf(std::string& p_strVersion)
     return true;
 }
 
-bool ISensorController::getIRSwitch(int& p_nValue) { return iaGet(*this, CMD_IR_SWITCH, &p_nValue); }
-bool ISensorController::getWhiteSwitch(int& p_nValue) { return iaGet(*this, CMD_WHITE_SWITCH, &p_nValue); }
-bool ISensorController::getWhiteMode(int& p_nValue) { return iaGet(*this, CMD_WHITE_MODE, &p_nValue); }
-bool ISensorController::getLightType(int& p_nValue) { return iaGet(*this, CMD_LIGHT_TYPE, &p_nValue); }
-bool ISensorController::getIrisValue(int& p_nValue) { return iaGet(*this, CMD_IRIS_POSITION, &p_nValue); }
+bool ISensorController::getIRSwitch(int& p_nValue) { return iaGet(*this, IA_CMD_IR_SWITCH, &p_nValue); }
+bool ISensorController::getWhiteSwitch(int& p_nValue) { return iaGet(*this, IA_CMD_WHITE_SWITCH, &p_nValue); }
+bool ISensorController::getWhiteMode(int& p_nValue) { return iaGet(*this, IA_CMD_WHITE_MODE, &p_nValue); }
+bool ISensorController::getLightType(int& p_nValue) { return iaGet(*this, IA_CMD_LIGHT_TYPE, &p_nValue); }
+bool ISensorController::getIrisValue(int& p_nValue) { return iaGet(*this, IA_CMD_IRIS_POSITION, &p_nValue); }
 
 bool ISensorController::setIrisValue(int p_nValue)
 {
-    return irisStep(*this, CMD_IRIS_POSITION, clampIrisValue(p_nValue));
+    return irisStep(*this, IA_CMD_IRIS_POSITION, clampIrisValue(p_nValue));
 }
 
-bool ISensorController::getHeatStatus(bool& p_bHeating) { return iaGet(*this, CMD_HEAT_STATUS, &p_bHeating); }
-bool ISensorController::getTempValue(int& p_nValue) { return iaGet(*this, CMD_TEMPERATURE, &p_nValue); }
+bool ISensorController::getHeatStatus(bool& p_bHeating) { return iaGet(*this, IA_CMD_HEAT_STATUS, &p_bHeating); }
+bool ISensorController::getTempValue(int& p_nValue) { return iaGet(*this, IA_CMD_TEMPERATURE, &p_nValue); }
 
 bool ISensorController::setIrLedInfo(void* p_pInfo)
 {
-    return doIaCmd(CMD_IR_LED_INFO, IA_CMD_OPT_SET, p_pInfo) == SNS_SUCCESS;
+    return doIaCmd(IA_CMD_IR_LED_INFO, IA_CMD_OPT_SET, p_pInfo) == SNS_SUCCESS;
 }
 
 bool ISensorController::setWhiteMode(int p_nMode)

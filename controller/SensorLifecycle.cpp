@@ -10,21 +10,12 @@
 #include "ISensorController.h"
 #include "SensorDebug.h"
 #include "SensorFile.h"
+#include "SensorKeys.h"
 #include "SensorPath.h"
 #include "SySystem.h"
 #include "sensor.h"
 
 namespace {
-
-enum LifecycleKey : u32 {
-    KEY_MAX_SHUTTER = 49,
-    KEY_MIN_SHUTTER = 51,
-    KEY_METER_AREA = 96,
-    KEY_DN_MODE = 144,
-    KEY_IR_MODE = 161,
-    KEY_IR_MANUAL_STRG_NEAR = 163,
-    KEY_SCHEME_MODE = 8000,
-};
 
 // KEY_SCHEME_MODE values that hand the choice of scheme to the sensor thread.
 const int kSchemeModeByTime = 1;

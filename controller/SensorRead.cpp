@@ -10,21 +10,12 @@
 #include "ISensorController.h"
 #include "SensorDebug.h"
 #include "SensorFile.h"
+#include "SensorKeys.h"
 #include "SensorKeyVal.h"
 #include "SensorPath.h"
 #include "sensor.h"
 
 namespace {
-
-enum ReadKey : u32 {
-    KEY_MAX_SHUTTER = 49,
-    KEY_DN_MODE = 144,
-    KEY_IR_SWITCH = 160,
-    KEY_IR_MODE = 161,
-    KEY_IR_MANUAL_STRG_NEAR = 163,
-    KEY_IR_MANUAL_STRG_MEDIUM = 165,
-    KEY_IR_MANUAL_STRG_FAR = 167,
-};
 
 // Infrared keys a style without infrared does not list: they read as "not fitted" (-1)
 // instead of asking the library.
@@ -52,25 +43,25 @@ bool isUnlistedIrKey(int p_nKey)
 }  // namespace
 
 // The named getters: each reads its key through getParameter.
-#define SENSOR_NAMED_GETTERS(X)                   \
-    X(getWDRSwitch, 2368)           /* KEY_WDR_MODE */     \
-    X(getHLCSwitch, 112)            /* KEY_HLC_SWITCH */   \
-    X(getBLCSwitch, 128)            /* KEY_BLC_SWITCH */   \
-    X(getDefogSwitch, 2400)         /* KEY_DEFLG_SWITCH */ \
-    X(getWDRStrength, 2369)         /* KEY_WDR_STRG */     \
-    X(getHLCStrength, 113)          /* KEY_HLC_STRG */     \
-    X(getBLCStrength, 130)          /* KEY_BLC_STRG */     \
-    X(getDefogStrength, 2401)       /* KEY_DEFLG_STRG */   \
-    X(get2DSwitch, 2304)            /* KEY_2D_NR_SWITCH */ \
-    X(get3DSwitch, 2308)            /* KEY_3D_NR_SWITCH */ \
-    X(get2DMode, 2305)              /* KEY_2D_NR_MODE */   \
-    X(get3DMode, 2309)              /* KEY_3D_NR_MODE */   \
-    X(get2DAutoMaxStrength, 2306)   /* KEY_2D_NR_STRG_A */ \
-    X(get3DAutoMaxStrength, 2312)   /* KEY_3D_NR_STRG_A */ \
-    X(get2DManualMaxStrength, 2307) /* KEY_2D_NR_STRG_M */ \
-    X(get3DManualMaxStrength, 2313) /* KEY_3D_NR_STRG_M */ \
-    X(getBeaway, 2385)              /* KEY_BEAWAY */       \
-    X(getMirrorValue, 2384)         /* KEY_MIRROR */
+#define SENSOR_NAMED_GETTERS(X)                 \
+    X(getWDRSwitch, KEY_WDR_MODE)               \
+    X(getHLCSwitch, KEY_HLC_SWITCH)             \
+    X(getBLCSwitch, KEY_BLC_SWITCH)             \
+    X(getDefogSwitch, KEY_DEFLG_SWITCH)         \
+    X(getWDRStrength, KEY_WDR_STRG)             \
+    X(getHLCStrength, KEY_HLC_STRG)             \
+    X(getBLCStrength, KEY_BLC_STRG)             \
+    X(getDefogStrength, KEY_DEFLG_STRG)         \
+    X(get2DSwitch, KEY_2D_NR_SWITCH)            \
+    X(get3DSwitch, KEY_3D_NR_SWITCH)            \
+    X(get2DMode, KEY_2D_NR_MODE)                \
+    X(get3DMode, KEY_3D_NR_MODE)                \
+    X(get2DAutoMaxStrength, KEY_2D_NR_STRG_A)   \
+    X(get3DAutoMaxStrength, KEY_3D_NR_STRG_A)   \
+    X(get2DManualMaxStrength, KEY_2D_NR_STRG_M) \
+    X(get3DManualMaxStrength, KEY_3D_NR_STRG_M) \
+    X(getBeaway, KEY_BEAWAY)                    \
+    X(getMirrorValue, KEY_MIRROR)
 
 #define SENSOR_DEFINE_NAMED_GETTER(name, key)         \
     bool ISensorController::name(int& p_nVal)         \

@@ -7,14 +7,10 @@
 #include "ISensorController.h"
 #include "SensorDebug.h"
 #include "SensorFile.h"
+#include "SensorKeys.h"
 #include "SensorPath.h"
 
 namespace {
-
-enum RestoreKey : u32 {
-    KEY_EXPOSE_MODE = 16,
-    KEY_AUTO_FOCUS_MODE = 1536,
-};
 
 const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 const char* const kModuleConfigFile = "/hd1/moduleConfig/moduleConfig.xml";

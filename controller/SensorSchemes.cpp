@@ -11,6 +11,7 @@
 #include "OVFile.h"
 #include "OrvaneTime.h"
 #include "SensorDebug.h"
+#include "SensorKeys.h"
 #include "SensorPath.h"
 #include "SensorSchedule.h"
 
@@ -21,12 +22,6 @@ namespace {
 const int kPassLockTries = 20;
 const std::chrono::milliseconds kPassLockRetryPause(2);
 
-enum SchemeKey : u32 {
-    KEY_DN_MODE = 144,
-};
-
-// The cross-channel command that asks channel 1 to follow the field-of-view file.
-const int kCmdSyncFov = 8104;
 // Value of an empty cross-channel request slot.
 const int kNoRequest = -1;
 // Field-of-view file written by the thermal/visible mixing of the host.
@@ -247,7 +242,8 @@ void ISensorController::takeCrossChannelRequest()
     int nChannel = m_nCameraID;
     if (!m_nChanneldDosomething.compare_exchange_strong(nChannel, kNoRequest))
         return;
-    if (m_nPassKeycmd.exchange(kNoRequest) == kCmdSyncFov)
+    int nCmd = m_nPassKeycmd.exchange(kNoRequest);
+    if (nCmd == static_cast<int>(KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV))
         sync_fov();
 }
 
