@@ -1,5 +1,6 @@
 // Tests of start-up and shut-down: files, version, detail rules, display flags and the states.
 #include <algorithm>
+#include <malloc.h>
 #include <regex>
 
 #include "LifeTestSupport.h"
@@ -291,6 +292,7 @@ TEST_F(InitTest, InitUinitInitRebuildsTheSameChannel)
     // The first build has room for 170 rows; the five past the written ones are zero.
     for (u32 i = 165; i < 170; ++i)
         EXPECT_EQ(objCtl.m_pKeyCmdMap[i].nKey, 0u) << i;
+    EXPECT_GE(malloc_usable_size(objCtl.m_pstKeyValCopy), 170 * sizeof(KeyVal));
     std::vector<u32> vecMapKeys;
     for (u32 i = 0; i < 165; ++i)
         vecMapKeys.push_back(objCtl.m_pKeyCmdMap[i].nKey);
@@ -321,6 +323,9 @@ TEST_F(InitTest, InitUinitInitRebuildsTheSameChannel)
     ASSERT_TRUE(objCtl.init(module("(max_scheme=4)(lensId=1)")));
     EXPECT_EQ(objCtl.getSensorStatus(), 1);
     EXPECT_EQ(objCtl.m_nKeyCmdSum, 165u);
+    // The working copy and the map now have room for 165 rows, no longer 170.
+    EXPECT_LT(malloc_usable_size(objCtl.m_pstKeyValCopy), 170 * sizeof(KeyVal));
+    EXPECT_LT(malloc_usable_size(objCtl.m_pKeyCmdMap), 170 * sizeof(keycmd));
     std::vector<u32> vecMapAgain;
     for (u32 i = 0; i < 165; ++i)
         vecMapAgain.push_back(objCtl.m_pKeyCmdMap[i].nKey);
