@@ -50,9 +50,9 @@ bool findDetailValue(const char* p_szDetail, const char* p_szName, const char** 
     return true;
 }
 
-// True when the condition value (one or more accepted values separated by ",") accepts the
-// detail value.
-bool conditionAccepts(const char* p_szAccepted, const char* p_szDetailValue)
+}  // namespace
+
+bool styleConditionAccepts(const char* p_szAccepted, const char* p_szDetailValue)
 {
     std::vector<std::string> vecPieces;
     StringHandler::split(p_szAccepted, vecPieces, ",");
@@ -64,6 +64,8 @@ bool conditionAccepts(const char* p_szAccepted, const char* p_szDetailValue)
     return strncmp(p_szAccepted, p_szDetailValue, CONDITION_MATCH_LEN) == 0;
 }
 
+namespace {
+
 // True when the detail text holds the condition's item with an accepted value; the item's
 // value (empty when missing) is left in nVal for the trace.
 bool conditionMatches(const TiXmlAttribute* p_pCondition, const char* p_szDetail,
@@ -71,7 +73,7 @@ bool conditionMatches(const TiXmlAttribute* p_pCondition, const char* p_szDetail
 {
     memset(nVal, 0, sizeof(nVal));
     return getDetailFieldToStr(p_szDetail, p_pCondition->Name(), nVal) == 0 &&
-           conditionAccepts(p_pCondition->Value(), nVal);
+           styleConditionAccepts(p_pCondition->Value(), nVal);
 }
 
 // The first tab whose "key" is exactly the tab key, or null.

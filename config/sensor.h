@@ -53,6 +53,9 @@ SENSOR_API int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char*
                           char* ui_styleDiversity);
 SENSOR_API int updateStyleTab(TiXmlDocument* doc_style, const char* szOperation,
                               const char* szTabKey, const TiXmlElement* pNewTab);
+// True when a diversity block's condition value (accepted values separated by ",", or the text
+// as a whole) accepts a detail item's value, comparing at most the first five characters.
+SENSOR_API bool styleConditionAccepts(const char* p_szAccepted, const char* p_szDetailValue);
 SENSOR_API int getDetailFieldTou32(const char* szDetail, const char* szName, u32* pValue);
 SENSOR_API int getDetailFieldToStr(const char* szDetail, const char* szName, char* szValue);
 

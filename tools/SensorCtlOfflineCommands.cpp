@@ -24,8 +24,6 @@ namespace sensorctl {
 
 namespace {
 
-// A block condition compares at most this many characters of a value, as the merge does.
-const size_t kConditionMatchLen = 5;
 // The merged style of a channel, under the root.
 const char* const kMergedStyleFile = "/tmp/merge_style_ch%d.xml";
 // The display flags a channel's first init adapts its style with.
@@ -61,19 +59,6 @@ bool readRecords(const std::string& p_strPath, std::vector<KeyVal>& p_vecRecords
     return true;
 }
 
-// True when one accepted value, or the accepted text as a whole, equals the detail value in
-// its first five characters.
-bool conditionAccepts(const std::string& p_strAccepted, const char* p_szValue)
-{
-    std::vector<std::string> vecPieces;
-    StringHandler::split(p_strAccepted, vecPieces, ",");
-    for (const std::string& strPiece : vecPieces) {
-        if (std::strncmp(strPiece.c_str(), p_szValue, kConditionMatchLen) == 0)
-            return true;
-    }
-    return std::strncmp(p_strAccepted.c_str(), p_szValue, kConditionMatchLen) == 0;
-}
-
 // Why a block of the diversity document applies to the detail text, or why not; true when it
 // applies. The item is looked up by the library's own reader.
 bool explainBlock(const TiXmlElement* p_pBlock, const char* p_szDetail, std::string& p_strWhy)
@@ -86,7 +71,7 @@ bool explainBlock(const TiXmlElement* p_pBlock, const char* p_szDetail, std::str
             p_strWhy += (p_strWhy.empty() ? "" : "; ") + std::string("no item ") + pCondition->Name();
             continue;
         }
-        if (conditionAccepts(pCondition->Value(), szValue)) {
+        if (styleConditionAccepts(pCondition->Value(), szValue)) {
             p_strWhy = std::string(pCondition->Name()) + "=" + szValue + " matches " + strCondition;
             return true;
         }
