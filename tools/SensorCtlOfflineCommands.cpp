@@ -15,6 +15,7 @@
 #include "SensorFile.h"
 #include "SensorKeyVal.h"
 #include "SensorPath.h"
+#include "SensorStyleDocument.h"
 #include "StringHandler.h"
 #include "sensor.h"
 
@@ -85,8 +86,9 @@ bool explainBlock(const TiXmlElement* p_pBlock, const char* p_szDetail, std::str
 
 void explainDiversity(const std::string& p_strDiversity, const char* p_szDetail)
 {
-    TiXmlDocument objDiversity;
-    objDiversity.Parse(p_strDiversity.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // Parsed as the merge parses it: what parsed is explained, a text nested too deep is not.
+    StyleDocument objDiversity(StyleDocument::KeepParsed);
+    objDiversity.LoadMem(p_strDiversity.c_str(), TIXML_ENCODING_UTF8);
     for (const TiXmlElement* pBlock = objDiversity.RootElement(); pBlock != nullptr;
          pBlock = pBlock->NextSiblingElement()) {
         std::string strWhy;
