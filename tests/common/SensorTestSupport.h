@@ -23,8 +23,36 @@ inline void writeTestFile(const std::string& p_strPath, const std::string& p_str
     std::ofstream(p_strPath, std::ios::binary | std::ios::trunc) << p_strContent;
 }
 
+// Holds an environment variable's value at construction and puts it back (or unsets the
+// variable again) at destruction.
+class SavedEnv {
+public:
+    explicit SavedEnv(const char* p_szName) : m_szName(p_szName)
+    {
+        const char* szValue = std::getenv(p_szName);
+        m_bWasSet = szValue != nullptr;
+        if (m_bWasSet)
+            m_strValue = szValue;
+    }
+    ~SavedEnv()
+    {
+        if (m_bWasSet)
+            setenv(m_szName, m_strValue.c_str(), 1);
+        else
+            unsetenv(m_szName);
+    }
+    SavedEnv(const SavedEnv&) = delete;
+    SavedEnv& operator=(const SavedEnv&) = delete;
+
+private:
+    const char* m_szName;
+    bool m_bWasSet = false;
+    std::string m_strValue;
+};
+
 // Points SENSOR_ROOT at a fresh scratch directory for the life of the object and makes the
-// host's waits instant; removes the directory at the end.
+// host's waits instant; removes the directory at the end and gives the environment back as it
+// was, so a nested root leaves the outer one in force.
 class ScratchRoot {
 public:
     ScratchRoot()
@@ -38,7 +66,6 @@ public:
     }
     ~ScratchRoot()
     {
-        unsetenv("SENSOR_ROOT");
         std::error_code ignored;
         std::filesystem::remove_all(m_strRoot, ignored);
     }
@@ -72,6 +99,10 @@ public:
     }
 
 private:
+    // Declared before the root, so they are saved before it changes them.
+    SavedEnv m_objSavedRoot{"SENSOR_ROOT"};
+    SavedEnv m_objSavedWaitScale{"SENSOR_WAIT_SCALE"};
+    SavedEnv m_objSavedClock{"SENSOR_CLOCK"};
     std::string m_strRoot;
 };
 

@@ -382,6 +382,8 @@ protected:
         return objPrinter.Str();
     }
 
+    // The debug switch, the machine file and the error log stay under a scratch root.
+    ScratchRoot m_objRoot;
     TiXmlDocument m_objDoc;
     TiXmlElement m_objNewTab{"tab"};
 };
@@ -407,6 +409,7 @@ TEST_F(UpdateTabTest, NothingChangesWithoutATargetOrANewTab)
 
 TEST(UpdateTab, DocumentWithoutRootOrTabsIsReported)
 {
+    ScratchRoot objRoot;  // the failed checks are logged under it
     const char* const szCheck = "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())";
     TiXmlElement objTab("tab");
     TiXmlDocument objEmpty;

@@ -61,6 +61,7 @@ protected:
     {
         StyleTest::SetUp();
         m_strText = readTestFile(samplePath(GetParam()));
+        ASSERT_FALSE(m_strText.empty()) << samplePath(GetParam());
         m_pDoc = parse(m_strText);
     }
 
@@ -70,7 +71,6 @@ protected:
 
 TEST_P(SampleStyleTest, ParsesWithTabsUnderTheRoot)
 {
-    ASSERT_FALSE(m_strText.empty()) << samplePath(GetParam());
     ASSERT_FALSE(m_pDoc->Error()) << m_pDoc->ErrorDesc();
     std::set<std::string> setTabs;
     for (const TiXmlElement* pTab = m_pDoc->RootElement()->FirstChildElement(); pTab != nullptr;
@@ -97,11 +97,12 @@ TEST_P(SampleStyleTest, SchemeKeysComeFirstWithAValidWindow)
 
 TEST_P(SampleStyleTest, EveryControlIsAKeyOfTheMapOnce)
 {
+    std::vector<const TiXmlElement*> vecControls = allControls(*m_pDoc);
+    ASSERT_GT(vecControls.size(), 0u);
+    EXPECT_LE(vecControls.size(), kTableRoom);
     TestController objController;
     objController.buildKeyCmdMap();
     std::set<int> setSeen;
-    std::vector<const TiXmlElement*> vecControls = allControls(*m_pDoc);
-    EXPECT_LE(vecControls.size(), kTableRoom);
     for (const TiXmlElement* pControl : vecControls) {
         const int nId = idOf(pControl);
         keycmd stRow = {};
@@ -116,10 +117,12 @@ TEST_P(SampleStyleTest, EveryControlIsAKeyOfTheMapOnce)
 // value is one of the control's choices unless the sensor is to choose it.
 TEST_P(SampleStyleTest, ListControlsAreWellFormed)
 {
+    size_t nLists = 0;
     for (const TiXmlElement* pControl : allControls(*m_pDoc)) {
         std::vector<std::string> vecChoices = choices(pControl);
         if (vecChoices.empty())
             continue;
+        ++nLists;
         EXPECT_EQ(vecChoices.end(), std::find(vecChoices.begin(), vecChoices.end(), "-"))
             << "control " << idOf(pControl);
         if (numberOf(pControl) == kLibraryDefault)
@@ -128,6 +131,7 @@ TEST_P(SampleStyleTest, ListControlsAreWellFormed)
                   std::find(vecChoices.begin(), vecChoices.end(), valueOf(pControl)))
             << "control " << idOf(pControl) << " value " << valueOf(pControl);
     }
+    EXPECT_GT(nLists, 0u);
 }
 
 // Against the bundled sensor profile the samples adapt without a failed check, and every list
@@ -138,14 +142,17 @@ TEST_P(SampleStyleTest, AdaptsToTheBundledProfile)
     for (bool bShow : {true, false}) {
         std::unique_ptr<TiXmlDocument> pAdapted = parse(adapt(m_strText, bShow, bShow));
         ASSERT_FALSE(pAdapted->Error());
+        size_t nLists = 0;
         for (const TiXmlElement* pControl : allControls(*pAdapted)) {
             std::vector<std::string> vecChoices = choices(pControl);
             if (pControl->FirstChildElement() == nullptr)
                 continue;
+            ++nLists;
             EXPECT_NE(vecChoices.end(),
                       std::find(vecChoices.begin(), vecChoices.end(), valueOf(pControl)))
                 << "control " << idOf(pControl) << " value " << valueOf(pControl);
         }
+        EXPECT_GT(nLists, 0u) << "show " << bShow;
     }
     EXPECT_EQ("", errorLog());
 }

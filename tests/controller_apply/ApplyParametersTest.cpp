@@ -431,13 +431,19 @@ TEST_F(ApplyTest, UnknownKeyIsReportedAndSentAsItsOwnCommand)
 TEST_F(ApplyTest, TracesOfAppliedRecordsNeedALevelAboveFive)
 {
     layout(1, 0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(0, m_pCtl->setParameter(7, 5, true));
-    std::string strOut = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, strOut.find("~~~Assertion failed.")) << "assertions always show";
-    EXPECT_EQ(std::string::npos, strOut.find("not find"));
-    EXPECT_EQ(std::string::npos, strOut.find("======================"));
-    EXPECT_EQ(std::string::npos, strOut.find("SET_KEY_VAL FAILED"));
+    // First without a level switch, then at level 5.
+    for (bool bLevelFive : {false, true}) {
+        SCOPED_TRACE(bLevelFive ? "level 5" : "no level");
+        if (bLevelFive)
+            setDebugLevel(5);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(0, m_pCtl->setParameter(7, 5, true));
+        std::string strOut = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, strOut.find("~~~Assertion failed.")) << "assertions always show";
+        EXPECT_EQ(std::string::npos, strOut.find("not find"));
+        EXPECT_EQ(std::string::npos, strOut.find("======================"));
+        EXPECT_EQ(std::string::npos, strOut.find("SET_KEY_VAL FAILED"));
+    }
 }
 
 TEST_F(ApplyTest, RedTraceShowsTheRowAndAtMostThirtyTwoCharactersOfItsName)
@@ -590,7 +596,7 @@ TEST_F(ApplyTest, NamedSettersSetAndStoreTheirKeys)
     }
 }
 
-TEST_F(ApplyTest, MirrorSetterFlushesTheSchemeAfterReleasingTheLock)
+TEST_F(ApplyTest, MirrorSetterFlushesTheScheme)
 {
     layout(1, 0);
     m_objRoot.makeParent(kScheme0File);

@@ -127,6 +127,7 @@ TEST_F(ApplyTest, IrLedInfoPassesTheCallersRecordThrough)
     EXPECT_EQ(178, vecCalls[0].cmd);
     EXPECT_EQ(kSet, vecCalls[0].opt);
     EXPECT_EQ(7, vecCalls[0].value);
+    EXPECT_EQ(std::vector<int>(arrInfo, arrInfo + SIM_IA_IR_LED_WORDS), vecCalls[0].words);
 }
 
 TEST_F(ApplyTest, FocusStepsPutFocusIntoModeOneFirst)

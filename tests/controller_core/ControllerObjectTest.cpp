@@ -190,17 +190,23 @@ TEST_F(CoreTest, SensorTypeIsTheModuleId)
 {
     m_pCtl->m_stSysConf.moduleConfig.nModuleId = 7;
     EXPECT_EQ(7u, m_pCtl->getSensorType());
-    VideoStreamModule* pVideo = nullptr;
+}
+
+TEST_F(CoreTest, VideoStreamModuleIsKeptAsGiven)
+{
     SimVideoStreamModule objVideo;
-    pVideo = &objVideo;
-    m_pCtl->setVideoStreamModule(pVideo);
-    EXPECT_EQ(pVideo, m_pCtl->m_pVideoStreamModule);
+    m_pCtl->setVideoStreamModule(&objVideo);
+    EXPECT_EQ(&objVideo, m_pCtl->m_pVideoStreamModule);
+    // The module dies with this test; the controller must not keep pointing at it.
+    m_pCtl->setVideoStreamModule(nullptr);
+    EXPECT_EQ(nullptr, m_pCtl->m_pVideoStreamModule);
 }
 
 TEST_F(CoreTest, DestroyingAControllerWithTablesReleasesThem)
 {
-    // Leak-checked under the sanitizers: the tables of a controller never brought down by
-    // uinit go with it.
+    // The tables of a controller never brought down by uinit go with it. Nothing here can
+    // observe the release: the leak checker of the sanitizer build (-DSENSOR_SANITIZE=ON) is
+    // what fails this test when the tables are left behind.
     std::unique_ptr<TestController> pCtl(new TestController());
     std::vector<KeyVal> vecRows = windowRows(8, 0, 20, 0);
     ASSERT_TRUE(pCtl->layoutTables(2, vecRows.data(), static_cast<u32>(vecRows.size())));

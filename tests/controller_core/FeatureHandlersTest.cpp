@@ -113,12 +113,16 @@ TEST_F(HandlerTest, RefusedThresholdCountsAsDoneOnlyWhileRestoringTheLastParamet
     sim::injectResult(145, IA_CMD_OPT_SET, -3);
     int nValue = 40;
     EXPECT_EQ(-3, m_pCtl->doDNThr(145, IA_CMD_OPT_SET, &nValue));
-    for (u32 nStatus : {0x01u, 0x08u, 0x20u, 0x04u})
+    for (u32 nStatus : {SENSOR_STATUS_INIT, SENSOR_STATUS_RESET, SENSOR_STATUS_SWITCH,
+                        SENSOR_STATUS_READY}) {
+        m_pCtl->m_nStatus = nStatus;
         EXPECT_EQ(-3, m_pCtl->doDNThr(145, IA_CMD_OPT_SET, &nValue)) << nStatus;
+    }
     m_pCtl->m_nStatus = SENSOR_STATUS_RESTORE_LAST;
     EXPECT_EQ(0, m_pCtl->doDNThr(145, IA_CMD_OPT_SET, &nValue));
     m_pCtl->m_nStatus = SENSOR_STATUS_RESTORE_LAST | SENSOR_STATUS_READY;
     EXPECT_EQ(0, m_pCtl->doDNThr(145, IA_CMD_OPT_SET, &nValue));
+    m_pCtl->m_nStatus = 0;
     // The command was sent every time.
     EXPECT_EQ(7u, sim::calls().size());
 }

@@ -99,6 +99,11 @@ TEST_F(KeyCmdMapTest, MissIsTracedAboveLevelFiveOnly)
     EXPECT_EQ(-1, find(12345, stRow));
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
 
+    setDebugLevel(5);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, find(12345, stRow));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+
     setDebugLevel(6);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(-1, find(12345, stRow));

@@ -1,4 +1,6 @@
 // Tests of the scheme tables: layout, release, the cache operations by key and the flush.
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -290,14 +292,22 @@ TEST_F(FlushTest, FlushWaitsForTheHostLock)
 {
     TestController& c = *m_pCtl;
     c.m_nCurScheme = 1;
+    std::atomic<bool> bStarted{false};
     std::atomic<bool> bDone{false};
     c.m_objMutex.Lock(__FILE__, __LINE__);
     std::thread objFlusher([&] {
+        bStarted = true;
         c.flush();
         bDone = true;
     });
+    while (!bStarted.load())
+        std::this_thread::yield();
+    // Long enough for an unlocked flush to write its file many times over, short for a test.
+    const auto kBlockedWindow = std::chrono::milliseconds(100);
+    const auto tEnd = std::chrono::steady_clock::now() + kBlockedWindow;
+    while (std::chrono::steady_clock::now() < tEnd && !bDone.load() && !exists(kSchemeFile))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // The flusher cannot finish while the lock is held; it has written nothing either.
-    std::this_thread::yield();
     EXPECT_FALSE(bDone.load());
     EXPECT_FALSE(exists(kSchemeFile));
     c.m_objMutex.Unlock();

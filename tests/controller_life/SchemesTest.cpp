@@ -205,15 +205,23 @@ TEST_F(SchemeTest, WhileAResetRunsThePassNeitherWaitsNorSwitches)
     m_objCtl.m_nStatus |= SENSOR_STATUS_RESET;
     // An hour per second of waiting: a pass that waited would not come back.
     hosttest::setWaitScale(3600);
-    auto pDone = std::make_shared<std::promise<void>>();
-    std::future<void> objDone = pDone->get_future();
-    std::thread([this, pDone] {
+    std::promise<void> objDone;
+    std::future<void> objFinished = objDone.get_future();
+    std::thread objPass([&] {
         m_objCtl.sensorThread();
-        pDone->set_value();
-    }).detach();
-    ASSERT_EQ(objDone.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(m_objCtl.m_nCurScheme, 0);
+        objDone.set_value();
+    });
+    bool bReturned =
+        objFinished.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!bReturned) {
+        // Free a pass that waits, so it ends before the controller does.
+        hosttest::setWaitScale(0);
+        m_objCtl.m_nStatus &= ~static_cast<u32>(SENSOR_STATUS_RESET);
+    }
+    objPass.join();
     m_objCtl.m_nStatus &= ~static_cast<u32>(SENSOR_STATUS_RESET);
+    ASSERT_TRUE(bReturned) << "the pass waited while a reset ran";
+    EXPECT_EQ(m_objCtl.m_nCurScheme, 0);
 }
 
 TEST_F(SchemeTest, ThePassGivesWayWhileAHostOperationHoldsTheLock)

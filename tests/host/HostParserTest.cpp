@@ -215,7 +215,7 @@ TEST_F(ModuleConfigTest, AppendsTheMatchingHardwareInChannelOrder)
     }
 }
 
-TEST_F(ModuleConfigTest, EntriesWithoutAUsableChannelOrIdAreSkipped)
+TEST_F(ModuleConfigTest, UnusableChannelsAndTextIdsAreSkippedWhileAMissingIdReadsZero)
 {
     writeTestFile(m_strPath, R"XML(<moduleConfig><hardware>
         <module id="1" detail="no channel"/>

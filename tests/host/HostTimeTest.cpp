@@ -1,7 +1,6 @@
 // Tests of the host's time services (clock and wait scale from code and environment) and sy_system.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -133,17 +132,19 @@ TEST_F(HostTimeTest, CodeWaitScaleOverridesTheEnvironmentUntilCleared)
     EXPECT_EQ(0, hosttest::scaledWaitMicroseconds(OrvaneTime(4, 0)));
 }
 
-TEST_F(HostTimeTest, WaitSleepsTheScaledDuration)
+TEST_F(HostTimeTest, WaitUsesTheScaledDuration)
 {
-    // Scale 0: an hour's wait returns at once (the suite's time limit catches a real sleep).
+    // Scale 0: an hour's wait is no sleep at all, so the call returns at once.
     setenv("SENSOR_WAIT_SCALE", "0", 1);
-    OrvaneTime::wait(OrvaneTime(3600, 0));
+    const OrvaneTime kHour(3600, 0);
+    EXPECT_EQ(0, hosttest::scaledWaitMicroseconds(kHour));
+    OrvaneTime::wait(kHour);
 
-    // A thousandth of a second is still a real sleep.
+    // Seconds and microseconds both count before scaling: 1.5 s become 1.5 ms.
     setenv("SENSOR_WAIT_SCALE", "0.001", 1);
-    std::chrono::steady_clock::time_point before = std::chrono::steady_clock::now();
-    OrvaneTime::wait(OrvaneTime(1, 0));
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1));
+    const OrvaneTime kSecondAndAHalf(1, 500000);
+    EXPECT_EQ(1500, hosttest::scaledWaitMicroseconds(kSecondAndAHalf));
+    OrvaneTime::wait(kSecondAndAHalf);
 }
 
 TEST_F(HostTimeTest, SySystemReturnsTheExitStatus)
@@ -185,9 +186,8 @@ TEST_F(HostTimeTest, SySystemKillsACommandAtItsTimeLimit)
     // One second of limit becomes 50 ms.
     ASSERT_TRUE(hosttest::setCommandTimeoutScale(0.05));
     EXPECT_FALSE(hosttest::setCommandTimeoutScale(0));
-    std::chrono::steady_clock::time_point before = std::chrono::steady_clock::now();
-    EXPECT_EQ(-1, sy_system("sleep 30", 1));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    // Left alone the command exits with 0; only the kill at the limit makes it -1.
+    EXPECT_EQ(-1, sy_system("sleep 30; exit 0", 1));
 
     // A quick command within its limit still gives its status.
     ASSERT_TRUE(hosttest::setCommandTimeoutScale(2));

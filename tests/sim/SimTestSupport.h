@@ -12,7 +12,8 @@
 // The bundled profile, as the build compiles it in.
 #define SIM_DEFAULT_PROFILE SENSOR_SOURCE_DIR "/sim/profiles/default_1080p.profile"
 
-// Every test starts from the bundled profile with nothing stored, logged or injected.
+// Every test starts from the bundled profile with nothing stored, logged or injected, and
+// leaves the bundled profile loaded for whatever runs after it in the program.
 class SimIaTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -24,6 +25,7 @@ protected:
     void TearDown() override
     {
         sim::setTrace(nullptr);
+        EXPECT_TRUE(sim::loadProfile(SIM_DEFAULT_PROFILE)) << sim::profileError();
         sim::reset();
     }
 };

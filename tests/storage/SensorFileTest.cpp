@@ -303,12 +303,18 @@ TEST_F(WholeFileTest, LengthOfAMissingFileIsZeroAfterItsReport)
 
 TEST_F(WholeFileTest, LoadTraceAppearsInWhiteAboveLevel5)
 {
-    writeSwitch("6\n");
     std::string path = paramFile("doc.xml");
-    std::string output = captureStdout([&] {
-        char byte;
-        loadFromFile(path.c_str(), &byte, 1);
-    });
+    auto loadOutput = [&] {
+        return captureStdout([&] {
+            char byte;
+            loadFromFile(path.c_str(), &byte, 1);
+        });
+    };
+    writeSwitch("5\n");
+    EXPECT_EQ("", loadOutput());
+
+    writeSwitch("6\n");
+    std::string output = loadOutput();
     EXPECT_EQ(0u, output.find("\x1b[0m\x1b[37m[sensor dbg] file:SensorFile.cpp fun:loadFromFile line:"));
     EXPECT_NE(std::string::npos, output.find("open file:" + path + "\n\x1b[0m"));
 }

@@ -153,6 +153,8 @@ TEST(EncodeTest, DecodingTheEncodedTextGivesTheRecordsBack)
 
 TEST(KeyListTest, SplitsOnlyTextsOfTheKeyListForm)
 {
+    // The controllers read the debug switch and the machine file, and log, under it.
+    ScratchRoot objRoot;
     struct ListCase {
         const char* text;
         bool accepted;

@@ -53,8 +53,8 @@ TEST_F(ToolTest, WorkedExampleSetsBrightnessAndFlushesSchemeZero)
     std::vector<std::pair<unsigned, int>> vecAll = pairsOf(strAll);
     ASSERT_EQ(101u, vecAll.size());
     EXPECT_EQ(50, valueOf(vecAll, 34));
-    EXPECT_EQ(recordBytes(vecAll), readWholeFile(strRoot + kScheme0File));
-    EXPECT_EQ(recordBytes({{8, 0}}).substr(0, 4), readWholeFile(strRoot + kVersionFile));
+    EXPECT_EQ(recordBytes(vecAll), readTestFile(strRoot + kScheme0File));
+    EXPECT_EQ(recordBytes({{8, 0}}).substr(0, 4), readTestFile(strRoot + kVersionFile));
 
     ToolRun stDecode = run({"--root", strRoot, "decode", strRoot + kScheme0File});
     ASSERT_EQ(0, stDecode.nExit) << stDecode.strErr;
@@ -107,7 +107,7 @@ TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
     ToolRun stDecode = run({"--root", strRoot, "decode", strFiles + "sensor-thermal0.cfg"});
     EXPECT_EQ(70, valueOf(pairsOf(stDecode.strOut), 8205));
     // The merged style of the thermal channel has no lens tab: its lens is fixed (lensId=0).
-    EXPECT_THAT(readWholeFile(strRoot + "/tmp/merge_style_ch2.xml"), Not(HasSubstr("key=\"lens\"")));
+    EXPECT_THAT(readTestFile(strRoot + "/tmp/merge_style_ch2.xml"), Not(HasSubstr("key=\"lens\"")));
 }
 
 // Scheme 1 gets the evening window; with scheme 0 on the time rule the sensor thread moves to

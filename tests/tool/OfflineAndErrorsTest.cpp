@@ -52,7 +52,7 @@ TEST_F(ToolTest, DecodeThenEncodeIsByteExact)
     std::string strCopy = scratch("copy.cfg");
     ToolRun stEncode = run({"--root", strRoot, "encode", strText, strCopy});
     ASSERT_EQ(0, stEncode.nExit) << stEncode.strErr;
-    EXPECT_EQ(readWholeFile(strFile), readWholeFile(strCopy));
+    EXPECT_EQ(readTestFile(strFile), readTestFile(strCopy));
     EXPECT_THAT(stEncode.strOut, StartsWith("encode: " + strCopy + " (101 records, 808 bytes)"));
 }
 
@@ -62,7 +62,7 @@ TEST_F(ToolTest, EncodeWritesLittleEndianRecords)
     std::string strFile = scratch("two.cfg");
     ToolRun stRun = run({"--root", strRoot, "encode", "(34,50)(2353,-7)", strFile, "decode", strFile});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_EQ(recordBytes({{34, 50}, {2353, -7}}), readWholeFile(strFile));
+    EXPECT_EQ(recordBytes({{34, 50}, {2353, -7}}), readTestFile(strFile));
     EXPECT_THAT(stRun.outLines(), ElementsAre("encode: " + strFile + " (2 records, 16 bytes)",
                                               "(34,50)             KEY_BRIGHTNESS",
                                               "(2353,-7)           KEY_CONTRAST"));
@@ -85,7 +85,7 @@ TEST_F(ToolTest, MergeExplainsTheBlocksAndWritesTheMergedStyle)
                             "skipped NoLight: no item light"));
     EXPECT_THAT(vecLines[6], StartsWith("merged: /tmp/merge_style_ch1.xml ("));
     std::string strMerged = stRun.strOut.substr(stRun.strOut.find('\n', stRun.strOut.find("merged: ")) + 1);
-    EXPECT_EQ(readWholeFile(strRoot + "/tmp/merge_style_ch1.xml"), strMerged);
+    EXPECT_EQ(readTestFile(strRoot + "/tmp/merge_style_ch1.xml"), strMerged);
     std::vector<std::string> vecTabs = tabKeys(strMerged);
     EXPECT_FALSE(contains(vecTabs, "lens"));
     EXPECT_FALSE(contains(vecTabs, "axis"));
@@ -110,11 +110,10 @@ TEST_F(ToolTest, AdaptGivesTheStyleAndItsFactoryRows)
     EXPECT_EQ(8000u, vecRows[0].first);
     const std::vector<int> vecShutters = {40000, 33333, 20000, 16667, 10000, 8333, 6667, 5000, 4000, 3333, 2500,
                                           2000, 1000, 500, 250, 200, 125, 100, 50, 40, 20, 10};
-    for (const auto& stRow : vecRows) {
-        if (stRow.first == 49) {
-            EXPECT_NE(vecShutters.end(), std::find(vecShutters.begin(), vecShutters.end(), stRow.second));
-        }
-    }
+    auto itShutter = std::find_if(vecRows.begin(), vecRows.end(),
+                                  [](const std::pair<unsigned, int>& stRow) { return stRow.first == 49; });
+    ASSERT_NE(vecRows.end(), itShutter);
+    EXPECT_NE(vecShutters.end(), std::find(vecShutters.begin(), vecShutters.end(), itShutter->second));
     EXPECT_FALSE(tabKeys(stRun.strOut.substr(0, nAt)).empty());
 }
 
@@ -125,7 +124,7 @@ TEST_F(ToolTest, RefusedRestoreFailsAndIsLogged)
     EXPECT_EQ(1, stRun.nExit);
     EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: restore: key 99999 is not in the current scheme or was refused\n"));
     EXPECT_THAT(stRun.outLines(), ElementsAre("restore: (34,50)             KEY_BRIGHTNESS"));
-    EXPECT_THAT(readWholeFile(copiedRoot(stRun) + kErrorLog), HasSubstr("restore key(99999) failed"));
+    EXPECT_THAT(readTestFile(copiedRoot(stRun) + kErrorLog), HasSubstr("restore key(99999) failed"));
 }
 
 // Bad command lines: one error line naming the problem, exit status 2, and nothing ran.
@@ -184,14 +183,14 @@ TEST_F(ToolTest, FailedEncodeLeavesTheExistingFileAsItWas)
     std::string strRoot = freshRoot();
     std::string strFile = scratch("kept.cfg");
     ASSERT_EQ(0, run({"--root", strRoot, "encode", "(34,50)", strFile}).nExit);
-    std::string strBefore = readWholeFile(strFile);
+    std::string strBefore = readTestFile(strFile);
     ToolRun stBad = run({"--root", strRoot, "encode", "(34,50)(35,", strFile});
     EXPECT_EQ(2, stBad.nExit);
     ToolRun stNoDir = run({"--root", strRoot, "encode", "(34,60)", scratch("nodir/x.cfg")});
     EXPECT_EQ(1, stNoDir.nExit);
     EXPECT_THAT(stNoDir.errLines(), ElementsAre("sensorctl: encode: no directory " + scratch("nodir") + " for " +
                                                 scratch("nodir/x.cfg")));
-    EXPECT_EQ(strBefore, readWholeFile(strFile));
+    EXPECT_EQ(strBefore, readTestFile(strFile));
     EXPECT_FALSE(std::filesystem::exists(scratch("nodir")));
 }
 

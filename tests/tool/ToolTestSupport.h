@@ -40,14 +40,6 @@ struct ToolRun {
     }
 };
 
-inline std::string readWholeFile(const std::string& p_strPath)
-{
-    std::ifstream objIn(p_strPath, std::ios::binary);
-    std::ostringstream objText;
-    objText << objIn.rdbuf();
-    return objText.str();
-}
-
 // Little-endian bytes of (key,value) records, as a parameter file holds them.
 inline std::string recordBytes(const std::vector<std::pair<unsigned, int>>& p_vecPairs)
 {
@@ -79,7 +71,6 @@ inline std::vector<std::pair<unsigned, int>> pairsOf(const std::string& p_strTex
 class ToolTest : public ::testing::Test {
 protected:
     ToolTest() { setenv("TMPDIR", m_objScratch.root().c_str(), 1); }
-    ~ToolTest() override { unsetenv("TMPDIR"); }
 
     // Runs sensorctl with the words; p_strInput is its standard input.
     ToolRun run(const std::vector<std::string>& p_vecArgs, const std::string& p_strInput = "")
@@ -107,8 +98,8 @@ protected:
         int nStatus = 0;
         if (nChild > 0 && waitpid(nChild, &nStatus, 0) == nChild && WIFEXITED(nStatus))
             stRun.nExit = WEXITSTATUS(nStatus);
-        stRun.strOut = readWholeFile(strOut);
-        stRun.strErr = readWholeFile(strErr);
+        stRun.strOut = readTestFile(strOut);
+        stRun.strErr = readTestFile(strErr);
         return stRun;
     }
 
@@ -144,6 +135,7 @@ private:
         }
     }
 
+    SavedEnv m_objSavedTmpDir{"TMPDIR"};  // the caller's TMPDIR comes back after the test
     ScratchRoot m_objScratch;
 };
 
