@@ -13,7 +13,6 @@ namespace {
 const char* const kAttrId = "id";
 const char* const kAttrValue = "value";
 
-
 // Where the rows go: the table, its room, the rows written and those that found no room.
 struct FctRows {
     KeyVal* pTable;

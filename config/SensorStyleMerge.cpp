@@ -30,7 +30,6 @@ const char* const OP_MODIFY = "Modify";
 const char* const OP_ADD_AFTER = "AddAfter";
 const char* const OP_DELETE = "Delete";
 
-
 // Locates the value of a detail item: the text between the first "=" after the first
 // occurrence of the name and the first ")" after that "=".
 bool findDetailValue(const char* p_szDetail, const char* p_szName, const char** p_ppValue,

@@ -38,7 +38,6 @@ bool hasThermalChannel(int p_nDeviceType)
     return false;
 }
 
-
 }  // namespace
 
 std::atomic<bool> g_bShoWBeawayFalg{true};

@@ -37,12 +37,10 @@ const int kNightScheme = 1;
 // LPR mode: what the last switch was made for.
 const u32 kOutsideWindow = 0;
 
-
 // Waits of the sensor thread between passes, and of the host's setters while a reset, a
 // restore or a switch runs.
 const long kPassWaitSeconds = 1;
 const long kBusyWaitMicroseconds = 500000;
-
 
 // The value of "<tag>...=<number>...," on a line; p_nValue stays as it is without a match.
 void readFovValue(const std::string& p_strLine, const char* p_szTag, int& p_nValue)
