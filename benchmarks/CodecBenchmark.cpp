@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "SensorKeyVal.h"
-#include "SimIa.h"
-#include "../tests/common/SensorTestSupport.h"
+#include "storage/SensorKeyVal.h"
+#include "sim/SimIa.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace {
 

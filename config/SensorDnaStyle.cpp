@@ -5,12 +5,12 @@
 
 #include <tinyxml.h>
 
-#include "ISensorController.h"
-#include "SensorDebug.h"
-#include "SensorKeys.h"
-#include "SensorStyleDocument.h"
-#include "ia_ioctrl.h"
-#include "sensor.h"
+#include "controller/ISensorController.h"
+#include "diag/SensorDebug.h"
+#include "controller/SensorKeys.h"
+#include "config/SensorStyleDocument.h"
+#include "interfaces/ia_ioctrl.h"
+#include "config/sensor.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <tinyxml.h>
 
-#include "SensorDebug.h"
-#include "SensorStyleDocument.h"
-#include "sensor.h"
+#include "diag/SensorDebug.h"
+#include "config/SensorStyleDocument.h"
+#include "config/sensor.h"
 
 namespace {
 

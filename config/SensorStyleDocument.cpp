@@ -1,5 +1,5 @@
 // Style documents parsed from memory, refused when nested deeper than the parser can take.
-#include "SensorStyleDocument.h"
+#include "config/SensorStyleDocument.h"
 
 #include <cstring>
 

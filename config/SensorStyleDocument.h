@@ -3,7 +3,7 @@
 
 #include <tinyxml.h>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // A text that nests elements deeper than real styles ever do (the parser recurses per level)
 // is refused unparsed. What a text that does not parse leaves depends on the user: the merge

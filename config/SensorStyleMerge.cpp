@@ -8,12 +8,12 @@
 
 #include <tinyxml.h>
 
-#include "SensorDebug.h"
-#include "SensorStyleDocument.h"
-#include "SensorFile.h"
-#include "SensorPath.h"
-#include "StringHandler.h"
-#include "sensor.h"
+#include "diag/SensorDebug.h"
+#include "config/SensorStyleDocument.h"
+#include "storage/SensorFile.h"
+#include "diag/SensorPath.h"
+#include "interfaces/StringHandler.h"
+#include "config/sensor.h"
 
 namespace {
 

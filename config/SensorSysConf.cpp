@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "SensorDebug.h"
-#include "SensorFile.h"
-#include "SensorPath.h"
-#include "SystemInfoParser.h"
-#include "sensor.h"
+#include "diag/SensorDebug.h"
+#include "storage/SensorFile.h"
+#include "diag/SensorPath.h"
+#include "interfaces/SystemInfoParser.h"
+#include "config/sensor.h"
 
 namespace {
 

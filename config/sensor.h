@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "ModuleConfigure.h"
-#include "SensorTypes.h"
-#include "ia_ioctrl.h"
+#include "interfaces/ModuleConfigure.h"
+#include "interfaces/SensorTypes.h"
+#include "interfaces/ia_ioctrl.h"
 
 class TiXmlDocument;
 class TiXmlElement;

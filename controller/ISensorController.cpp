@@ -1,8 +1,8 @@
 // The controller object: construction, channel and device rules, schedule check and accessors.
-#include "ISensorController.h"
+#include "controller/ISensorController.h"
 
-#include "SensorPath.h"
-#include "SensorSchedule.h"
+#include "diag/SensorPath.h"
+#include "controller/SensorSchedule.h"
 
 namespace {
 

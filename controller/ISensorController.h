@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "GThread.h"
-#include "ModuleConfigure.h"
-#include "OVMutex.h"
-#include "SensorTypes.h"
-#include "SensorZoomFocusParam.h"
-#include "SystemInfoParser.h"
-#include "VideoStreamModule.h"
-#include "ia_ioctrl.h"
-#include "sensor.h"
+#include "interfaces/GThread.h"
+#include "interfaces/ModuleConfigure.h"
+#include "interfaces/OVMutex.h"
+#include "interfaces/SensorTypes.h"
+#include "interfaces/SensorZoomFocusParam.h"
+#include "interfaces/SystemInfoParser.h"
+#include "interfaces/VideoStreamModule.h"
+#include "interfaces/ia_ioctrl.h"
+#include "config/sensor.h"
 
 class ISensorController;
 

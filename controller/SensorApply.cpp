@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ISensorController.h"
-#include "SensorDebug.h"
-#include "SensorKeyVal.h"
-#include "SensorKeys.h"
+#include "controller/ISensorController.h"
+#include "diag/SensorDebug.h"
+#include "storage/SensorKeyVal.h"
+#include "controller/SensorKeys.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Per-scheme parameter tables: their layout, the cache operations by key and the flush to file.
-#include "ISensorController.h"
+#include "controller/ISensorController.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "SensorDebug.h"
-#include "SensorFile.h"
-#include "SensorPath.h"
+#include "diag/SensorDebug.h"
+#include "storage/SensorFile.h"
+#include "diag/SensorPath.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The command bridge: the base handler to the image-algorithm library, its gatekeepers and
 // the notification of the channel's video module.
-#include "ISensorController.h"
-#include "SensorKeys.h"
+#include "controller/ISensorController.h"
+#include "controller/SensorKeys.h"
 
 namespace {
 

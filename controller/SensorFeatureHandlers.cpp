@@ -1,8 +1,8 @@
 // Feature handlers: keys that need the video module, a display flag or a record of several keys.
-#include "ISensorController.h"
+#include "controller/ISensorController.h"
 
-#include "SensorDebug.h"
-#include "SensorKeys.h"
+#include "diag/SensorDebug.h"
+#include "controller/SensorKeys.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The controller's host-operation lock over m_objMutex, aware of the thread that holds it.
-#include "ISensorController.h"
+#include "controller/ISensorController.h"
 
 ISensorController::HostLock::HostLock(ISensorController* p_pOwner, const char* p_szFile,
                                       int p_nLine)

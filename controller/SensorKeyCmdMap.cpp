@@ -1,13 +1,13 @@
 // The key-command map: which handler and command carry out each parameter key, and its lookup.
-#include "ISensorController.h"
+#include "controller/ISensorController.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "SensorDebug.h"
-#include "SensorKeys.h"
+#include "diag/SensorDebug.h"
+#include "controller/SensorKeys.h"
 
 namespace {
 

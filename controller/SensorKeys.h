@@ -1,7 +1,7 @@
 // Parameter keys and image-algorithm commands the library names in its own rules.
 #pragma once
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // Parameter keys by their names in the key-command map, in the map's build order. A key is
 // the identity of a table row and of a style control; what reaches the library is the map

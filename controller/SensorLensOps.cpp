@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ISensorController.h"
-#include "SensorDebug.h"
-#include "SensorKeys.h"
-#include "StringHandler.h"
+#include "controller/ISensorController.h"
+#include "diag/SensorDebug.h"
+#include "controller/SensorKeys.h"
+#include "interfaces/StringHandler.h"
 
 namespace {
 

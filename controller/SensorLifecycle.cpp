@@ -7,13 +7,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ISensorController.h"
-#include "SensorDebug.h"
-#include "SensorFile.h"
-#include "SensorKeys.h"
-#include "SensorPath.h"
-#include "SySystem.h"
-#include "sensor.h"
+#include "controller/ISensorController.h"
+#include "diag/SensorDebug.h"
+#include "storage/SensorFile.h"
+#include "controller/SensorKeys.h"
+#include "diag/SensorPath.h"
+#include "interfaces/SySystem.h"
+#include "config/sensor.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include <tinyxml.h>
 
-#include "ISensorController.h"
-#include "SensorDebug.h"
-#include "SensorFile.h"
-#include "SensorKeys.h"
-#include "SensorKeyVal.h"
-#include "SensorPath.h"
-#include "sensor.h"
+#include "controller/ISensorController.h"
+#include "diag/SensorDebug.h"
+#include "storage/SensorFile.h"
+#include "controller/SensorKeys.h"
+#include "storage/SensorKeyVal.h"
+#include "diag/SensorPath.h"
+#include "config/sensor.h"
 
 namespace {
 

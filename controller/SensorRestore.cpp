@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "ISensorController.h"
-#include "SensorDebug.h"
-#include "SensorFile.h"
-#include "SensorKeys.h"
-#include "SensorPath.h"
+#include "controller/ISensorController.h"
+#include "diag/SensorDebug.h"
+#include "storage/SensorFile.h"
+#include "controller/SensorKeys.h"
+#include "diag/SensorPath.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The daily window of a scheme table, which the schedule check and the sensor thread both read.
 #pragma once
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // Schedule values are hour x 100 + minute; a day ends at 24:00.
 const u32 kScheduleHourFactor = 100;

@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "ISensorController.h"
-#include "OVFile.h"
-#include "OrvaneTime.h"
-#include "SensorDebug.h"
-#include "SensorKeys.h"
-#include "SensorPath.h"
-#include "SensorSchedule.h"
+#include "controller/ISensorController.h"
+#include "interfaces/OVFile.h"
+#include "interfaces/OrvaneTime.h"
+#include "diag/SensorDebug.h"
+#include "controller/SensorKeys.h"
+#include "diag/SensorPath.h"
+#include "controller/SensorSchedule.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The controller's UI operations: the adapted style text and the UI file table lookups.
 #include <string>
 
-#include "ISensorController.h"
-#include "OrvaneTime.h"
-#include "SensorDebug.h"
+#include "controller/ISensorController.h"
+#include "interfaces/OrvaneTime.h"
+#include "diag/SensorDebug.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 class SENSOR_API OVRuntimeError : public std::exception {
 public:

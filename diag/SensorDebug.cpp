@@ -6,7 +6,7 @@
 #endif
 #include <assert.h>
 
-#include "SensorDebug.h"
+#include "diag/SensorDebug.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,9 +14,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "OVFile.h"
-#include "OVLogger.h"
-#include "SensorPath.h"
+#include "interfaces/OVFile.h"
+#include "interfaces/OVLogger.h"
+#include "diag/SensorPath.h"
 
 std::atomic<int> g_nDebugLevel{1};
 std::atomic<bool> g_bEnAssert{false};

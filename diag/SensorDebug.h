@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // The build names, for every source file, the file name that reports carry (the same name for
 // every file of one subsystem), so field logs read the same whatever file a check lives in.

@@ -1,5 +1,5 @@
 // Rooting of the camera's absolute paths under $SENSOR_ROOT, for files and for shell commands.
-#include "SensorPath.h"
+#include "diag/SensorPath.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // The camera path prefixed by $SENSOR_ROOT (unset or empty: the path as it stands).
 SENSOR_API std::string sensorPath(const std::string& cameraPath);

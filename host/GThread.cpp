@@ -1,5 +1,5 @@
 // GThread: runs its body in a loop on its own std::thread between start and stop.
-#include "GThread.h"
+#include "interfaces/GThread.h"
 
 namespace {
 

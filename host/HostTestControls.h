@@ -1,8 +1,8 @@
 // Test controls of the PC host framework: write faults, a settable clock and scaled time.
 #pragma once
 
-#include "OrvaneTime.h"
-#include "SensorTypes.h"
+#include "interfaces/OrvaneTime.h"
+#include "interfaces/SensorTypes.h"
 
 // Every control is process-wide and safe to change from any thread. Until a control is set,
 // the service behaves as on the camera (or as its environment variable says, for the clock

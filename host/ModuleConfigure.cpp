@@ -1,5 +1,5 @@
 // ModuleConfigure and the parser of the XML module configuration file.
-#include "ModuleConfigure.h"
+#include "interfaces/ModuleConfigure.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // OVFile over POSIX file descriptors, with the write limit that tests use to simulate a full device.
-#include "OVFile.h"
+#include "interfaces/OVFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "HostTestControls.h"
+#include "host/HostTestControls.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // OVLogger: one timestamped line per entry, appended to a log that rotates by size and count.
-#include "OVLogger.h"
+#include "interfaces/OVLogger.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "OrvaneTime.h"
+#include "interfaces/OrvaneTime.h"
 
 namespace {
 

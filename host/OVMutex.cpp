@@ -1,5 +1,5 @@
 // OVMutex over std::mutex, remembering where it was last taken, and its scope guard.
-#include "OVMutex.h"
+#include "interfaces/OVMutex.h"
 
 OVMutex::OVMutex() : m_szFile(nullptr), m_nLine(0) {}
 

@@ -1,5 +1,5 @@
 // OrvaneTime and OVDeviceTime on the PC: real sleeps and the local clock, both adjustable for tests.
-#include "OrvaneTime.h"
+#include "interfaces/OrvaneTime.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "HostTestControls.h"
+#include "host/HostTestControls.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // StringHandler: splitting a text at a separator.
-#include "StringHandler.h"
+#include "interfaces/StringHandler.h"
 
 void StringHandler::split(const std::string& text, std::vector<std::string>& pieces,
                           const std::string& separator)

@@ -1,5 +1,5 @@
 // sy_system: a shell command run through /bin/sh in its own process group, killed at its time limit.
-#include "SySystem.h"
+#include "interfaces/SySystem.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "HostTestControls.h"
+#include "host/HostTestControls.h"
 
 extern char** environ;
 

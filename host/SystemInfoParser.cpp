@@ -1,12 +1,12 @@
 // MachineInfo and the parser of the INI machine file (deviceType, hardwareModel, hardwareCode).
-#include "SystemInfoParser.h"
+#include "interfaces/SystemInfoParser.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
 
-#include "OVFile.h"
+#include "interfaces/OVFile.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <typeinfo>
 
-#include "OVRuntimeError.h"
-#include "SensorTypes.h"
+#include "diag/OVRuntimeError.h"
+#include "interfaces/SensorTypes.h"
 
 // Shared counter of a SafePointer family. It remembers which object it guards so that a
 // pointer attached to the wrong counter is caught instead of freeing a stranger's object.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 class OV_HOST_API ModuleConfigure {
 public:

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 class OV_HOST_API OVLogger {
 public:

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 class OV_HOST_API OVMutex {
 public:

@@ -1,7 +1,7 @@
 // Host time services: a sleepable duration and the device's local clock.
 #pragma once
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 class OV_HOST_API OrvaneTime {
 public:

@@ -1,7 +1,7 @@
 // Host zoom/focus parameters; while the lock is on, the controller skips lens commands.
 #pragma once
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 class OV_HOST_API SensorZoomFocusParam {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 class OV_HOST_API StringHandler {
 public:

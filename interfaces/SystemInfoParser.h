@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // One number of the host's device-type enumeration. The values are the host's; the library
 // compares with the numbers only.

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 class OV_HOST_API AVStreamParam {
 public:

@@ -1,7 +1,7 @@
 // Entry point, options, command numbers and records of the image-algorithm library.
 #pragma once
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // Options of ia_ioctrl_v2. The misspelt range name is the library's own.
 enum ia_cmd_opt_e {

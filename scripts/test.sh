@@ -1,26 +1,62 @@
 #!/bin/sh
-# Builds the project and runs the whole test suite, then again built with ASan and UBSan.
-set -eu
+# Builds the project and runs every check of the test command, one stage after another, and
+# ends with a one-line verdict. Each stage's whole output is kept in build-logs/STAGE.log.
+set -u
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
+export SENSOR_TEST_JOBS="$jobs"
+logs="$top/build-logs"
+mkdir -p "$logs"
 
-sh "$top/scripts/setup.sh"
+if ! sh "$top/scripts/setup.sh"; then
+    echo "verdict: FAIL (set-up could not install what the tests need)"
+    exit 1
+fi
 
-run_suite() {
+# Builds one configuration and runs its CTest suite: build_and_test BUILD_DIR [CMAKE_ARGS...]
+build_and_test() {
     build="$1"; shift
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$build" -j "$jobs"
-    (cd "$build" && ctest --output-on-failure -j "$jobs")
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
+        cmake --build "$build" -j "$jobs" &&
+        (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
 
-echo "== test suite =="
-run_suite "$top/build"
+# The stages, in the order they run. Each is a function that fails when its check fails.
+stage_suite() {
+    build_and_test "$top/build"
+}
+stage_sanitizers() {
+    ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:halt_on_error=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        build_and_test "$top/build-sanitize" -DSENSOR_SANITIZE=ON
+}
+STAGES="suite sanitizers"
 
-echo "== test suite with AddressSanitizer and UndefinedBehaviorSanitizer =="
-ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:halt_on_error=1" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    run_suite "$top/build-sanitize" -DSENSOR_SANITIZE=ON
+passed=0; failed=0; failed_stages=""
+for name in $STAGES; do
+    log="$logs/$name.log"
+    printf '== %s ==\n' "$name"
+    start=$(date +%s)
+    if "stage_$name" >"$log" 2>&1; then ok=1; else ok=0; fi
+    took=$(( $(date +%s) - start ))
+    # CTest's summary and the names of failed tests, not the whole build output.
+    grep -E '^[0-9]+% tests passed|^The following tests FAILED|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess)' "$log"
+    if [ "$ok" -eq 1 ]; then
+        passed=$((passed + 1))
+        printf '%s: passed in %ss\n' "$name" "$took"
+    else
+        failed=$((failed + 1)); failed_stages="$failed_stages $name"
+        printf -- '--- last lines of %s ---\n' "$log"
+        tail -n 60 "$log"
+        printf '%s: FAILED after %ss (whole output in %s)\n' "$name" "$took" "$log"
+    fi
+done
 
-echo "all tests passed, with and without sanitizers"
+if [ "$failed" -eq 0 ]; then
+    echo "verdict: PASS, all $passed stages passed ($STAGES)"
+    exit 0
+fi
+echo "verdict: FAIL, $failed of $((passed + failed)) stages failed:$failed_stages"
+exit 1

@@ -1,5 +1,5 @@
 // Simulated image-algorithm library: ia_ioctrl_v2 over a sensor profile, with test controls.
-#include "SimIa.h"
+#include "sim/SimIa.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "SimProfile.h"
+#include "sim/SimProfile.h"
 
 #ifndef SENSOR_SIM_DEFAULT_PROFILE
 #define SENSOR_SIM_DEFAULT_PROFILE "sim/profiles/default_1080p.profile"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ia_ioctrl.h"
+#include "interfaces/ia_ioctrl.h"
 
 // Failure codes of the simulated library (injected results are passed through as given).
 enum sim_ia_err_e {

@@ -1,5 +1,5 @@
 // Reading sensor profiles and answering range questions from them.
-#include "SimProfile.h"
+#include "sim/SimProfile.h"
 
 #include <cerrno>
 #include <climits>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ia_ioctrl.h"
+#include "interfaces/ia_ioctrl.h"
 
 // A motorised lens axis: sets of upCmd/downCmd move the position stored under positionCmd.
 struct SimAxis {

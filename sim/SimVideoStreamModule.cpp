@@ -1,5 +1,5 @@
 // Simulated video module: configurable answers, refusals and busy time, and a notification log.
-#include "SimVideoStreamModule.h"
+#include "sim/SimVideoStreamModule.h"
 
 #include <string>
 

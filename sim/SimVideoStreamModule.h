@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "VideoStreamModule.h"
+#include "interfaces/VideoStreamModule.h"
 
 class SimVideoStreamModule : public VideoStreamModule {
 public:

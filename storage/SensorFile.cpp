@@ -1,5 +1,5 @@
 // Whole-file helpers, the binary parameter files and the version file.
-#include "SensorFile.h"
+#include "storage/SensorFile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "OVFile.h"
-#include "SensorDebug.h"
-#include "SensorPath.h"
+#include "interfaces/OVFile.h"
+#include "diag/SensorDebug.h"
+#include "diag/SensorPath.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // Camera paths of the parameter files; formatted with the channel and scheme, then rooted.
 #define SENSOR_PARAM_FILE "/mnt/mtd/code/config_file/sensor%d_%d.cfg"

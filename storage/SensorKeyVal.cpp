@@ -1,14 +1,14 @@
 // Text form of parameter sets, the key-list splitter and the correction to the library's ranges.
-#include "SensorKeyVal.h"
+#include "storage/SensorKeyVal.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "ISensorController.h"
-#include "SensorDebug.h"
-#include "StringHandler.h"
-#include "ia_ioctrl.h"
+#include "controller/ISensorController.h"
+#include "diag/SensorDebug.h"
+#include "interfaces/StringHandler.h"
+#include "interfaces/ia_ioctrl.h"
 
 namespace {
 

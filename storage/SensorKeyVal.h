@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 // Decodes "(key,value)" groups into at most capacity rows; *count receives the rows written.
 SENSOR_API void keyval_str2st(const std::string& text, KeyVal* p_pKeyval, u32* count, u32 capacity);

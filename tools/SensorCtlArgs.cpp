@@ -1,11 +1,11 @@
 // Option parsing and strict number and parameter-text readers of sensorctl.
-#include "SensorCtlArgs.h"
+#include "tools/SensorCtlArgs.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
-#include "SensorCtlOutput.h"
+#include "tools/SensorCtlOutput.h"
 
 namespace sensorctl {
 

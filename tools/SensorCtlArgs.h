@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 namespace sensorctl {
 

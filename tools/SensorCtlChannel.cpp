@@ -1,14 +1,14 @@
 // Bringing the channel up and down, and the session that owns it and the simulated clock.
-#include "SensorCtlChannel.h"
+#include "tools/SensorCtlChannel.h"
 
 #include <cstdlib>
 
-#include "HostTestControls.h"
-#include "SensorCtlOutput.h"
-#include "SensorCtlRoot.h"
-#include "SensorCtlSession.h"
-#include "SensorFile.h"
-#include "SimIa.h"
+#include "host/HostTestControls.h"
+#include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlSession.h"
+#include "storage/SensorFile.h"
+#include "sim/SimIa.h"
 
 namespace sensorctl {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ISensorController.h"
-#include "SimVideoStreamModule.h"
+#include "controller/ISensorController.h"
+#include "sim/SimVideoStreamModule.h"
 
 namespace sensorctl {
 

@@ -7,15 +7,15 @@
 
 #include <tinyxml.h>
 
-#include "HostTestControls.h"
-#include "OrvaneTime.h"
-#include "SensorCtlArgs.h"
-#include "SensorCtlChannel.h"
-#include "SensorCtlCommands.h"
-#include "SensorCtlOutput.h"
-#include "SensorCtlRoot.h"
-#include "SensorCtlSession.h"
-#include "SensorPath.h"
+#include "host/HostTestControls.h"
+#include "interfaces/OrvaneTime.h"
+#include "tools/SensorCtlArgs.h"
+#include "tools/SensorCtlChannel.h"
+#include "tools/SensorCtlCommands.h"
+#include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlSession.h"
+#include "diag/SensorPath.h"
 
 namespace sensorctl {
 

@@ -1,13 +1,13 @@
 // The command table of sensorctl, the reading of command words and the run loop.
-#include "SensorCtlCommands.h"
+#include "tools/SensorCtlCommands.h"
 
 #include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <unistd.h>
 
-#include "SensorCtlOutput.h"
-#include "SensorCtlRoot.h"
+#include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlRoot.h"
 
 namespace sensorctl {
 

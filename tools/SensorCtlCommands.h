@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SensorCtlSession.h"
+#include "tools/SensorCtlSession.h"
 
 namespace sensorctl {
 

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "SensorCtlChannel.h"
-#include "SensorCtlCommands.h"
-#include "SensorCtlOutput.h"
-#include "SensorCtlSession.h"
+#include "tools/SensorCtlChannel.h"
+#include "tools/SensorCtlCommands.h"
+#include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlSession.h"
 
 namespace sensorctl {
 

@@ -7,17 +7,17 @@
 
 #include <tinyxml.h>
 
-#include "SensorCtlArgs.h"
-#include "SensorCtlCommands.h"
-#include "SensorCtlOutput.h"
-#include "SensorCtlRoot.h"
-#include "SensorCtlSession.h"
-#include "SensorFile.h"
-#include "SensorKeyVal.h"
-#include "SensorPath.h"
-#include "SensorStyleDocument.h"
-#include "StringHandler.h"
-#include "sensor.h"
+#include "tools/SensorCtlArgs.h"
+#include "tools/SensorCtlCommands.h"
+#include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlSession.h"
+#include "storage/SensorFile.h"
+#include "storage/SensorKeyVal.h"
+#include "diag/SensorPath.h"
+#include "config/SensorStyleDocument.h"
+#include "interfaces/StringHandler.h"
+#include "config/sensor.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // sensorctl's output streams, error lines and the key names read from the key-command map.
-#include "SensorCtlOutput.h"
+#include "tools/SensorCtlOutput.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "ISensorController.h"
+#include "controller/ISensorController.h"
 
 namespace sensorctl {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "SensorTypes.h"
+#include "interfaces/SensorTypes.h"
 
 namespace sensorctl {
 

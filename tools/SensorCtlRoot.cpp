@@ -1,5 +1,5 @@
 // Assembling and checking the camera root, and reading a channel's configuration from it.
-#include "SensorCtlRoot.h"
+#include "tools/SensorCtlRoot.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "SensorCtlOutput.h"
-#include "SensorFile.h"
-#include "SensorPath.h"
+#include "tools/SensorCtlOutput.h"
+#include "storage/SensorFile.h"
+#include "diag/SensorPath.h"
 
 #ifndef SENSOR_EXAMPLES_DIR
 #error "the build names the bundled examples directory in SENSOR_EXAMPLES_DIR"

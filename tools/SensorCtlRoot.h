@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "ModuleConfigure.h"
-#include "SensorTypes.h"
-#include "SystemInfoParser.h"
+#include "interfaces/ModuleConfigure.h"
+#include "interfaces/SensorTypes.h"
+#include "interfaces/SystemInfoParser.h"
 
 namespace sensorctl {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SensorCtlArgs.h"
+#include "tools/SensorCtlArgs.h"
 
 namespace sensorctl {
 

@@ -4,12 +4,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "SensorCtlArgs.h"
-#include "SensorCtlCommands.h"
-#include "SensorCtlOutput.h"
-#include "SensorCtlRoot.h"
-#include "SensorCtlSession.h"
-#include "SimIa.h"
+#include "tools/SensorCtlArgs.h"
+#include "tools/SensorCtlCommands.h"
+#include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlSession.h"
+#include "sim/SimIa.h"
 
 namespace {
 

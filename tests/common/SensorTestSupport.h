@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "ISensorController.h"
+#include "controller/ISensorController.h"
 
 // The whole content of a file; empty when it cannot be read.
 inline std::string readTestFile(const std::string& p_strPath)

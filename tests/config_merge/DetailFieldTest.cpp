@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sensor.h"
+#include "config/sensor.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include "SensorTestSupport.h"
-#include "sensor.h"
+#include "tests/common/SensorTestSupport.h"
+#include "config/sensor.h"
 
 namespace mergetest {
 

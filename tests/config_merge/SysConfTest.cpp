@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include "MergeTestSupport.h"
-#include "SensorTestSupport.h"
-#include "sensor.h"
+#include "tests/config_merge/MergeTestSupport.h"
+#include "tests/common/SensorTestSupport.h"
+#include "config/sensor.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include "StyleTestSupport.h"
+#include "tests/config_style/StyleTestSupport.h"
 
 using namespace styletest;
 using ::testing::HasSubstr;

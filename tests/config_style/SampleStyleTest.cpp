@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include "StyleTestSupport.h"
+#include "tests/config_style/StyleTestSupport.h"
 
 using namespace styletest;
 

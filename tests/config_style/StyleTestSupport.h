@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include "ISensorController.h"
-#include "SensorTestSupport.h"
-#include "SimIa.h"
-#include "sensor.h"
+#include "controller/ISensorController.h"
+#include "tests/common/SensorTestSupport.h"
+#include "sim/SimIa.h"
+#include "config/sensor.h"
 
 // Rows compare and print by key and value; both live beside KeyVal so that lookup finds them.
 inline bool operator==(const KeyVal& a, const KeyVal& b)

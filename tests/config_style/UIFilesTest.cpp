@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "SimVideoStreamModule.h"
-#include "StyleTestSupport.h"
+#include "sim/SimVideoStreamModule.h"
+#include "tests/config_style/StyleTestSupport.h"
 
 using namespace styletest;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "ApplyTestSupport.h"
+#include "tests/controller_apply/ApplyTestSupport.h"
 
 using namespace applytest;
 

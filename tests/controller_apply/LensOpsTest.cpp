@@ -2,7 +2,7 @@
 #include <cstring>
 #include <functional>
 
-#include "ApplyTestSupport.h"
+#include "tests/controller_apply/ApplyTestSupport.h"
 
 using namespace applytest;
 

@@ -1,5 +1,5 @@
 // Tests of the command bridge against the simulated library and video module.
-#include "CoreTestSupport.h"
+#include "tests/controller_core/CoreTestSupport.h"
 
 using coretest::CoreTest;
 

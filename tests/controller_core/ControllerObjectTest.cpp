@@ -1,5 +1,5 @@
 // Tests of the controller object: fresh state, machine file, channel rules, schedule check, flags.
-#include "CoreTestSupport.h"
+#include "tests/controller_core/CoreTestSupport.h"
 
 using coretest::CoreTest;
 

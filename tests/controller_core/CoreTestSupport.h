@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "SensorTestSupport.h"
-#include "SimIa.h"
-#include "SimVideoStreamModule.h"
+#include "tests/common/SensorTestSupport.h"
+#include "sim/SimIa.h"
+#include "sim/SimVideoStreamModule.h"
 
 namespace coretest {
 

@@ -1,5 +1,5 @@
 // Tests of the feature handlers: what reaches the library and the video module, in order.
-#include "CoreTestSupport.h"
+#include "tests/controller_core/CoreTestSupport.h"
 
 using coretest::CoreTest;
 using coretest::OrderedVideo;

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "CoreTestSupport.h"
+#include "tests/controller_core/CoreTestSupport.h"
 
 using coretest::CoreTest;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <thread>
 
-#include "CoreTestSupport.h"
-#include "SensorFile.h"
+#include "tests/controller_core/CoreTestSupport.h"
+#include "storage/SensorFile.h"
 
 using coretest::CoreTest;
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "HostTestControls.h"
-#include "SensorTestSupport.h"
-#include "SimIa.h"
-#include "SimVideoStreamModule.h"
+#include "host/HostTestControls.h"
+#include "tests/common/SensorTestSupport.h"
+#include "sim/SimIa.h"
+#include "sim/SimVideoStreamModule.h"
 
 namespace lifetest {
 

@@ -3,7 +3,7 @@
 #include <malloc.h>
 #include <regex>
 
-#include "LifeTestSupport.h"
+#include "tests/controller_life/LifeTestSupport.h"
 
 namespace lifetest {
 namespace {

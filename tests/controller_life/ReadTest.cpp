@@ -1,5 +1,5 @@
 // Tests of reading parameters: one key, the named getters, key lists and the whole current set.
-#include "LifeTestSupport.h"
+#include "tests/controller_life/LifeTestSupport.h"
 
 namespace lifetest {
 namespace {

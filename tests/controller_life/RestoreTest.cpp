@@ -1,7 +1,7 @@
 // Tests of restore, restoreAeMode, resetToLastParameters, resetParameters and calls before init.
 #include <functional>
 
-#include "LifeTestSupport.h"
+#include "tests/controller_life/LifeTestSupport.h"
 
 namespace lifetest {
 namespace {

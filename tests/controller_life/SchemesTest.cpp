@@ -3,7 +3,7 @@
 #include <future>
 #include <thread>
 
-#include "LifeTestSupport.h"
+#include "tests/controller_life/LifeTestSupport.h"
 
 namespace lifetest {
 namespace {

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <thread>
 
-#include "LifeTestSupport.h"
+#include "tests/controller_life/LifeTestSupport.h"
 
 namespace lifetest {
 namespace {

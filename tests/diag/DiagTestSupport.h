@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SensorTestSupport.h"
+#include "tests/common/SensorTestSupport.h"
 
 // One entry of the error log: its tag and its text (without the logger's time stamp).
 struct LogEntry {

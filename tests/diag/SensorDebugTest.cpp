@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "DiagTestSupport.h"
-#include "SensorDebug.h"
+#include "tests/diag/DiagTestSupport.h"
+#include "diag/SensorDebug.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "SensorPath.h"
-#include "SensorTestSupport.h"
+#include "diag/SensorPath.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "HostTestControls.h"
-#include "OVFile.h"
-#include "SensorTestSupport.h"
+#include "host/HostTestControls.h"
+#include "interfaces/OVFile.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "HostTestControls.h"
-#include "OVLogger.h"
-#include "SensorTestSupport.h"
+#include "host/HostTestControls.h"
+#include "interfaces/OVLogger.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace {
 

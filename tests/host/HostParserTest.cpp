@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ModuleConfigure.h"
-#include "SensorTestSupport.h"
-#include "StringHandler.h"
-#include "SystemInfoParser.h"
+#include "interfaces/ModuleConfigure.h"
+#include "tests/common/SensorTestSupport.h"
+#include "interfaces/StringHandler.h"
+#include "interfaces/SystemInfoParser.h"
 
 namespace {
 

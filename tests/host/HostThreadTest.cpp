@@ -11,9 +11,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "GThread.h"
-#include "OVMutex.h"
-#include "OVRuntimeError.h"
+#include "interfaces/GThread.h"
+#include "interfaces/OVMutex.h"
+#include "diag/OVRuntimeError.h"
 
 namespace {
 

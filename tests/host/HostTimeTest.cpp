@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "HostTestControls.h"
-#include "OrvaneTime.h"
-#include "SensorTestSupport.h"
-#include "SySystem.h"
+#include "host/HostTestControls.h"
+#include "interfaces/OrvaneTime.h"
+#include "tests/common/SensorTestSupport.h"
+#include "interfaces/SySystem.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "SimIa.h"
-#include "SimTestSupport.h"
+#include "sim/SimIa.h"
+#include "tests/sim/SimTestSupport.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "SensorTestSupport.h"
-#include "SimIa.h"
-#include "SimTestSupport.h"
+#include "tests/common/SensorTestSupport.h"
+#include "sim/SimIa.h"
+#include "tests/sim/SimTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "SimIa.h"
+#include "sim/SimIa.h"
 
 // The bundled profile, as the build compiles it in.
 #define SIM_DEFAULT_PROFILE SENSOR_SOURCE_DIR "/sim/profiles/default_1080p.profile"

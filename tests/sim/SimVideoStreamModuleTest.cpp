@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "SimTestSupport.h"
-#include "SimVideoStreamModule.h"
+#include "tests/sim/SimTestSupport.h"
+#include "sim/SimVideoStreamModule.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tests of the parameter files, the version file and the whole-file helpers.
 #include <climits>
 
-#include "StorageTestSupport.h"
+#include "tests/storage/StorageTestSupport.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <climits>
 #include <memory>
 
-#include "SensorKeyVal.h"
-#include "SimIa.h"
-#include "StorageTestSupport.h"
+#include "storage/SensorKeyVal.h"
+#include "sim/SimIa.h"
+#include "tests/storage/StorageTestSupport.h"
 
 namespace {
 

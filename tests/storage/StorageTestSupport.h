@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "HostTestControls.h"
-#include "SensorFile.h"
-#include "SensorTestSupport.h"
+#include "host/HostTestControls.h"
+#include "storage/SensorFile.h"
+#include "tests/common/SensorTestSupport.h"
 
 typedef std::vector<unsigned char> Bytes;
 

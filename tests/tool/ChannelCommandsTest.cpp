@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "ToolTestSupport.h"
+#include "tests/tool/ToolTestSupport.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

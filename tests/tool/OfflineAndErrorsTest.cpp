@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <tinyxml.h>
 
-#include "ToolTestSupport.h"
+#include "tests/tool/ToolTestSupport.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

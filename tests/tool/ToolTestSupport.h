@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SensorTestSupport.h"
+#include "tests/common/SensorTestSupport.h"
 
 #ifndef SENSORCTL_PATH
 #error "the build passes the path of the sensorctl program in SENSORCTL_PATH"
