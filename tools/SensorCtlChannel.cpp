@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
+#include "sim/SimIa.h"
+#include "storage/SensorFile.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
-#include "storage/SensorFile.h"
-#include "sim/SimIa.h"
 
 namespace sensorctl {
 
@@ -51,7 +51,8 @@ bool Channel::up(int p_nChannel, bool p_bTrace, bool p_bNight)
         return false;
     }
     m_bUp = true;
-    progress("channel %d up, scheme %d", m_objController.channel(), m_objController.currentScheme());
+    progress("channel %d up, scheme %d", m_objController.channel(),
+             m_objController.currentScheme());
     return true;
 }
 
@@ -69,7 +70,8 @@ std::string Channel::schemeFile(int p_nScheme)
     if (m_objController.thermal())
         std::snprintf(szPath, sizeof(szPath), SENSOR_THERMAL_PARAM_FILE, p_nScheme);
     else
-        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(), p_nScheme);
+        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(),
+                      p_nScheme);
     return szPath;
 }
 

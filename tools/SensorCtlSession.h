@@ -49,8 +49,12 @@ public:
     // Moves the simulated clock on by one second (no effect on the real clock).
     void tickClock();
 
+    // A command failed on the way (exit 1) or refused what it was given before sending
+    // anything (exit 2).
     void noteFailure() { m_bFailed = true; }
     bool failed() const { return m_bFailed; }
+    void noteRefusal() { m_bRefused = true; }
+    bool refused() const { return m_bRefused; }
 
 private:
     Options m_stOptions;
@@ -63,6 +67,7 @@ private:
     std::vector<LibraryReport> m_vecStartupReports;
     long m_nClockSeconds;
     bool m_bFailed = false;
+    bool m_bRefused = false;
 };
 
 }  // namespace sensorctl
