@@ -1,8 +1,10 @@
 // The key catalogue's rows and lookups; the key-command map and the key rules are built from it.
 #include "controller/SensorKeyCatalogue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "controller/SensorKeys.h"
 
@@ -92,7 +94,8 @@ constexpr SensorKeyInfo kCatalogue[] = {
     MAP(KEY_CONTRAST, doIaCmd, "Image contrast"),
     MAP(KEY_SHARPNESS, doIaCmd, "Image sharpness"),
     MAP(KEY_METER_AREA, doIaCmd, "Area the exposure is metered on").lpr(1),
-    MAP(KEY_EXPOSE_MODE, doIaCmd, "Exposure mode (automatic, shutter or iris priority, manual)"),
+    MAP(KEY_EXPOSE_MODE, doIaCmd, "Exposure mode (automatic, shutter or iris priority, manual)")
+        .traits(SENSOR_KEY_AE_MODE),
     MAP(KEY_MAX_SHUTTER, doIaCmd, "Slowest shutter the automatic exposure may use").lpr(18),
     MAP(KEY_FIX_SHUTTER, doIaCmd, "Shutter of the manual exposure"),
     MAP(KEY_MIN_SHUTTER, doIaCmd, "Fastest shutter the automatic exposure may use").lpr(20),
@@ -117,7 +120,9 @@ constexpr SensorKeyInfo kCatalogue[] = {
         .getter("getDNMode")
         .lpr(0),
     MAP(KEY_DELAY, doIaCmd, "Delay of the day/night switch"),
-    MAP(KEY_IR_SWITCH, doIaCmd, "Infrared light on or off").traits(SENSOR_KEY_HIDDEN_WITHOUT_IR),
+    MAP(KEY_IR_SWITCH, doIaCmd, "Infrared light on or off")
+        .traits(SENSOR_KEY_HIDDEN_WITHOUT_IR)
+        .setter("setIRSwitch"),
     MAP(KEY_IR_MODE, doIaCmd, "Infrared light mode")
         .traits(SENSOR_KEY_HIDDEN_WITHOUT_IR)
         .pair(KEY_IR_MODE_INTELL)
@@ -138,9 +143,11 @@ constexpr SensorKeyInfo kCatalogue[] = {
         .pair(KEY_IR_MANUAL_STRG_FAR_INTELL)
         .budget(KEY_IR_MANUAL_STRG_NEAR),
     MAP(KEY_IR_ANTI_OVEREXP, doIaCmd, "Infrared anti-overexposure"),
-    MAP_CMD(KEY_WHITE_SWITCH, IA_CMD_WHITE_SWITCH, doIaCmd, "White light on or off"),
+    MAP_CMD(KEY_WHITE_SWITCH, IA_CMD_WHITE_SWITCH, doIaCmd, "White light on or off")
+        .setter("setWhiteSwitch"),
     MAP_CMD(KEY_WHITE_MODE, IA_CMD_WHITE_MODE, doIaCmd, "White light mode")
-        .pair(KEY_WHITE_MODE_INTELL),
+        .pair(KEY_WHITE_MODE_INTELL)
+        .setter("setWhiteMode"),
     MAP_CMD(KEY_WHITE_MANUAL_STRG, IA_CMD_WHITE_MANUAL_STRG, doIaCmd,
             "Manual strength of the near white light")
         .pair(KEY_WHITE_MANUAL_STRG_INTELL),
@@ -232,7 +239,7 @@ constexpr SensorKeyInfo kCatalogue[] = {
     MAP(KEY_NTD_M, doDNTime, "Minute of the timed switch to day")
         .traits(SENSOR_KEY_DAY_NIGHT_SHARED)
         .field(SENSOR_KEY_DN_TIME, 3),
-    MAP(KEY_AUTO_FOCUS_MODE, doIaCmd, "Focus mode"),
+    MAP(KEY_AUTO_FOCUS_MODE, doIaCmd, "Focus mode").traits(SENSOR_KEY_LENS_AE_MODE),
     MAP(KEY_AUTO_FOCUS_NEAR_LIMIT, doIaCmd, "Nearest distance the automatic focus may use"),
     MAP(KEY_AUTO_FOCUS_SENSITIVITY, doIaCmd, "Sensitivity of the automatic focus"),
     MAP(KEY_AUTO_FOCUS_ONCE, doIaCmd_User, "Focuses once"),
@@ -334,7 +341,8 @@ constexpr SensorKeyInfo kCatalogue[] = {
         .intelligentOf(KEY_IR_MANUAL_STRG_NEAR),
     MAP_NONE(KEY_WHITE_MANUAL_STRG_INTELL, "Near white strength under the intelligent light type")
         .intelligentOf(KEY_WHITE_MANUAL_STRG),
-    MAP(KEY_LIGHT_TYPE, doIaCmd, "Light type: which key of each light pair is in force"),
+    MAP(KEY_LIGHT_TYPE, doIaCmd, "Light type: which key of each light pair is in force")
+        .setter("setLightType"),
     MAP(KEY_LDC_SWITCH, doIaCmd, "Lens distortion correction on or off"),
     MAP(KEY_LDC_STRG, doIaCmd, "Lens distortion correction strength"),
     MAP(KEY_WB_RG, doIaCmd, "Red/green ratio of the white balance"),
@@ -389,11 +397,22 @@ const SensorKeyInfo* sensorKeyCatalogue(u32& p_nCount)
 
 const SensorKeyInfo* findSensorKeyInfo(u32 p_nKey)
 {
-    for (const SensorKeyInfo& stInfo : kCatalogue) {
-        if (stInfo.nKey == p_nKey)
-            return &stInfo;
-    }
-    return nullptr;
+    // Every applied record asks for its row several times: the rows by key, sorted once
+    // (thread-safe as a function-local static).
+    static const std::vector<const SensorKeyInfo*> s_vecByKey = [] {
+        std::vector<const SensorKeyInfo*> vecRows;
+        for (const SensorKeyInfo& stInfo : kCatalogue)
+            vecRows.push_back(&stInfo);
+        std::sort(vecRows.begin(), vecRows.end(),
+                  [](const SensorKeyInfo* p_pLeft, const SensorKeyInfo* p_pRight) {
+                      return p_pLeft->nKey < p_pRight->nKey;
+                  });
+        return vecRows;
+    }();
+    auto it = std::lower_bound(
+        s_vecByKey.begin(), s_vecByKey.end(), p_nKey,
+        [](const SensorKeyInfo* p_pRow, u32 p_nWanted) { return p_pRow->nKey < p_nWanted; });
+    return it != s_vecByKey.end() && (*it)->nKey == p_nKey ? *it : nullptr;
 }
 
 const SensorKeyInfo* findSensorKeyInfoByName(const std::string& p_strName)
@@ -446,4 +465,21 @@ const SensorKeyInfo* findSensorKeyByField(u32 p_nTrait, int p_nField)
             return &stInfo;
     }
     return nullptr;
+}
+
+bool setNamedKey(ISensorController& p_objController, const char* p_szSetter, int p_nVal)
+{
+    const SensorKeyInfo* pInfo = findSensorKeyBySetter(p_szSetter);
+    if (pInfo == nullptr)
+        return false;
+    // Named setters always keep the value in the current scheme.
+    return p_objController.setParameter(static_cast<int>(pInfo->nKey), p_nVal, true) == SNS_SUCCESS;
+}
+
+bool getNamedKey(ISensorController& p_objController, const char* p_szGetter, int& p_nVal)
+{
+    const SensorKeyInfo* pInfo = findSensorKeyByGetter(p_szGetter);
+    if (pInfo == nullptr)
+        return false;
+    return p_objController.getParameter(static_cast<int>(pInfo->nKey), p_nVal);
 }

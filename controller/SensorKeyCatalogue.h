@@ -31,8 +31,13 @@ enum SensorKeyTrait : u32 {
     SENSOR_KEY_DN_TIME = 1u << 8,
     // Sent as 0 when the plate camera switches schemes: it keeps its own day/night handling.
     SENSOR_KEY_LPR_SWITCH_OFF = 1u << 9,
-    // Carried out by channel 1's sensor thread, whichever channel received it.
+    // The field-of-view alignment: posted for channel 1's sensor thread, whichever channel
+    // received it.
     SENSOR_KEY_CROSS_CHANNEL = 1u << 10,
+    // Restored with the automatic-exposure modes when a lens is fitted, before the others.
+    SENSOR_KEY_LENS_AE_MODE = 1u << 11,
+    // Restored with the automatic-exposure modes on a channel that is not thermal.
+    SENSOR_KEY_AE_MODE = 1u << 12,
 };
 
 // One key and everything the library knows about it.
@@ -89,3 +94,9 @@ const SensorKeyInfo* findSensorKeyBySetter(const char* p_szName);
 const SensorKeyInfo* findSensorKeyByGetter(const char* p_szName);
 // The row with the trait p_nTrait and the record field p_nField; nullptr when none.
 const SensorKeyInfo* findSensorKeyByField(u32 p_nTrait, int p_nField);
+
+// The interface's named setters and getters find their key by their own name (__func__) in
+// the catalogue, so that which operation carries which key is written in the rows alone.
+// Each is false, without touching any key, when the catalogue names no key for p_szName.
+bool setNamedKey(ISensorController& p_objController, const char* p_szSetter, int p_nVal);
+bool getNamedKey(ISensorController& p_objController, const char* p_szGetter, int& p_nVal);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
 #include "controller/SensorKeys.h"
@@ -47,11 +48,22 @@ int ISensorController::restore(int p_nKey)
 
 bool ISensorController::restoreAeMode()
 {
-    if (m_bHasLens && SNS_SUCCESS != restore(KEY_AUTO_FOCUS_MODE))
-        return false;
+    u32 nCatalogueRows = 0;
+    const SensorKeyInfo* pCatalogue = sensorKeyCatalogue(nCatalogueRows);
+    // The lens's modes first: the exposure is restored onto a lens already set.
+    for (u32 i = 0; m_bHasLens && i < nCatalogueRows; ++i) {
+        if (sensorKeyHas(&pCatalogue[i], SENSOR_KEY_LENS_AE_MODE) &&
+            SNS_SUCCESS != restore(static_cast<int>(pCatalogue[i].nKey)))
+            return false;
+    }
     if (m_bThermal)
         return true;
-    return SNS_SUCCESS == restore(KEY_EXPOSE_MODE);
+    for (u32 i = 0; i < nCatalogueRows; ++i) {
+        if (sensorKeyHas(&pCatalogue[i], SENSOR_KEY_AE_MODE) &&
+            SNS_SUCCESS != restore(static_cast<int>(pCatalogue[i].nKey)))
+            return false;
+    }
+    return true;
 }
 
 bool ISensorController::resetToLastParameters()

@@ -316,8 +316,9 @@ TEST(KeyCatalogue, PartnersAreMutualAndFieldsAreComplete)
             // Exactly one key of a pair is the intelligent-mode one, and it has no handler.
             EXPECT_NE(sensorKeyHas(&stRow, SENSOR_KEY_LIGHT_INTELLIGENT),
                       sensorKeyHas(pPartner, SENSOR_KEY_LIGHT_INTELLIGENT));
-            if (sensorKeyHas(&stRow, SENSOR_KEY_LIGHT_INTELLIGENT))
+            if (sensorKeyHas(&stRow, SENSOR_KEY_LIGHT_INTELLIGENT)) {
                 EXPECT_EQ(nullptr, stRow.pHandler);
+            }
             ++nPairs;
         } else {
             EXPECT_FALSE(sensorKeyHas(&stRow, SENSOR_KEY_LIGHT_INTELLIGENT));
@@ -356,7 +357,7 @@ TEST(KeyCatalogue, NamedOperationsNameOneKeyEach)
             EXPECT_EQ(&pRows[i], findSensorKeyByGetter(pRows[i].szGetter));
         }
     }
-    EXPECT_EQ(19u, setSetters.size());
+    EXPECT_EQ(23u, setSetters.size());
     EXPECT_EQ(19u, setGetters.size());
     EXPECT_EQ(nullptr, findSensorKeyBySetter("setBrightness"));
     EXPECT_EQ(nullptr, findSensorKeyByGetter(nullptr));
