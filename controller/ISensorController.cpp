@@ -1,6 +1,9 @@
 // The controller object: construction, channel and device rules, schedule check and accessors.
 #include "controller/ISensorController.h"
 
+// The beaway flag lives with the style code; seen here with the public header to keep both
+// declarations identical.
+#include "config/SensorBeawayFlag.h"
 #include "diag/SensorPath.h"
 #include "controller/SensorSchedule.h"
 
@@ -39,18 +42,6 @@ bool hasThermalChannel(int p_nDeviceType)
 }
 
 }  // namespace
-
-std::atomic<bool> g_bShoWBeawayFalg{true};
-
-void setshowBeawayFalg(bool p_bShow)
-{
-    g_bShoWBeawayFalg.store(p_bShow);
-}
-
-bool getshowBeawayFalg()
-{
-    return g_bShoWBeawayFalg.load();
-}
 
 std::atomic<int> ISensorController::m_nPassKeycmd{-1};
 std::atomic<int> ISensorController::m_nChanneldDosomething{-1};

@@ -6,7 +6,7 @@
 #include "diag/SensorDebug.h"
 #include "storage/SensorKeyVal.h"
 #include "controller/SensorKeyCatalogue.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the notification of the channel's video module.
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 
 namespace {
 

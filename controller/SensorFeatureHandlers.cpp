@@ -4,7 +4,7 @@
 #include "controller/SensorKeyCatalogue.h"
 
 #include "diag/SensorDebug.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 
 namespace {
 

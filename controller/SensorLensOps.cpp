@@ -8,7 +8,7 @@
 #include "controller/ISensorController.h"
 #include "diag/SensorDebug.h"
 #include "controller/SensorKeyCatalogue.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "interfaces/StringHandler.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "controller/SensorKeyCatalogue.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
 #include "interfaces/SySystem.h"
 #include "config/sensor.h"

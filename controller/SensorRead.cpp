@@ -1,4 +1,4 @@
-// Reading parameters back: one key, the named getters, a key list and the whole current set.
+// Reading parameters back: one key, the named getters, a key list (and its splitter) and the whole current set.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +11,10 @@
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
 #include "controller/SensorKeyCatalogue.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "storage/SensorKeyVal.h"
 #include "diag/SensorPath.h"
+#include "interfaces/StringHandler.h"
 #include "config/sensor.h"
 
 namespace {
@@ -28,6 +29,8 @@ const char* const kMergedStyleFile = "/tmp/merge_style_ch%d.xml";
 const int kShutterCustomBase = 200;
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
+// A key list is at least "(" one character ")".
+const std::string::size_type kMinKeyListLen = 3;
 
 }  // namespace
 
@@ -142,4 +145,19 @@ bool ISensorController::getAllParameters(std::string& p_strText)
                   "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
     keyval_st2str(p_strText, m_pstKeyValTmp, m_nKeyValSum);
     return true;
+}
+
+bool ISensorController::parseSensorParameter(const std::string& p_strText,
+                                             std::vector<std::string>& p_vecItems)
+{
+    if (p_strText.empty()) {
+        return false;
+    }
+    std::string::size_type close = p_strText.find(')');
+    if (p_strText.find('(') != 0 || close == std::string::npos || close != p_strText.size() - 1 ||
+        p_strText.size() < kMinKeyListLen) {
+        return false;
+    }
+    StringHandler::split(p_strText.substr(1, close - 1), p_vecItems, ",");
+    return !p_vecItems.empty();
 }

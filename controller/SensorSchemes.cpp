@@ -12,7 +12,7 @@
 #include "interfaces/OVFile.h"
 #include "interfaces/OrvaneTime.h"
 #include "diag/SensorDebug.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
 #include "controller/SensorSchedule.h"
 
