@@ -6,11 +6,12 @@
 #include "config/SensorBeawayFlag.h"
 #include "diag/SensorPath.h"
 #include "controller/SensorSchedule.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
 // Factory description of the machine: device type and hardware identity.
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 // The name the host gives the per-controller background thread.
 const char* const kSensorThreadName = "SensorThread";
 

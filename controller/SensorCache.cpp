@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diag/SensorDebug.h"
+#include "diag/SensorPaths.h"
 #include "storage/SensorFile.h"
 #include "diag/SensorPath.h"
 

@@ -15,6 +15,7 @@
 #include "diag/SensorPath.h"
 #include "interfaces/SySystem.h"
 #include "config/sensor.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const int kSchemeModeByDN = 2;
 // defaults) instead of the factory's.
 const u32 kLprScheme = 1;
 
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
 // Seconds the removal of parameter files may take.
@@ -113,11 +114,10 @@ void ISensorController::removeSchemeFiles()
     // that removes other files.
     std::string strCmd = "rm -rf " + sensorShellRoot();
     if (m_bThermal) {
-        strCmd += "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+        strCmd += SENSOR_THERMAL_PARAM_FILES_PATTERN;
     } else {
         char szFiles[kPathLen];
-        std::snprintf(szFiles, sizeof(szFiles), "/mnt/mtd/code/config*/sensor%d_[0-3].cfg",
-                      m_nCameraID);
+        std::snprintf(szFiles, sizeof(szFiles), SENSOR_PARAM_FILES_PATTERN, m_nCameraID);
         strCmd += szFiles;
     }
     sy_system(strCmd.c_str(), kRemoveTimeoutSeconds);

@@ -16,14 +16,13 @@
 #include "diag/SensorPath.h"
 #include "interfaces/StringHandler.h"
 #include "config/sensor.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
 // What an infrared key a style without infrared does not list reads as: "not fitted".
 const int kUnlistedIrValue = -1;
 
-// Merged style of a channel, where the maximum shutter's style value is read.
-const char* const kMergedStyleFile = "/tmp/merge_style_ch%d.xml";
 // Style values of the maximum shutter from this one up name a customised list: the stored
 // values are then the file's, not corrected by the library.
 const int kShutterCustomBase = 200;
@@ -120,7 +119,8 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     if (!isReady())
         return false;
     char szTmp[kPathLen];
-    std::snprintf(szTmp, sizeof(szTmp), kMergedStyleFile, m_nCameraID);
+    // The merged style is where the maximum shutter's style value is read.
+    std::snprintf(szTmp, sizeof(szTmp), SENSOR_MERGED_STYLE_FILE, m_nCameraID);
     std::string strStyle = sensorPath(szTmp);
     const char* filename = strStyle.c_str();
     TiXmlDocument objStyleXmlDoc;

@@ -10,11 +10,12 @@
 #include "storage/SensorFile.h"
 #include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char* const kModuleConfigFile = "/hd1/moduleConfig/moduleConfig.xml";
+const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
+const char* const kModuleConfigFile = SENSOR_MODULE_CONFIG_FILE;
 // Above this debug level a reset re-reads the module configuration file instead of the copy
 // kept since init, so that an engineer's edit of the file takes effect at once.
 const int kReloadConfigLevel = 5;

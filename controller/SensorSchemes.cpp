@@ -15,6 +15,7 @@
 #include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
 #include "controller/SensorSchedule.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const std::chrono::milliseconds kPassLockRetryPause(2);
 // Value of an empty cross-channel request slot.
 const int kNoRequest = -1;
 // Field-of-view file written by the thermal/visible mixing of the host.
-const char* const kSyncFovFile = "/mnt/mtd/hd1/program/config/sync_fov.ini";
+const char* const kSyncFovFile = SENSOR_SYNC_FOV_FILE;
 // OVFile mode of a plain read.
 const int kReadMode = OVFile::modeRead;
 // Room for a "zoom%d" or "focus%d" tag.
