@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
+#include "diag/SensorPaths.h"
 #include "sim/SimIa.h"
-#include "storage/SensorFile.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
@@ -66,6 +66,7 @@ void Channel::down()
 
 std::string Channel::schemeFile(int p_nScheme)
 {
+    // The camera's own path, as a field engineer finds it on the camera; sensorPath() roots it.
     char szPath[128];
     if (m_objController.thermal())
         std::snprintf(szPath, sizeof(szPath), SENSOR_THERMAL_PARAM_FILE, p_nScheme);

@@ -9,6 +9,7 @@
 #include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
 #include "diag/SensorPath.h"
+#include "diag/SensorPaths.h"
 #include "interfaces/StringHandler.h"
 #include "storage/SensorFile.h"
 #include "storage/SensorKeyVal.h"
@@ -26,8 +27,6 @@ namespace sensorctl {
 
 namespace {
 
-// The merged style of a channel, under the root.
-const char* const kMergedStyleFile = "/tmp/merge_style_ch%d.xml";
 // The display flags a channel's first init adapts its style with.
 const bool kFirstInitShowWdr = true;
 const bool kFirstInitShowLdc = true;
@@ -195,7 +194,7 @@ Outcome cmdMerge(Session& p_objSession, const Invocation& p_stCall)
     std::memcpy(stModule.szDetail, strDetail.c_str(), strDetail.size());
     int nChannel = p_objSession.options().nChannel;
     char szMerged[64];
-    std::snprintf(szMerged, sizeof(szMerged), kMergedStyleFile, nChannel);
+    std::snprintf(szMerged, sizeof(szMerged), SENSOR_MERGED_STYLE_FILE, nChannel);
     std::error_code objError;
     fs::create_directories(fs::path(sensorPath(szMerged)).parent_path(), objError);
 

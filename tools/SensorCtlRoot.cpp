@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "diag/SensorPath.h"
+#include "diag/SensorPaths.h"
 #include "storage/SensorFile.h"
 #include "tools/SensorCtlOutput.h"
 
@@ -31,16 +32,18 @@ const char* const kDataDirVariable = "SENSORCTL_DATA_DIR";
 const char* const kCamerasSubdir = "cameras";
 const char* const kStyleDocumentsSubdir = "sensorConfig";
 // Camera paths sensorctl reads before the library does.
-const char* const kMachineFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char* const kModuleConfigFile = "/hd1/moduleConfig/moduleConfig.xml";
+const char* const kMachineFile = SENSOR_MACHINE_INFO_FILE;
+const char* const kModuleConfigFile = SENSOR_MODULE_CONFIG_FILE;
 // The style documents the library picks from by device type.
-const char* const kStyleDir = "/hd1/moduleConfig/sensorConfig/style";
-const char* const kDiversityDir = "/hd1/moduleConfig/sensorConfig/styleDiversity";
+const char* const kStyleDir = SENSOR_STYLE_DIR;
+const char* const kDiversityDir = SENSOR_STYLE_DIVERSITY_DIR;
 // The directory the library writes the parameter files to.
-const char* const kParamFileDir = "/mnt/mtd/code/config_file";
+const char* const kParamFileDir = SENSOR_PARAM_DIR;
 const char* const kProbeName = ".sensorctl-write-probe";
-// Where the library looks for the style documents inside a camera root.
-const char* const kStyleDocumentsInRoot = "hd1/moduleConfig/sensorConfig";
+// Where the library looks for the style documents inside a camera root: the parent of the
+// style directory.
+const std::string kStyleDocumentsInRoot =
+    std::filesystem::path(SENSOR_STYLE_DIR).parent_path().parent_path().relative_path().string();
 // Placeholders that keep empty directories in the repository; a camera has none.
 const char* const kPlaceholderName = ".gitkeep";
 const char* const kScratchPattern = "sensorctl-XXXXXX";
@@ -226,7 +229,7 @@ bool checkRootUsable(const std::string& p_strRoot)
     std::string strMissing;
     for (const char* szDir : {kStyleDir, kDiversityDir}) {
         if (!hasXmlFile((objRoot / fs::path(szDir).relative_path()).string()))
-            strMissing += std::string(strMissing.empty() ? "" : " and ") + szDir + "/*.xml";
+            strMissing += std::string(strMissing.empty() ? "" : " and ") + szDir + "*.xml";
     }
     if (!strMissing.empty()) {
         error("--root", "%s has no style documents %s", p_strRoot.c_str(), strMissing.c_str());

@@ -56,6 +56,17 @@ bool anyChannelCommand(const std::vector<sensorctl::Invocation>& p_vecCalls)
     return false;
 }
 
+// keys and help read nothing of a camera.
+bool anyRootCommand(const std::vector<sensorctl::Invocation>& p_vecCalls)
+{
+    for (const sensorctl::Invocation& stCall : p_vecCalls) {
+        if (stCall.pSpec == nullptr || (std::string(stCall.pSpec->szName) != "keys" &&
+                                        std::string(stCall.pSpec->szName) != "help"))
+            return true;
+    }
+    return false;
+}
+
 bool setUpRoot(const sensorctl::Options& p_stOptions, bool p_bChannel)
 {
     std::string strRoot = p_stOptions.strRoot;
@@ -143,8 +154,10 @@ int main(int argc, char** argv)
     }
     if (!sensorctl::readCommands(stOptions.vecCommandWords, vecCalls))
         return kExitUsage;
-    if (!setUpSimulation(stOptions) || !setUpRoot(stOptions, anyChannelCommand(vecCalls)) ||
-        !loadCameraProfile(stOptions)) {
+    bool bRoot = anyRootCommand(vecCalls);
+    if (!setUpSimulation(stOptions) ||
+        (bRoot && !setUpRoot(stOptions, anyChannelCommand(vecCalls))) ||
+        (bRoot && !loadCameraProfile(stOptions))) {
         removeScratch();
         return kExitUsage;
     }
