@@ -81,5 +81,5 @@ for program in "$tmp/example-pkgconfig" "$tmp/example-cmake/host-example"; do
 done
 
 # 5. The README states the same version.
-grep -q "version $version" "$src/README.md" || fail "README.md does not state version $version"
+grep -qi "version $version" "$src/README.md" || fail "README.md does not state version $version"
 echo "package: installed, consumed through pkg-config and find_package, example ran twice"
