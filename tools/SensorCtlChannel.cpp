@@ -3,21 +3,13 @@
 
 #include <cstdlib>
 
-#include "host/HostTestControls.h"
+#include "diag/SensorPaths.h"
+#include "sim/SimIa.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
-#include "storage/SensorFile.h"
-#include "sim/SimIa.h"
 
 namespace sensorctl {
-
-namespace {
-
-const long kSecondsPerMinute = 60;
-const long kSecondsPerDay = 24 * 60 * 60;
-
-}  // namespace
 
 const KeyVal* ToolController::table(int p_nScheme) const
 {
@@ -59,7 +51,8 @@ bool Channel::up(int p_nChannel, bool p_bTrace, bool p_bNight)
         return false;
     }
     m_bUp = true;
-    progress("channel %d up, scheme %d", m_objController.channel(), m_objController.currentScheme());
+    progress("channel %d up, scheme %d", m_objController.channel(),
+             m_objController.currentScheme());
     return true;
 }
 
@@ -73,11 +66,13 @@ void Channel::down()
 
 std::string Channel::schemeFile(int p_nScheme)
 {
+    // The camera's own path, as a field engineer finds it on the camera; sensorPath() roots it.
     char szPath[128];
     if (m_objController.thermal())
         std::snprintf(szPath, sizeof(szPath), SENSOR_THERMAL_PARAM_FILE, p_nScheme);
     else
-        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(), p_nScheme);
+        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(),
+                      p_nScheme);
     return szPath;
 }
 
@@ -89,47 +84,6 @@ Channel* channelFor(Session& p_objSession, const char* p_szCommand)
     if (pChannel == nullptr && bFailedBefore)
         error(p_szCommand, "channel %d is not up", p_objSession.options().nChannel);
     return pChannel;
-}
-
-Session::Session(const Options& p_stOptions)
-    : m_stOptions(p_stOptions),
-      m_nClockSeconds(p_stOptions.nClockMinutes < 0 ? -1 : p_stOptions.nClockMinutes * kSecondsPerMinute)
-{
-}
-
-Session::~Session()
-{
-    closeChannel();
-}
-
-Channel* Session::channel()
-{
-    if (m_pChannel != nullptr)
-        return m_pChannel.get();
-    // A channel that failed once is not tried again for every later command.
-    if (m_bChannelFailed)
-        return nullptr;
-    std::unique_ptr<Channel> pChannel(new Channel());
-    if (!pChannel->up(m_stOptions.nChannel, m_stOptions.bTrace, m_stOptions.bNight)) {
-        m_bChannelFailed = true;
-        return nullptr;
-    }
-    m_pChannel = std::move(pChannel);
-    return m_pChannel.get();
-}
-
-void Session::closeChannel()
-{
-    m_pChannel.reset();
-}
-
-void Session::tickClock()
-{
-    if (m_nClockSeconds < 0)
-        return;
-    m_nClockSeconds = (m_nClockSeconds + 1) % kSecondsPerDay;
-    // To the second: the simulated sensor counts its day/night delays and lens moves on it.
-    hosttest::setClockSeconds(static_cast<int>(m_nClockSeconds));
 }
 
 }  // namespace sensorctl

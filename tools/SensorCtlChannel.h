@@ -42,7 +42,7 @@ public:
 
     ToolController& controller() { return m_objController; }
     SimVideoStreamModule& videoModule() { return m_objVideo; }
-    // The camera path of a user scheme's parameter file.
+    // The camera path of a user scheme's parameter file (not rooted).
     std::string schemeFile(int p_nScheme);
 
 private:

@@ -39,7 +39,7 @@ bool contains(const std::vector<std::string>& p_vecKeys, const std::string& p_st
 // A file the channel wrote, decoded and encoded again, comes out byte for byte the same.
 TEST_F(ToolTest, DecodeThenEncodeIsByteExact)
 {
-    ToolRun stFlush = run({"set", "(2353,-3)(34,99)", "flush"});
+    ToolRun stFlush = run({"--keep", "set", "(34,99)", "flush"});
     ASSERT_EQ(0, stFlush.nExit) << stFlush.strErr;
     std::string strRoot = copiedRoot(stFlush);
     std::string strFile = strRoot + kScheme0File;
@@ -65,7 +65,7 @@ TEST_F(ToolTest, EncodeWritesLittleEndianRecords)
     EXPECT_EQ(recordBytes({{34, 50}, {2353, -7}}), readTestFile(strFile));
     EXPECT_THAT(stRun.outLines(), ElementsAre("encode: " + strFile + " (2 records, 16 bytes)",
                                               "(34,50)             KEY_BRIGHTNESS",
-                                              "(2353,-7)           KEY_CONTRAST"));
+                                              "(2353,-7)           KEY_CONTRAST", "decode: 2 records"));
 }
 
 // The merge names the blocks that applied and why; the merged text is the file it wrote.
@@ -120,7 +120,7 @@ TEST_F(ToolTest, AdaptGivesTheStyleAndItsFactoryRows)
 // A failed check of the library is reported in its error log under the root.
 TEST_F(ToolTest, RefusedRestoreFailsAndIsLogged)
 {
-    ToolRun stRun = run({"restore", "99999", "restore", "34"});
+    ToolRun stRun = run({"--keep", "restore", "99999", "restore", "34"});
     EXPECT_EQ(1, stRun.nExit);
     EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: restore: key 99999 is not in the current scheme or was refused\n"));
     EXPECT_THAT(stRun.outLines(), ElementsAre("restore: (34,50)             KEY_BRIGHTNESS"));
@@ -153,10 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"wait", "-1"}, "sensorctl: wait: bad SECONDS '-1': expected a whole number from 0"},
         BadCommandLine{{"mode", "5"}, "sensorctl: mode: bad N '5': expected 0 or 1"},
         BadCommandLine{{"set", "(34,5x)"},
-                       "sensorctl: set: bad TEXT '(34,5x)': expected (key,value) groups such as (34,50)(2353,60)"},
-        BadCommandLine{{"get", "34,2337"}, "sensorctl: get: bad KEYLIST '34,2337': expected a key list such as (34,2337)"},
-        BadCommandLine{{"encode", "(34,50", "never.cfg"},
-                       "sensorctl: encode: bad TEXT '(34,50': expected (key,value) groups such as (34,50)(2353,60)"},
+                       "sensorctl: set: bad ASSIGNMENT... '(34,5x)': expected NAME=VALUE such as brightness=60, or "
+                       "(key,value) groups such as (34,50)(2353,60) (sensorctl keys lists the names)"},
+        BadCommandLine{{"set", "brightnes=60"},
+                       "sensorctl: set: bad ASSIGNMENT... 'brightnes=60': expected NAME=VALUE such as brightness=60, or "
+                       "(key,value) groups such as (34,50)(2353,60) (sensorctl keys lists the names)"},
+        BadCommandLine{{"get", "34,2337"},
+                       "sensorctl: get: bad KEY... '34,2337': expected key names or numbers such as brightness 2353, "
+                       "or a key list such as (34,2337) (sensorctl keys lists the names)"},
+        BadCommandLine{{"help", "frobnicate"},
+                       "sensorctl: help: bad COMMAND 'frobnicate': expected a command name (sensorctl help lists them)"},
         BadCommandLine{{"restore"}, "sensorctl: restore: missing KEY (usage: restore KEY)"},
         BadCommandLine{{"--time", "25:00", "status"}, "sensorctl: --time: bad time '25:00': HH:MM from 00:00 to 23:59"},
         BadCommandLine{{"--channel", "0", "status"}, "sensorctl: --channel: bad channel '0': a number from 1 to 16"},
@@ -196,14 +202,15 @@ TEST_F(ToolTest, FailedEncodeLeavesTheExistingFileAsItWas)
 
 // A root without the camera's machine file cannot bring a channel up: that is said once, and
 // later channel commands only say that the channel is not up.
-TEST_F(ToolTest, RootWithoutMachineFileCannotBringTheChannelUp)
+TEST_F(ToolTest, RootWithoutModuleConfigurationCannotBringTheChannelUp)
 {
-    std::filesystem::create_directories(scratch("bare"));
-    ToolRun stRun = run({"--root", scratch("bare"), "status", "get", "(34)"});
+    std::string strRoot = freshRoot();
+    std::filesystem::remove(strRoot + "/hd1/moduleConfig/moduleConfig.xml");
+    ToolRun stRun = run({"--root", strRoot, "status", "get", "(34)"});
     EXPECT_EQ(1, stRun.nExit);
     EXPECT_THAT(stRun.errLines(),
-                ElementsAre("sensorctl: root: cannot read the machine file " + scratch("bare") +
-                                "/mnt/mtd/code/factory_setting/machineinfo.ini",
+                ElementsAre("sensorctl: root: cannot read the module configuration " + strRoot +
+                                "/hd1/moduleConfig/moduleConfig.xml",
                             "sensorctl: get: channel 1 is not up"));
     EXPECT_EQ("", stRun.strOut);
 }
@@ -212,10 +219,11 @@ TEST_F(ToolTest, HelpListsEveryCommand)
 {
     ToolRun stRun = run({"--help"});
     ASSERT_EQ(0, stRun.nExit);
-    for (const char* szCommand : {"status", "list", "set TEXT", "get KEYLIST", "all", "style [FILE]", "defaults", "flush",
+    for (const char* szCommand : {"status", "list", "set ASSIGNMENT...", "get KEY...", "keys", "all", "style [FILE]", "defaults", "flush",
                                   "scheme [N]", "mode [N]", "restore KEY", "restore-ae", "last", "reset", "range CMD",
                                   "check TEXT", "wait SECONDS", "decode FILE", "encode TEXT FILE",
-                                  "merge DETAIL STYLE DIVERSITY", "adapt STYLE", "--trace", "--time HH:MM", "--night"})
+                                  "merge DETAIL STYLE DIVERSITY", "adapt STYLE", "help [COMMAND]", "--trace", "--time HH:MM",
+                                  "--night", "--json", "--force", "--keep", "--all", "--lux N", "-h, --help", "--version"})
         EXPECT_THAT(stRun.strOut, HasSubstr(std::string("  ") + szCommand)) << szCommand;
     // The longest usage still leaves room before its text.
     EXPECT_THAT(stRun.strOut, HasSubstr("merge DETAIL STYLE DIVERSITY  merge"));
@@ -224,7 +232,7 @@ TEST_F(ToolTest, HelpListsEveryCommand)
 // The library's writer answers success whatever happened, so flush checks the file itself.
 TEST_F(ToolTest, FlushThatWroteNothingFails)
 {
-    ToolRun stFirst = run({"status"});
+    ToolRun stFirst = run({"status", "--keep"});
     ASSERT_EQ(0, stFirst.nExit) << stFirst.strErr;
     std::string strRoot = copiedRoot(stFirst);
     std::string strFile = strRoot + "/mnt/mtd/code/config_file/sensor1_0.cfg";
