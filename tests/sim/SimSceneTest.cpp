@@ -227,6 +227,20 @@ TEST_F(SimSceneTest, ForcedAndTimedModesActWhenSentAndAtTheirTimes)
     EXPECT_EQ(6 * 3600 + 15 * 60, flipsOfChannel0().back().secondOfDay);
 }
 
+TEST_F(SimSceneTest, TraceTellsEachFlip)
+{
+    TraceCapture trace;
+    sim::setTrace(trace.stream());
+    ASSERT_EQ(0, iaSet(1, 160, 2));
+    ASSERT_EQ(0, iaSet(1, 147, 0));
+    sim::setLux(0);
+    runFor(1);
+    SimSceneReading reading;
+    ASSERT_TRUE(sim::sceneReading(1, reading));
+    sim::setTrace(nullptr);
+    EXPECT_NE(std::string::npos, trace.text().find("dn ch=1 night at=12:00:01 level=0\n")) << trace.text();
+}
+
 // A test's or the library's forced state (setDNState) holds against the light until cleared.
 TEST_F(SimSceneTest, AForcedStateHoldsUntilCleared)
 {
