@@ -95,6 +95,16 @@ TEST_F(ToolTest, CameraTreeProfileDrivesTheSimulatedSensor)
     EXPECT_TRUE(hasLine(stNamed, "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
 }
 
+// A profile line of nothing but a form feed or a vertical tab is blank (it crashed the reader).
+TEST_F(ToolTest, ProfileLinesOfFormFeedsAndVerticalTabsAreBlank)
+{
+    std::string strProfile = scratch("blank.profile");
+    std::ofstream(strProfile) << "\f\n\v\nversion BLANK LINES\n\f\v\n";
+    ToolRun stRun = run({"--profile", strProfile, "version"});
+    EXPECT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_TRUE(hasLine(stRun, "version: BLANK LINES"));
+}
+
 TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
 {
     ToolRun stRun = run({"--keep", "--camera", "thermal-dual", "--channel", "2", "status", "set", "(8205,70)", "flush"});
