@@ -244,3 +244,23 @@ TEST_F(DayInTheLifeTest, DayNeedsTheSimulatedClockAndTakesAStretch)
                 HasSubstr("day: 3600 s, clock 18:30:00, scheme 0, 0 scheme switches, "
                           "1 day/night flip\n"));
 }
+
+// At dusk the infrared lamp lifts the measured level by 25: with the night-to-day threshold at
+// 40 instead of 60 the camera flips back and forth, each flip 6 s after the last (the crossing
+// holds 5 s past its first second).
+TEST_F(DayInTheLifeTest, ThresholdsTooCloseForTheInfraredLampOscillate)
+{
+    ToolRun stSteady = run({"--time", "18:15", "day", "120"});
+    ASSERT_EQ(0, stSteady.nExit) << stSteady.strErr;
+    EXPECT_THAT(stSteady.strOut, HasSubstr("18:15:00 start: scheme 0, night"));
+    EXPECT_TRUE(readStory(stSteady).vecFlips.empty());
+
+    ToolRun stClose = run({"--time", "18:15", "set", "(146,40)", "day", "120"});
+    ASSERT_EQ(0, stClose.nExit) << stClose.strErr;
+    std::vector<std::string> vecFlips = readStory(stClose).vecFlips;
+    ASSERT_EQ(20u, vecFlips.size());
+    for (size_t i = 0; i < vecFlips.size(); ++i) {
+        int t = 18 * 3600 + 15 * 60 + 6 * static_cast<int>(i + 1);
+        EXPECT_EQ(clockText(t) + (i % 2 == 0 ? " day" : " night"), vecFlips[i]);
+    }
+}
