@@ -309,6 +309,8 @@ bool takesWord(const ArgSpec& p_stArg, const std::string& p_strWord)
 {
     if (!p_stArg.bOptional)
         return true;
+    if (p_stArg.eKind == ArgKind::Command)
+        return findCommand(p_strWord) != nullptr;
     // A word that is no command is the argument, so that a mistyped number is named as such.
     return findCommand(p_strWord) == nullptr && !isStdinWord(p_strWord);
 }
