@@ -497,6 +497,10 @@ std::string historyPath()
 // A person at a terminal: line editing, history kept between runs, completion.
 void runInteractive(Session& p_objSession)
 {
+    // Standard output carries what the library prints; the prompt and the echo go to the
+    // terminal through standard error.
+    rl_instream = stdin;
+    rl_outstream = stderr;
     rl_completion_entry_function = completeWord;
     using_history();
     stifle_history(kHistoryLength);
