@@ -2,10 +2,9 @@
 // and XML documents compared by structure.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include "interfaces/SensorTypes.h"
