@@ -27,6 +27,8 @@ public:
     // One pass of the sensor thread's body on the caller's thread, under the host lock, so
     // that it decides with what the caller has just changed.
     void runPass();
+    // The sensor thread: the day command stops it and runs the passes itself, one a second.
+    GThread* sensorThreadObject() const { return m_pSensorThread; }
 };
 
 class Channel {

@@ -236,6 +236,13 @@ const std::vector<CommandSpec> kCommands = {
      "let the sensor thread run (the --time clock moves along)",
      "",
      ON_CHANNEL(cmdWait)},
+    {"day",
+     {OPT(Count, "SECONDS")},
+     1,
+     "run a simulated day (or SECONDS) on the --time clock, telling what happens",
+     "Each second is one pass of the sensor thread. Prints every day/night flip of the simulated\n"
+     "sensor, every scheme switch and the commands it sent, each with its time.",
+     ON_CHANNEL(cmdDay)},
     {"decode",
      {ARG(Word, "FILE")},
      1,

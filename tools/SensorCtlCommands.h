@@ -113,6 +113,8 @@ Outcome cmdReset(Session&, Channel&, const Invocation&);
 Outcome cmdRange(Session&, Channel&, const Invocation&);
 Outcome cmdCheck(Session&, Channel&, const Invocation&);
 Outcome cmdWait(Session&, Channel&, const Invocation&);
+// SensorCtlDay.cpp
+Outcome cmdDay(Session&, Channel&, const Invocation&);
 // SensorCtlLensCommands.cpp
 Outcome cmdLensAction(Session&, Channel&, const Invocation&);
 Outcome cmdLensValue(Session&, Channel&, const Invocation&);

@@ -81,8 +81,8 @@ void Session::tickClock()
     if (m_nClockSeconds < 0)
         return;
     m_nClockSeconds = (m_nClockSeconds + 1) % kSecondsPerDay;
-    hosttest::setClock(static_cast<int>(m_nClockSeconds / kSecondsPerHour),
-                       static_cast<int>(m_nClockSeconds / kSecondsPerMinute % 60));
+    // To the second: the simulated sensor counts its day/night delays and lens moves on it.
+    hosttest::setClockSeconds(static_cast<int>(m_nClockSeconds));
 }
 
 }  // namespace sensorctl

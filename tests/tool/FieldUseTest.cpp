@@ -210,14 +210,20 @@ INSTANTIATE_TEST_SUITE_P(
 // --force sends a refused value anyway, with a warning, and the command goes through.
 TEST_F(ToolTest, ForceSendsARefusedValueWithAWarning)
 {
-    ToolRun stRun = run({"--force", "--trace", "set", "brightness=1000", "zoom", "-1"});
+    ToolRun stRun = run({"--force", "--trace", "set", "brightness=1000", "focus-mode", "9"});
     EXPECT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_THAT(stRun.strErr,
                 HasSubstr("sensorctl: warning: set: KEY_BRIGHTNESS (34): 1000 is outside 0..100 "
                           "(sent anyway: --force)\n"));
     EXPECT_THAT(stRun.strErr, HasSubstr("cmd=34 opt=set value=1000 "));
-    EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: warning: zoom: -1 is outside the zoom travel"));
+    EXPECT_THAT(stRun.strErr,
+                HasSubstr("sensorctl: warning: focus-mode: 9 is outside the focus modes: "));
+    EXPECT_THAT(stRun.strErr, HasSubstr("cmd=1536 opt=set value=9 "));
     EXPECT_THAT(stRun.strOut, HasSubstr("set (34,1000): ok\n"));
+    // What the lens cannot do, the pipeline itself refuses: sent, and the command fails.
+    ToolRun stZoom = run({"--force", "zoom", "-1"});
+    EXPECT_EQ(1, stZoom.nExit);
+    EXPECT_THAT(stZoom.errLines(), Contains("sensorctl: zoom: moving to -1 was refused"));
 }
 
 // A failed check the library reports while a command runs is named in one line, also under
@@ -431,7 +437,7 @@ TEST_F(ToolTest, OptionsAfterCommandsCount)
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     std::vector<nlohmann::json> vecDocs = commandDocuments(documentsOf(stRun));
     ASSERT_EQ(2u, vecDocs.size());
-    EXPECT_EQ("SIMSENSOR-DUAL 1080P+TH384 V2.0.4 20240602", vecDocs[0]["version"]);
+    EXPECT_EQ("SIMSENSOR-DUAL 1080P V2.0.4 20240602", vecDocs[0]["version"]);
     EXPECT_EQ(14, vecDocs[1]["device_type"]);
     EXPECT_THAT(stRun.strErr, Not(HasSubstr("dnaCmdList")));
 
