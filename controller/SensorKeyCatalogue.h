@@ -13,7 +13,8 @@ enum SensorKeyTrait : u32 {
     // Shared by the day and night schemes when schemes follow day/night: only the day scheme
     // carries it out and hands its value on to the night scheme.
     SENSOR_KEY_DAY_NIGHT_SHARED = 1u << 1,
-    // Reads as "not fitted" (-1) when the style has no infrared and the table lacks the key.
+    // Reads as "not fitted" (-1) when the table lacks the key: a style without infrared does
+    // not list it, and the library must not be asked for a light that is not there.
     SENSOR_KEY_HIDDEN_WITHOUT_IR = 1u << 2,
     // The intelligent-mode key of a light-type pair (nPairKey is the ordinary key); the
     // ordinary key of a pair has nPairKey set without this trait.

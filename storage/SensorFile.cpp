@@ -13,6 +13,10 @@
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
 
+// The build gives every target 64-bit file offsets: on a 32-bit board a 32-bit off_t would cut
+// lengths past 2 GiB and make stat and open fail on such files.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // Bytes of the version file: one unsigned 32-bit little-endian number.

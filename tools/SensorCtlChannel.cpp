@@ -38,7 +38,7 @@ bool Channel::up(int p_nChannel, bool p_bTrace, bool p_bNight)
     if (!readChannelConfiguration(p_nChannel, objMachine, objModule))
         return false;
     if (p_bTrace)
-        m_objVideo.setTrace(resultStream());
+        m_objVideo.setTrace(traceStream());
     m_objController.setChannelID(p_nChannel);
     m_objController.setVideoStreamModule(&m_objVideo);
     // The image-algorithm library counts channels from 0.

@@ -539,7 +539,7 @@ Outcome cmdCheck(Session&, Channel& p_objChannel, const Invocation& p_stCall)
     nlohmann::json& objDoc = document();
     objDoc["request"] = p_stCall.vecArgs[0];
     objDoc["result"] = nResult;
-    objDoc["text"] = strText;
+    objDoc["answer"] = strText;
     if (!jsonOutput())
         result("check %s: result %d, text %s\n", p_stCall.vecArgs[0].c_str(), nResult,
                strText.c_str());

@@ -316,6 +316,8 @@ bool takesWord(const ArgSpec& p_stArg, const std::string& p_strWord)
 {
     if (!p_stArg.bOptional)
         return true;
+    if (p_stArg.eKind == ArgKind::Command)
+        return findCommand(p_strWord) != nullptr;
     // A word that is no command is the argument, so that a mistyped number is named as such.
     return findCommand(p_strWord) == nullptr && !isStdinWord(p_strWord);
 }
@@ -502,6 +504,10 @@ std::string historyPath()
 // A person at a terminal: line editing, history kept between runs, completion.
 void runInteractive(Session& p_objSession)
 {
+    // Standard output carries what the library prints; the prompt and the echo go to the
+    // terminal through standard error.
+    rl_instream = stdin;
+    rl_outstream = stderr;
     rl_completion_entry_function = completeWord;
     using_history();
     stifle_history(kHistoryLength);

@@ -77,10 +77,12 @@ const LensValue kLensValues[] = {
     {"shutter", &ISensorController::getShutterValue, &ISensorController::setShutterValue,
      ArgumentRule::ListIndex, kMaxShutterCmd, 0, kNoLimit,
      "the indexes of the sensor's shutter list"},
-    {"ir", &ISensorController::getIRSwitch, &ISensorController::setIRSwitch, ArgumentRule::StyleKey,
-     kIrSwitchKey, 0, 1, "off and on"},
+    // The switches take on (1) and off (0) whatever the style's menu of the key offers: they
+    // switch the other light off on 1 only.
+    {"ir", &ISensorController::getIRSwitch, &ISensorController::setIRSwitch, ArgumentRule::Fixed,
+     kIrSwitchKey, 0, 1, "the switch's 0 (off) and 1 (on)"},
     {"white", &ISensorController::getWhiteSwitch, &ISensorController::setWhiteSwitch,
-     ArgumentRule::StyleKey, kWhiteSwitchKey, 0, 1, "off and on"},
+     ArgumentRule::Fixed, kWhiteSwitchKey, 0, 1, "the switch's 0 (off) and 1 (on)"},
     {"white-mode", &ISensorController::getWhiteMode, &ISensorController::setWhiteMode,
      ArgumentRule::StyleKey, kWhiteModeKey, 0, kNoLimit, "the white-light modes"},
     {"light-type", &ISensorController::getLightType, &ISensorController::setLightType,

@@ -40,8 +40,8 @@ public:
     // The channel's style changed (reset): the next style() reads it again.
     void forgetStyle() { m_bStyleRead = false; }
 
-    // What the library reported while the channel came up: a fresh camera gives some of these
-    // every time, so they are shown by status instead of failing the first command.
+    // What the library reported while the channel came up (a fresh camera gives none). Each
+    // is named once when the channel comes up and fails the run; status lists them again.
     const std::vector<LibraryReport>& startupReports() const { return m_vecStartupReports; }
 
     // Time of day of the simulated clock, seconds since midnight; -1: the real clock.

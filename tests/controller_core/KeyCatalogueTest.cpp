@@ -12,8 +12,8 @@ using coretest::CoreTest;
 
 namespace {
 
-// The key-command map as the camera's field documents list it, written out by hand in build
-// order: name, key, command, handler (nullptr for a row without handler).
+// The 165 rows of the key-command map written out on their own, not taken from the catalogue,
+// in build order: name, key, command, handler (nullptr for a row without handler).
 struct ListedRow {
     const char* szName;
     u32 nKey;

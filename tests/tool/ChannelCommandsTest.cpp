@@ -1,7 +1,6 @@
 // End-to-end runs of sensorctl's channel commands on scratch copies of the sample cameras.
 #include <filesystem>
 #include <fstream>
-
 #include <gmock/gmock.h>
 
 #include "tests/tool/ToolTestSupport.h"
@@ -40,7 +39,8 @@ int valueOf(const std::vector<std::pair<unsigned, int>>& p_vecPairs, unsigned p_
 // table to its file exactly as the channel holds it.
 TEST_F(ToolTest, WorkedExampleSetsBrightnessAndFlushesSchemeZero)
 {
-    ToolRun stRun = run({"--keep", "--trace", "set", "(34,40)", "set", "(34,50)", "get", "(34)", "flush", "all"});
+    ToolRun stRun = run(
+        {"--keep", "--trace", "set", "(34,40)", "set", "(34,50)", "get", "(34)", "flush", "all"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     std::string strRoot = copiedRoot(stRun);
     ASSERT_FALSE(strRoot.empty());
@@ -50,7 +50,8 @@ TEST_F(ToolTest, WorkedExampleSetsBrightnessAndFlushesSchemeZero)
     EXPECT_THAT(stRun.strOut, Not(HasSubstr("ia ch=")));
     EXPECT_THAT(stRun.strOut, HasSubstr("set (34,40): ok\nset (34,50): ok\n"));
     EXPECT_TRUE(hasLine(stRun, "(34,50)             KEY_BRIGHTNESS"));
-    EXPECT_TRUE(hasLine(stRun, "flush: scheme 0 -> /mnt/mtd/code/config_file/sensor1_0.cfg (101 records)"));
+    EXPECT_TRUE(
+        hasLine(stRun, "flush: scheme 0 -> /mnt/mtd/code/config_file/sensor1_0.cfg (101 records)"));
 
     // "all" shows the current table; the file holds exactly those records.
     std::string strAll = stRun.strOut.substr(stRun.strOut.find("records)\n") + 9);
@@ -107,7 +108,8 @@ TEST_F(ToolTest, ProfileLinesOfFormFeedsAndVerticalTabsAreBlank)
 
 TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
 {
-    ToolRun stRun = run({"--keep", "--camera", "thermal-dual", "--channel", "2", "status", "set", "(8205,70)", "flush"});
+    ToolRun stRun = run({"--keep", "--camera", "thermal-dual", "--channel", "2", "status", "set",
+                         "(8205,70)", "flush"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     std::string strRoot = copiedRoot(stRun);
     EXPECT_TRUE(hasLine(stRun, "channel: 2"));
@@ -115,7 +117,8 @@ TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
     EXPECT_TRUE(hasLine(stRun, "thermal: yes"));
     EXPECT_TRUE(hasLine(stRun, "lens: no"));
     EXPECT_TRUE(hasLine(stRun, "schemes: 2"));
-    EXPECT_THAT(stRun.strOut, HasSubstr("flush: scheme 0 -> /mnt/mtd/code/config_file/sensor-thermal0.cfg"));
+    EXPECT_THAT(stRun.strOut,
+                HasSubstr("flush: scheme 0 -> /mnt/mtd/code/config_file/sensor-thermal0.cfg"));
     namespace fs = std::filesystem;
     std::string strFiles = strRoot + "/mnt/mtd/code/config_file/";
     EXPECT_TRUE(fs::exists(strFiles + "sensor-thermal0.cfg"));
@@ -132,8 +135,8 @@ TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
 // scheme 1 when the clock, moved on by wait, reaches 20:00.
 TEST_F(ToolTest, TimeRuleSwitchesSchemeWhenTheClockReachesTheWindow)
 {
-    ToolRun stRun = run({"--time", "19:59", "scheme", "1", "set", "(8001,20)(8003,24)", "scheme", "0",
-                         "set", "(8000,1)", "wait", "30", "wait", "30", "scheme", "status"});
+    ToolRun stRun = run({"--time", "19:59", "scheme", "1", "set", "(8001,20)(8003,24)", "scheme",
+                         "0", "set", "(8000,1)", "wait", "30", "wait", "30", "scheme", "status"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_TRUE(hasLine(stRun, "wait: 30 s, clock 19:59:30, scheme 0"));
     EXPECT_TRUE(hasLine(stRun, "wait: 30 s, clock 20:00:00, scheme 1"));
@@ -143,10 +146,12 @@ TEST_F(ToolTest, TimeRuleSwitchesSchemeWhenTheClockReachesTheWindow)
 
 TEST_F(ToolTest, NightSwitchesToSchemeOneUnderTheDayNightRule)
 {
-    ToolRun stRun = run({"--night", "set", "(8000,2)", "wait", "1", "scheme", "day-night", "0", "wait", "1", "scheme"});
+    ToolRun stRun = run({"--night", "set", "(8000,2)", "wait", "1", "scheme", "day-night", "0",
+                         "wait", "1", "scheme"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_THAT(stRun.outLines(), ElementsAre("set (8000,2): ok", "wait: 1 s, scheme 1", "scheme: 1",
-                                              "day-night: 0", "wait: 1 s, scheme 0", "scheme: 0"));
+    EXPECT_THAT(stRun.outLines(),
+                ElementsAre("set (8000,2): ok", "wait: 1 s, scheme 1", "scheme: 1", "day-night: 0",
+                            "wait: 1 s, scheme 0", "scheme: 0"));
 }
 
 // A reset removes the channel's files and brings it up again on the factory values.
@@ -167,9 +172,12 @@ TEST_F(ToolTest, LastReturnsToTheFlushedValues)
 {
     ToolRun stRun = run({"set", "(34,40)", "flush", "set", "(34,45)", "last", "get", "(34)"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_THAT(stRun.outLines(), ElementsAre("set (34,40): ok", "flush: scheme 0 -> /mnt/mtd/code/config_file/sensor1_0.cfg (101 records)",
-                                              "set (34,45): ok", "last: scheme 0 as in its file",
-                                              "(34,40)             KEY_BRIGHTNESS"));
+    EXPECT_THAT(
+        stRun.outLines(),
+        ElementsAre("set (34,40): ok",
+                    "flush: scheme 0 -> /mnt/mtd/code/config_file/sensor1_0.cfg (101 records)",
+                    "set (34,45): ok", "last: scheme 0 as in its file",
+                    "(34,40)             KEY_BRIGHTNESS"));
 }
 
 // The listing groups the controls under the style's tabs and sections, marks the current
@@ -179,8 +187,11 @@ TEST_F(ToolTest, ListGroupsTheControlsUnderTabsAndSections)
     ToolRun stRun = run({"status", "list"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_THAT(stRun.strOut, HasSubstr("\nImage\n  KEY_BRIGHTNESS"));
-    EXPECT_THAT(stRun.strOut, HasSubstr("  KEY_BRIGHTNESS                      34 (slider): min=0 max=100 default=50 value=50  "
-                                        "\"Brightness\"\n"));
+    EXPECT_THAT(
+        stRun.strOut,
+        HasSubstr(
+            "  KEY_BRIGHTNESS                      34 (slider): min=0 max=100 default=50 value=50  "
+            "\"Brightness\"\n"));
     EXPECT_THAT(stRun.strOut, HasSubstr("\n Shutter (exposure time in microseconds)\n"));
     // The mirror is off: its first choice carries the mark.
     EXPECT_THAT(stRun.strOut, HasSubstr("* 0: Off\n"));
@@ -242,7 +253,8 @@ TEST_F(ToolTest, StandardInputRunsLineByLine)
     ToolRun stRun = run({"-"}, "# a comment\nset (34,41)\n\nbogus\nget (34)\nquit\nget (2353)\n");
     // A bad line is a bad command line: nothing of it ran.
     EXPECT_EQ(2, stRun.nExit);
-    EXPECT_THAT(stRun.outLines(), ElementsAre("set (34,41): ok", "(34,41)             KEY_BRIGHTNESS"));
+    EXPECT_THAT(stRun.outLines(),
+                ElementsAre("set (34,41): ok", "(34,41)             KEY_BRIGHTNESS"));
     EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: bogus: unknown command (see --help)\n"));
 }
 
@@ -254,7 +266,11 @@ TEST_F(ToolTest, ScratchCopyIsNeverTheRepository)
     std::string strRoot = copiedRoot(stRun);
     EXPECT_EQ(0u, strRoot.find(scratch("sensorctl-")));
     EXPECT_TRUE(std::filesystem::exists(strRoot + kScheme0File));
-    EXPECT_TRUE(std::filesystem::exists(strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml"));
-    EXPECT_FALSE(std::filesystem::exists(std::string(SENSOR_SAMPLE_DIR) + "/cameras/ipc-zoom" + kScheme0File));
-    EXPECT_THAT(stRun.strErr, HasSubstr("bringing up channel 1 (the sensor thread's first pass takes a second) ...\n"));
+    EXPECT_TRUE(
+        std::filesystem::exists(strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(SENSOR_SAMPLE_DIR) + "/cameras/ipc-zoom" +
+                                         kScheme0File));
+    EXPECT_THAT(
+        stRun.strErr,
+        HasSubstr("bringing up channel 1 (the sensor thread's first pass takes a second) ...\n"));
 }
