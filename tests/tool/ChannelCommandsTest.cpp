@@ -100,10 +100,12 @@ TEST_F(ToolTest, CameraTreeProfileDrivesTheSimulatedSensor)
 TEST_F(ToolTest, ProfileLinesOfFormFeedsAndVerticalTabsAreBlank)
 {
     std::string strProfile = scratch("blank.profile");
-    std::ofstream(strProfile) << "\f\n\v\nversion BLANK LINES\n\f\v\n";
+    std::ofstream(strProfile) << "\f\n\v\n"
+                              << readTestFile(std::string(SENSOR_SOURCE_DIR) + "/sim/profiles/default_1080p.profile")
+                              << "\f\v\n";
     ToolRun stRun = run({"--profile", strProfile, "version"});
     EXPECT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_TRUE(hasLine(stRun, "version: BLANK LINES"));
+    EXPECT_TRUE(hasLine(stRun, "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
 }
 
 TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
