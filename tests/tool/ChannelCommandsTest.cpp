@@ -239,8 +239,9 @@ TEST_F(ToolTest, LensAndLightOperationsAnswerInTheirForm)
                          "range", "49", "range", "82", "check", "(1,2,3)", "version"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_THAT(stRun.outLines(),
-                ElementsAre("zoom: position 16384 ratio 1.000x", "zoom: position 16384 ratio 1.000x",
-                            "zoom: position 16384 ratio 1.000x", "wait: 2 s, clock 12:00:02, scheme 0", "zoom: position 22400 ratio 1.735x",
+                ElementsAre("zoom: position 16384 ratio 1.000x", "zoom: position 16384 ratio 1.000x, moving",
+                            "zoom: position 16384 ratio 1.000x, moving", "wait: 2 s, clock 12:00:02, scheme 0",
+                            "zoom: position 22400 ratio 1.735x, moving",
                             "wait: 1 s, clock 12:00:03, scheme 0", "zoom: position 24576 ratio 2.000x", "shutter: 0",
                             "shutter-up: ok", "shutter: 1", "white: 1", "ir: 1", "white: 0",
                             ::testing::StartsWith("range 49: default 40000 values 40000 33333 "),
