@@ -264,3 +264,16 @@ TEST_F(DayInTheLifeTest, ThresholdsTooCloseForTheInfraredLampOscillate)
         EXPECT_EQ(clockText(t) + (i % 2 == 0 ? " day" : " night"), vecFlips[i]);
     }
 }
+
+// --lux fixes the light whatever the hour: noon in the dark is night once the delay is over.
+TEST_F(DayInTheLifeTest, FixedLuxOverridesTheLightCurve)
+{
+    ToolRun stRun = run({"--time", "12:00", "--lux", "1", "day", "60"});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_THAT(stRun.strOut, HasSubstr("12:00:00 start: scheme 0, night, lux 1.0"));
+    EXPECT_TRUE(readStory(stRun).vecFlips.empty()) << "the infrared lamp (25) stays below 60";
+    ToolRun stBright = run({"--time", "00:00", "--lux", "20000", "day", "60"});
+    ASSERT_EQ(0, stBright.nExit) << stBright.strErr;
+    EXPECT_THAT(stBright.strOut,
+                HasSubstr("00:00:00 start: scheme 0, day, lux 20000.0, level 100"));
+}
