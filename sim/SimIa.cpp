@@ -752,7 +752,10 @@ private:
         settings.nMode = valueOf(channel, kDnModeCmd);
         settings.nDayToNight = valueOf(channel, kDayToNightCmd);
         settings.nNightToDay = valueOf(channel, kNightToDayCmd);
-        settings.nSensitivity = valueOf(channel, kDnSensitivityCmd);
+        // A sensor without a sensitivity of its own measures the light as it is.
+        settings.nSensitivity = profileOf(channel).knows(kDnSensitivityCmd)
+                                    ? valueOf(channel, kDnSensitivityCmd)
+                                    : SIM_DN_NEUTRAL_SENSITIVITY;
         settings.nDelaySeconds = valueOf(channel, kDnDelayCmd);
         settings.nNightFrom =
             (valueOf(channel, kNightFromHourCmd) * 60 + valueOf(channel, kNightFromMinuteCmd)) * 60;
