@@ -84,8 +84,9 @@ TEST_P(ReinitTest, EachInitStartsFromItsOwnConfiguration)
             EXPECT_EQ(keysOf(objCtl.table(s)), vecKeys) << "scheme " << s;
             std::vector<KeyVal> vecFile = readTable(m_objRoot, schemeFile(1, static_cast<int>(s)));
             EXPECT_FALSE(vecFile.empty()) << "file " << s;
-            if (s >= nFiles)
+            if (s >= nFiles) {
                 EXPECT_EQ(keysOf(vecFile), vecKeys) << "file " << s;
+            }
         }
         nFiles = std::max(nFiles, nSchemes);
         int nLast = static_cast<int>(nSchemes) - 1;
