@@ -302,6 +302,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         layoutSchemeTables();
     }
 
+    removeStaleTemporaries(sensorPath(SENSOR_VERSION_FILE));
     u32 nVersion = 0;
     if (SNS_SUCCESS != getVersion(&nVersion) || nVersion != m_nVersion) {
         SENSOR_WARN("check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf /mnt/mtd/code/config*/sensor*\n",

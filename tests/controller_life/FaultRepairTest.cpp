@@ -266,11 +266,14 @@ TEST_F(FaultRepairTest, RemovalUnderARootWithWildcardsReachesOnlyThatRoot)
 TEST_F(FaultRepairTest, InitRemovesTemporariesLeftBesideTheParameterFiles)
 {
     const std::string strDir = "/mnt/mtd/code/config_file/";
-    const std::vector<std::string> vecLeft = {"sensor1_0.cfg.4242.0.tmp", "sensor1_3.cfg.17.12.tmp"};
+    // Left by writers that no longer run (process ids past any system's limit).
+    const std::vector<std::string> vecLeft = {"sensor1_0.cfg.2100000001.0.tmp",
+                                              "sensor1_3.cfg.2100000002.12.tmp",
+                                              "snsversion.cfg.2100000003.1.tmp"};
     // Names that only look alike: another channel's, another file's, other suffixes.
-    const std::vector<std::string> vecKept = {"sensor2_0.cfg.4242.0.tmp", "sensor1_0.cfg.tmp",
-                                              "sensor1_0.cfg.x.1.tmp",    "sensor1_0.cfg.1.2.tmp.bak",
-                                              "notes.1.2.tmp",            "sensor1_0.cfg.bak"};
+    const std::vector<std::string> vecKept = {
+        "sensor2_0.cfg.2100000001.0.tmp", "sensor1_0.cfg.tmp",      "sensor1_0.cfg.x.1.tmp",
+        "sensor1_0.cfg.2100000001.2.tmp.bak", "notes.2100000001.2.tmp", "sensor1_0.cfg.bak"};
     writeTable(m_objRoot, schemeFile(1, 0), {{34, 1}});
     for (const std::string& strName : vecLeft)
         m_objRoot.writeFile(strDir + strName, "half");
