@@ -49,7 +49,10 @@ struct ReinitCase {
     std::vector<u32> vecSchemes;  // max_scheme of the first init and of each init after it
 };
 
-inline void PrintTo(const ReinitCase& p_stCase, std::ostream* p_pOut) { *p_pOut << p_stCase.szName; }
+inline void PrintTo(const ReinitCase& p_stCase, std::ostream* p_pOut)
+{
+    *p_pOut << p_stCase.szName;
+}
 
 const ReinitCase kReinitCases[] = {
     {"GrowThenShrink", {2, 8, 4}},
@@ -114,21 +117,30 @@ struct StoreFaultCase {
     std::function<bool(LifeController&)> fnOperation;
 };
 
-inline void PrintTo(const StoreFaultCase& p_stCase, std::ostream* p_pOut) { *p_pOut << p_stCase.szName; }
+inline void PrintTo(const StoreFaultCase& p_stCase, std::ostream* p_pOut)
+{
+    *p_pOut << p_stCase.szName;
+}
 
 const StoreFaultCase kStoreFaults[] = {
-    {"Flush", [](LifeController& c) {
+    {"Flush",
+     [](LifeController& c) {
          EXPECT_EQ(c.setParameter(34, 66, true), 0);
          return c.flush() == 0;
      }},
-    {"SetMirrorMode", [](LifeController& c) {
+    {"SetMirrorMode",
+     [](LifeController& c) {
          EXPECT_EQ(c.setParameter(34, 66, true), 0);
          return c.setMirrorMode(1);
      }},
-    {"ResetOnAFullFlash", [](LifeController& c) { return c.resetParameters(); }},
+    {"ResetOnAFullFlash",
+     [](LifeController& c) {
+         return c.resetParameters();
+     }},
 };
 
-class StoreFaultTest : public FaultRepairTest, public ::testing::WithParamInterface<StoreFaultCase> {};
+class StoreFaultTest : public FaultRepairTest,
+                       public ::testing::WithParamInterface<StoreFaultCase> {};
 
 TEST_P(StoreFaultTest, OperationAnswersFailureAndTheFileKeepsWhatItHeld)
 {
@@ -272,7 +284,7 @@ TEST_F(FaultRepairTest, InitRemovesTemporariesLeftBesideTheParameterFiles)
                                               "snsversion.cfg.2100000003.1.tmp"};
     // Names that only look alike: another channel's, another file's, other suffixes.
     const std::vector<std::string> vecKept = {
-        "sensor2_0.cfg.2100000001.0.tmp", "sensor1_0.cfg.tmp",      "sensor1_0.cfg.x.1.tmp",
+        "sensor2_0.cfg.2100000001.0.tmp",     "sensor1_0.cfg.tmp",      "sensor1_0.cfg.x.1.tmp",
         "sensor1_0.cfg.2100000001.2.tmp.bak", "notes.2100000001.2.tmp", "sensor1_0.cfg.bak"};
     writeTable(m_objRoot, schemeFile(1, 0), {{34, 1}});
     for (const std::string& strName : vecLeft)
