@@ -206,14 +206,14 @@ inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPair
 
 // The operations the instruction counter collects: valgrind's callgrind counts only inside
 // these (--toggle-collect), so set-up and tear-down stay out of the figures.
-extern "C" __attribute__((noinline)) inline void sensor_bench_measured(void (*p_pfn)(void*),
+extern "C" __attribute__((noipa)) inline void sensor_bench_measured(void (*p_pfn)(void*),
                                                                        void* p_pArg)
 {
     bench::mark(bench::kMarkPathBegin);
     p_pfn(p_pArg);
     bench::mark(bench::kMarkPathEnd);
 }
-extern "C" __attribute__((noinline)) inline void sensor_bench_floor(void (*p_pfn)(void*),
+extern "C" __attribute__((noipa)) inline void sensor_bench_floor(void (*p_pfn)(void*),
                                                                     void* p_pArg)
 {
     bench::mark(bench::kMarkFloorBegin);

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
 
 #include "diag/SensorDebug.h"
+#include "config/SensorMergedStyle.h"
 #include "config/SensorStyleDocument.h"
 #include "storage/SensorFile.h"
 #include "diag/SensorPath.h"
@@ -107,6 +109,47 @@ INT64 growForMerged(const char* p_szFileName, char** ui_style)
     return nLen;
 }
 
+// Trees nested deeper than this are not handed to the adaptation, which then parses the text
+// and applies its own limit to it; real styles are a handful of levels deep.
+const int kMaxHandedDepth = 64;
+
+int elementDepth(const TiXmlElement* p_pElement, int p_nLimit)
+{
+    int nDeepest = 0;
+    for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        if (p_nLimit <= 1)
+            return p_nLimit + 1;
+        nDeepest = std::max(nDeepest, elementDepth(pChild, p_nLimit - 1));
+    }
+    return nDeepest + 1;
+}
+
+// The bytes TinyXML's SaveFile writes for the document, written to the file as SaveFile would;
+// true when the file now holds all of them.
+bool saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, std::string& p_strBytes)
+{
+    char* pBytes = nullptr;
+    size_t nBytes = 0;
+    FILE* pMemory = open_memstream(&pBytes, &nBytes);
+    if (pMemory == nullptr)
+        return false;
+    const bool bPrinted = p_objDoc.SaveFile(pMemory);
+    fclose(pMemory);
+    if (bPrinted && pBytes != nullptr)
+        p_strBytes.assign(pBytes, nBytes);
+    free(pBytes);
+    if (!bPrinted)
+        return false;
+    FILE* pFile = fopen(p_szFileName, "w");
+    if (pFile == nullptr)
+        return false;
+    // One write of the whole text, not one per buffer's worth.
+    setvbuf(pFile, nullptr, _IONBF, 0);
+    const bool bWritten = fwrite(p_strBytes.data(), 1, p_strBytes.size(), pFile) == p_strBytes.size();
+    return fclose(pFile) == 0 && bWritten;
+}
+
 }  // namespace
 
 int getDetailFieldToStr(const char* szDetail, const char* szName, char* szValue)
@@ -166,7 +209,8 @@ int updateStyleTab(TiXmlDocument* p_pDocStyle, const char* szOperation, const ch
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
                char* ui_styleDiversity)
 {
-    StyleDocument doc_style(StyleDocument::KeepParsed);
+    std::unique_ptr<StyleDocument> pMerged(new StyleDocument(StyleDocument::KeepParsed));
+    StyleDocument& doc_style = *pMerged;
     SENSOR_ASSERT(doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8));
     StyleDocument doc_style_div(StyleDocument::KeepParsed);
     SENSOR_ASSERT(doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8));
@@ -208,13 +252,33 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     char szName[MERGED_NAME_ROOM] = {0};
     snprintf(szName, sizeof(szName), MERGED_STYLE_FILE, p_nChannelID);
     const std::string strFileName = sensorPath(szName);
-    doc_style.SaveFile(strFileName.c_str());
+    std::string strSaved;
+    const bool bSaved = saveDocument(doc_style, strFileName.c_str(), strSaved);
 
-    TiXmlPrinter objPrinter;
-    doc_style.Accept(&objPrinter);
-    SENSOR_INFO("%s\n", objPrinter.CStr());
+    // The whole document is printed only for a report that is shown.
+    if (sensorReportShown(SENSOR_REPORT_INFO)) {
+        TiXmlPrinter objPrinter;
+        doc_style.Accept(&objPrinter);
+        SENSOR_INFO("%s\n", objPrinter.CStr());
+    }
 
     const char* filename = strFileName.c_str();
+    char* pSaved = bSaved ? static_cast<char*>(malloc(strSaved.size() + 1)) : nullptr;
+    if (pSaved != nullptr) {
+        // The file holds exactly the bytes just written: they are the merged text, without
+        // reading the file back. The check is the one of the read-back below.
+        memcpy(pSaved, strSaved.data(), strSaved.size() + 1);
+        free(*ui_style);
+        *ui_style = pSaved;
+        traceFileLoad(filename);
+        const INT64 file_len = static_cast<INT64>(strSaved.size());
+        auto loadFromFile = [](const char*, char*, INT64 p_nLen) { return static_cast<int>(p_nLen); };
+        SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);
+        if (doc_style.RootElement() != nullptr &&
+            elementDepth(doc_style.RootElement(), kMaxHandedDepth) <= kMaxHandedDepth)
+            keepMergedStyle(std::move(pMerged), *ui_style, strSaved.size());
+        return 0;
+    }
     const INT64 file_len = growForMerged(filename, ui_style);
     if (*ui_style != nullptr) {
         SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);

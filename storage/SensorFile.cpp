@@ -2,10 +2,14 @@
 #include "storage/SensorFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <endian.h>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -138,7 +142,61 @@ void keyValFromLittleEndian(KeyVal* table, u32 rows, size_t bytesRead)
     }
 }
 
+// An open descriptor, closed with its scope.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const char* p_szName)
+        : m_nFd(p_szName != nullptr ? ::open(p_szName, O_RDONLY | O_CLOEXEC) : -1)
+    {
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_nFd >= 0)
+            ::close(m_nFd);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool isOpen() const { return m_nFd >= 0; }
+    // The length of a regular file, or -1.
+    INT64 length() const
+    {
+        struct stat stInfo;
+        if (::fstat(m_nFd, &stInfo) != 0 || !S_ISREG(stInfo.st_mode))
+            return -1;
+        return static_cast<INT64>(stInfo.st_size);
+    }
+    // Reads exactly p_nLen bytes; false when the file ended or failed before.
+    bool readExactly(void* p_pData, size_t p_nLen) const
+    {
+        char* pAt = static_cast<char*>(p_pData);
+        while (p_nLen > 0) {
+            ssize_t nRead = ::read(m_nFd, pAt, p_nLen);
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead <= 0)
+                return false;
+            pAt += nRead;
+            p_nLen -= static_cast<size_t>(nRead);
+        }
+        return true;
+    }
+
+private:
+    int m_nFd;
+};
+
 }  // namespace
+
+// The trace of a whole-file load, the same from every loader: field logs know it by this name.
+#undef SENSOR_REPORT_FUNCTION
+#define SENSOR_REPORT_FUNCTION "loadFromFile"
+void traceFileLoad(const char* file_name)
+{
+    SENSOR_DBG_COLOUR(SENSOR_COLOUR_WHITE, "open file:%s\n", file_name);
+}
+#undef SENSOR_REPORT_FUNCTION
+#define SENSOR_REPORT_FUNCTION __FUNCTION__
 
 std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal)
 {
@@ -161,7 +219,7 @@ INT64 getFileLen(const char* file_name)
 
 int loadFromFile(const char* file_name, char* data, INT64 file_len)
 {
-    SENSOR_DBG_COLOUR(SENSOR_COLOUR_WHITE, "open file:%s\n", file_name);
+    traceFileLoad(file_name);
     OVFile file;
     if (!file.open(file_name)) {
         return -1;
@@ -242,9 +300,56 @@ int setVersion(u32 version)
 {
     u32 stored = htole32(version);
     std::string path = sensorPath(SENSOR_VERSION_FILE);
+    // A flash write per boot wears the flash: a file that already holds this version, and
+    // nothing else, stays as it is.
+    {
+        ReadOnlyFile objFile(path.c_str());
+        u32 current = 0;
+        if (objFile.isOpen() && objFile.length() == kVersionFileLen &&
+            objFile.readExactly(&current, sizeof(current)) && current == stored)
+            return 0;
+    }
     // A short write leaves the old file in place, so only a whole version counts as stored.
     return saveToFile(&path[0], reinterpret_cast<char*>(&stored), kVersionFileLen) ==
                    kVersionFileLen
                ? 0
                : -1;
+}
+
+int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen)
+{
+    ReadOnlyFile objFile(file_name);
+    const INT64 nLen = objFile.isOpen() ? objFile.length() : -1;
+    if (nLen < 0)
+        return -1;
+    char* pData = static_cast<char*>(malloc(static_cast<size_t>(nLen) + 1));
+    if (pData == nullptr)
+        return -1;
+    traceFileLoad(file_name);
+    if (!objFile.readExactly(pData, static_cast<size_t>(nLen))) {
+        free(pData);
+        return -1;
+    }
+    pData[nLen] = '\0';
+    *p_ppData = pData;
+    *p_pnLen = nLen;
+    return 0;
+}
+
+int loadKeyValRecords(const char* file_name, std::vector<KeyVal>& p_vecRecords, u32 p_nMaxRecords)
+{
+    ReadOnlyFile objFile(file_name);
+    const INT64 nLen = objFile.isOpen() ? objFile.length() : -1;
+    if (nLen < 0)
+        return -1;
+    INT64 nRecords = nLen / static_cast<INT64>(sizeof(KeyVal));
+    if (nRecords > static_cast<INT64>(p_nMaxRecords))
+        nRecords = p_nMaxRecords;
+    std::vector<KeyVal> vecRecords(static_cast<size_t>(nRecords));
+    if (!objFile.readExactly(vecRecords.data(), vecRecords.size() * sizeof(KeyVal)))
+        return -1;
+    keyValFromLittleEndian(vecRecords.data(), static_cast<u32>(vecRecords.size()),
+                           vecRecords.size() * sizeof(KeyVal));
+    p_vecRecords.swap(vecRecords);
+    return 0;
 }
