@@ -10,6 +10,8 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -92,22 +94,21 @@ private:
     ScratchRoot m_objRoot;
 };
 
-// Reads a whole file with nothing but open, read and close: the least a boot can do per file.
+// Reads a whole file with nothing but open, its length, one read and close: the least a boot
+// can do per file.
 inline size_t readWhole(const std::string& p_strPath, std::vector<char>& p_vecBuffer)
 {
-    FILE* pFile = std::fopen(p_strPath.c_str(), "rb");
-    if (pFile == nullptr)
+    int nFd = ::open(p_strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFd < 0)
         return 0;
+    struct stat stInfo;
     size_t nTotal = 0;
-    if (p_vecBuffer.size() < 65536)
-        p_vecBuffer.resize(65536);
-    size_t nRead = 0;
-    while ((nRead = std::fread(p_vecBuffer.data() + nTotal, 1, p_vecBuffer.size() - nTotal, pFile)) > 0) {
-        nTotal += nRead;
-        if (nTotal == p_vecBuffer.size())
-            p_vecBuffer.resize(nTotal * 2);
+    if (::fstat(nFd, &stInfo) == 0) {
+        p_vecBuffer.resize(static_cast<size_t>(stInfo.st_size) + 1);
+        ssize_t nRead = ::read(nFd, p_vecBuffer.data(), static_cast<size_t>(stInfo.st_size));
+        nTotal = nRead > 0 ? static_cast<size_t>(nRead) : 0;
     }
-    std::fclose(pFile);
+    ::close(nFd);
     return nTotal;
 }
 

@@ -335,6 +335,10 @@ protected:
     void layoutSchemeTables();
     void readModuleDetail(const MachineInfo& p_objMachineInfo);
     void prepareSchemeFile(u32 p_nScheme);
+    // Loads an existing scheme file read whole with one open; false (table untouched) otherwise.
+    bool loadExistingScheme(u32 p_nScheme, const char* p_szPath);
+    // Scheme 0's KEY_SCHEME_MODE chooses how schemes are picked.
+    void readSchemeMode(u32 p_nScheme);
     void loadSchemeByKey(u32 p_nScheme, const char* p_szPath);
     void deriveDisplayFlags(const MachineInfo& p_objMachineInfo);
     ModuleConfigure resetModuleConfigure();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "controller/ISensorController.h"
@@ -178,11 +179,41 @@ void ISensorController::loadSchemeByKey(u32 p_nScheme, const char* p_szPath)
     }
 }
 
+bool ISensorController::loadExistingScheme(u32 p_nScheme, const char* p_szPath)
+{
+    std::vector<KeyVal> vecRecords;
+    if (loadKeyValRecords(p_szPath, vecRecords, kMaxSchemeFileRecords) != 0)
+        return false;
+    KeyVal* pTable = m_ppUserKeyVal[p_nScheme];
+    std::memcpy(pTable, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+    // The n-th row of a key takes the n-th record of that key, found through the positions of
+    // each key's records rather than a scan of the file per row.
+    std::unordered_map<u32, std::vector<u32>> mapPositions;
+    mapPositions.reserve(vecRecords.size());
+    for (u32 i = 0; i < vecRecords.size(); ++i)
+        mapPositions[vecRecords[i].key].push_back(i);
+    std::unordered_map<u32, u32> mapSeen;
+    mapSeen.reserve(m_nKeyValSum);
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        const u32 nNth = mapSeen[pTable[i].key]++;
+        auto it = mapPositions.find(pTable[i].key);
+        if (it != mapPositions.end() && nNth < it->second.size())
+            pTable[i].value = vecRecords[it->second[nNth]].value;
+    }
+    return true;
+}
+
 void ISensorController::prepareSchemeFile(u32 p_nScheme)
 {
     char szTmp[kPathLen];
     formatSchemePath(static_cast<int>(p_nScheme), szTmp, sizeof(szTmp));
     u32 nSchemeSum = m_stSysConf.nSchemeSum;
+    // A file that exists and reads whole is loaded with one open; anything else takes the steps
+    // below, which create it or report what is wrong with it.
+    if (loadExistingScheme(p_nScheme, szTmp)) {
+        readSchemeMode(p_nScheme);
+        return;
+    }
     if (access(szTmp, F_OK) != 0) {
         KeyVal* pSource = m_pFctKeyVal;
         if (!m_bLprMode && p_nScheme == 0) {
@@ -197,6 +228,11 @@ void ISensorController::prepareSchemeFile(u32 p_nScheme)
         keyValToFile(szTmp, pSource, m_nKeyValSum);
     }
     loadSchemeByKey(p_nScheme, szTmp);
+    readSchemeMode(p_nScheme);
+}
+
+void ISensorController::readSchemeMode(u32 p_nScheme)
+{
     u32 nMode = 0;
     if (p_nScheme == 0 && getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) >= 0) {
         m_bSchemeByTime = static_cast<int>(nMode) == kSchemeModeByTime;
@@ -232,6 +268,7 @@ void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
 
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 {
+    SensorReportBatch objReportBatch;
     m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_READY));
     m_nStatus.fetch_or(SENSOR_STATUS_INIT);
     SENSOR_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
