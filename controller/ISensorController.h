@@ -16,6 +16,7 @@
 #include "interfaces/VideoStreamModule.h"
 #include "interfaces/ia_ioctrl.h"
 #include "config/sensor.h"
+#include "controller/SensorKeyIndex.h"
 
 class ISensorController;
 
@@ -353,4 +354,10 @@ protected:
     bool resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey);
     void lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stRow);
     int carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleKey, bool p_bSave);
+    // [index] Keys to rows, so that applying a whole table costs in proportion to its rows:
+    // every scheme table has the factory table's rows, so one index serves them all.
+    SensorKeyIndex m_objRowIndex;
+    SensorKeyIndex m_objKeyCmdIndex;
+    // The first row of p_pTable (a scheme table, m_nKeyValSum rows) holding the key, or -1.
+    int findTableRow(const KeyVal* p_pTable, u32 p_nKey) const;
 };

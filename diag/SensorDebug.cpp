@@ -137,19 +137,18 @@ public:
         if (nNow - m_nLastCheck.load(std::memory_order_acquire) < nRecheck)
             return;
         std::lock_guard<std::mutex> objLock(m_objMutex);
-        const std::string strPath = sensorPath(kDebugSwitchFile);
-        if (strPath != m_strPath || m_nDirWatch < 0) {
-            arm(strPath);
+        if (m_strRoot != sensorRoot() || m_nDirWatch < 0) {
+            m_strRoot = sensorRoot();
+            arm(sensorPath(kDebugSwitchFile));
             updateDebugLevel();
         } else if (drainEvents()) {
             // Set before the read, so that a change after the read shows in the queue.
             watchFile();
             updateDebugLevel();
         }
-        // A watch that broke while draining is set again, and the file read, at the next check.
-        if (m_nDirWatch < 0)
-            m_strPath.clear();
-        m_nLastCheck.store(monotonicNanoseconds(), std::memory_order_release);
+        // A watch that broke while draining is set again, and the file read, at the next look.
+        // The time from before the look: a change after it is as far from the next look.
+        m_nLastCheck.store(nNow, std::memory_order_release);
     }
 
 private:
@@ -225,6 +224,7 @@ private:
     int m_nFd = -1;
     int m_nDirWatch = -1;
     int m_nFileWatch = -1;
+    std::string m_strRoot;
     std::string m_strPath;
     std::string m_strName;
 };
