@@ -1,35 +1,51 @@
 // The merged style's parsed tree, handed from the merge to the adaptation on the same thread.
 #include "config/SensorMergedStyle.h"
 
+#include <cstdint>
 #include <cstring>
-#include <string>
 
 namespace {
 
 struct KeptStyle {
     std::unique_ptr<TiXmlDocument> pDoc;
-    std::string strText;
+    size_t nLen = 0;
+    uint64_t nFingerprint = 0;
 };
 
 thread_local KeptStyle t_stKept;
+
+// A fingerprint of the text, a word at a time: telling apart texts that differ by accident, not
+// by design, and far cheaper than keeping a copy to compare with.
+uint64_t fingerprint(const char* p_szText, size_t p_nLen)
+{
+    const uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    uint64_t nHash = p_nLen * kMultiplier;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= p_nLen; i += sizeof(uint64_t)) {
+        uint64_t nWord;
+        memcpy(&nWord, p_szText + i, sizeof(nWord));
+        nHash = (nHash ^ nWord) * kMultiplier;
+        nHash ^= nHash >> 29;
+    }
+    for (; i < p_nLen; ++i)
+        nHash = (nHash ^ static_cast<unsigned char>(p_szText[i])) * kMultiplier;
+    return nHash ^ (nHash >> 32);
+}
 
 }  // namespace
 
 void keepMergedStyle(std::unique_ptr<TiXmlDocument> p_pDoc, const char* p_szText, size_t p_nLen)
 {
-    t_stKept.pDoc = std::move(p_pDoc);
-    t_stKept.strText.assign(p_szText != nullptr ? p_szText : "", p_szText != nullptr ? p_nLen : 0);
-    if (t_stKept.pDoc == nullptr)
-        t_stKept.strText.clear();
+    t_stKept.pDoc = p_szText != nullptr ? std::move(p_pDoc) : nullptr;
+    t_stKept.nLen = p_nLen;
+    t_stKept.nFingerprint = p_szText != nullptr ? fingerprint(p_szText, p_nLen) : 0;
 }
 
 std::unique_ptr<TiXmlDocument> takeMergedStyle(const char* p_szText)
 {
     std::unique_ptr<TiXmlDocument> pDoc = std::move(t_stKept.pDoc);
-    std::string strText;
-    strText.swap(t_stKept.strText);
-    if (pDoc == nullptr || p_szText == nullptr ||
-        std::strncmp(p_szText, strText.c_str(), strText.size() + 1) != 0)
+    if (pDoc == nullptr || p_szText == nullptr || strnlen(p_szText, t_stKept.nLen + 1) != t_stKept.nLen ||
+        fingerprint(p_szText, t_stKept.nLen) != t_stKept.nFingerprint)
         return nullptr;
     return pDoc;
 }

@@ -125,29 +125,43 @@ int elementDepth(const TiXmlElement* p_pElement, int p_nLimit)
     return nDeepest + 1;
 }
 
-// The bytes TinyXML's SaveFile writes for the document, written to the file as SaveFile would;
-// true when the file now holds all of them.
-bool saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, std::string& p_strBytes)
+// The bytes TinyXML's SaveFile writes for the document (a zero-terminated buffer of the C
+// allocator, the caller's to free; null when they could not be printed), written to the file as
+// SaveFile would; p_bSaved tells whether the file now holds all of them.
+char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size_t& p_nBytes,
+                   bool& p_bSaved)
 {
+    p_bSaved = false;
     char* pBytes = nullptr;
-    size_t nBytes = 0;
-    FILE* pMemory = open_memstream(&pBytes, &nBytes);
+    p_nBytes = 0;
+    FILE* pMemory = open_memstream(&pBytes, &p_nBytes);
     if (pMemory == nullptr)
-        return false;
+        return nullptr;
     const bool bPrinted = p_objDoc.SaveFile(pMemory);
-    fclose(pMemory);
-    if (bPrinted && pBytes != nullptr)
-        p_strBytes.assign(pBytes, nBytes);
-    free(pBytes);
-    if (!bPrinted)
-        return false;
+    if (fclose(pMemory) != 0 || !bPrinted) {
+        free(pBytes);
+        return nullptr;
+    }
+    // A boot finds the file of the previous one, mostly with these very bytes: it is then left
+    // as it is.
+    char* pOld = nullptr;
+    INT64 nOld = 0;
+    if (loadWholeFile(p_szFileName, &pOld, &nOld, false) == 0) {
+        const bool bSame = static_cast<size_t>(nOld) == p_nBytes && memcmp(pOld, pBytes, p_nBytes) == 0;
+        free(pOld);
+        if (bSame) {
+            p_bSaved = true;
+            return pBytes;
+        }
+    }
     FILE* pFile = fopen(p_szFileName, "w");
     if (pFile == nullptr)
-        return false;
+        return pBytes;
     // One write of the whole text, not one per buffer's worth.
     setvbuf(pFile, nullptr, _IONBF, 0);
-    const bool bWritten = fwrite(p_strBytes.data(), 1, p_strBytes.size(), pFile) == p_strBytes.size();
-    return fclose(pFile) == 0 && bWritten;
+    const bool bWritten = fwrite(pBytes, 1, p_nBytes, pFile) == p_nBytes;
+    p_bSaved = fclose(pFile) == 0 && bWritten;
+    return pBytes;
 }
 
 }  // namespace
@@ -252,8 +266,11 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     char szName[MERGED_NAME_ROOM] = {0};
     snprintf(szName, sizeof(szName), MERGED_STYLE_FILE, p_nChannelID);
     const std::string strFileName = sensorPath(szName);
-    std::string strSaved;
-    const bool bSaved = saveDocument(doc_style, strFileName.c_str(), strSaved);
+    // The diversity edits are in; its tree is not needed any more.
+    doc_style_div.Clear();
+    size_t nSaved = 0;
+    bool bSaved = false;
+    char* pSaved = saveDocument(doc_style, strFileName.c_str(), nSaved, bSaved);
 
     // The whole document is printed only for a report that is shown.
     if (sensorReportShown(SENSOR_REPORT_INFO)) {
@@ -263,22 +280,21 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     }
 
     const char* filename = strFileName.c_str();
-    char* pSaved = bSaved ? static_cast<char*>(malloc(strSaved.size() + 1)) : nullptr;
-    if (pSaved != nullptr) {
-        // The file holds exactly the bytes just written: they are the merged text, without
-        // reading the file back. The check is the one of the read-back below.
-        memcpy(pSaved, strSaved.data(), strSaved.size() + 1);
+    if (bSaved && pSaved != nullptr) {
+        // The file holds exactly these bytes: they are the merged text, without reading the
+        // file back. The check is the one of the read-back below.
         free(*ui_style);
         *ui_style = pSaved;
         traceFileLoad(filename);
-        const INT64 file_len = static_cast<INT64>(strSaved.size());
+        const INT64 file_len = static_cast<INT64>(nSaved);
         auto loadFromFile = [](const char*, char*, INT64 p_nLen) { return static_cast<int>(p_nLen); };
         SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);
         if (doc_style.RootElement() != nullptr &&
             elementDepth(doc_style.RootElement(), kMaxHandedDepth) <= kMaxHandedDepth)
-            keepMergedStyle(std::move(pMerged), *ui_style, strSaved.size());
+            keepMergedStyle(std::move(pMerged), *ui_style, nSaved);
         return 0;
     }
+    free(pSaved);
     const INT64 file_len = growForMerged(filename, ui_style);
     if (*ui_style != nullptr) {
         SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);

@@ -30,7 +30,7 @@ SENSOR_API int setVersion(u32 version);
 // The debug trace every whole-file load gives, for a loader that has the content already.
 void traceFileLoad(const char* file_name);
 // The whole file in a buffer of its length plus a zero terminator (C allocator; the caller frees
-// it) and its length. Traced like loadFromFile.
-int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen);
+// it) and its length. Traced like loadFromFile unless p_bTrace is false (a look that is no load).
+int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen, bool p_bTrace = true);
 // The file's first records (at most p_nMaxRecords) in host order; 0 records for an empty file.
 int loadKeyValRecords(const char* file_name, std::vector<KeyVal>& p_vecRecords, u32 p_nMaxRecords);
