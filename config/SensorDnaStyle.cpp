@@ -9,9 +9,9 @@
 
 #include <tinyxml.h>
 
-#include "controller/ISensorController.h"
+#include "config/SensorBeawayFlag.h"
 #include "diag/SensorDebug.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "config/SensorDnaAdapt.h"
 #include "config/SensorMergedStyle.h"
 #include "config/SensorStyleDocument.h"
