@@ -116,7 +116,10 @@ std::string formatf(const char* format, ...)
 const long kSwitchRecheckNanoseconds = 1000;
 // The same within a SensorReportBatch of this thread.
 const long kBatchRecheckNanoseconds = 1000000;
+// Reports of a batch between two readings of the clock.
+const unsigned kBatchReportsPerClockRead = 8;
 thread_local int t_nReportBatchDepth = 0;
+thread_local unsigned t_nBatchReports = 0;
 // Room for a batch of watch events; larger batches are read in several goes.
 const size_t kWatchBufferSize = 4096;
 
@@ -132,6 +135,9 @@ public:
     // Brings both globals up to date for a report.
     void refresh()
     {
+        // Within a batch the clock itself is read only every few reports.
+        if (t_nReportBatchDepth > 0 && (++t_nBatchReports % kBatchReportsPerClockRead) != 0)
+            return;
         const long long nNow = monotonicNanoseconds();
         const long nRecheck =
             t_nReportBatchDepth > 0 ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds;

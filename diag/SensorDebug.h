@@ -42,9 +42,10 @@ enum SensorReportKind {
 bool sensorReportShown(SensorReportKind kind);
 
 // Marks, for the life of the object, a library call on this thread whose reports come in quick
-// succession (init, a whole-table read). Inside it the debug switch is looked at no more than
-// once a millisecond: this thread cannot change the switch file before the call returns, and a
-// change made elsewhere shows within that time. Nests; any thread.
+// succession (init, applying or reading a table). It starts with a look at the debug switch;
+// inside it the switch is looked at no more than once a millisecond (the clock read every few
+// reports): this thread cannot change the switch file before the call returns, and a change
+// made elsewhere shows within that time. Nests; any thread.
 class SensorReportBatch {
 public:
     SensorReportBatch();

@@ -80,3 +80,37 @@ run_table() {
 
 echo "== x86-64 (times per run; heap in bytes; instructions of one run, the largest switch) =="
 run_table "$benchdir" "" "$@"
+
+# The same programs cross-built for the camera's 32-bit ARM and run under qemu-user, where the
+# cross build exists. Emulated time follows the ARM instructions executed, so its ratios stand
+# for the instruction ratios there.
+toolchain="$top/cmake/toolchain-armhf.cmake"
+if [ -f "$toolchain" ] && command -v qemu-arm >/dev/null 2>&1; then
+    arm_missing=""
+    for pkg in libbenchmark-dev:armhf libtinyxml-dev:armhf; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+            arm_missing="$arm_missing $pkg"
+    done
+    if [ -n "$arm_missing" ] && [ "$(id -u)" -eq 0 ]; then
+        dpkg --print-foreign-architectures | grep -qx armhf || dpkg --add-architecture armhf
+        apt-get update -qq >/dev/null 2>&1 || true
+        # shellcheck disable=SC2086
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $arm_missing >/dev/null 2>&1 || true
+    fi
+    armbuild="$top/build-bench-arm"
+    if cmake -S "$top" -B "$armbuild" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null 2>&1 &&
+        cmake --build "$armbuild" -j "$(nproc)" >/dev/null 2>&1 &&
+        [ -x "$armbuild/benchmarks/bench_init" ]; then
+        echo
+        echo "== 32-bit ARM under qemu-user (emulated times; their ratios follow the ARM instructions) =="
+        export QEMU_LD_PREFIX=/
+        run_table "$armbuild/benchmarks" "qemu-arm -L /" "$@"
+    else
+        echo
+        echo "== 32-bit ARM: the cross build of the benchmarks failed (see cmake --build $armbuild) =="
+    fi
+else
+    echo
+    echo "== 32-bit ARM: no cross build here (cmake/toolchain-armhf.cmake and qemu-arm needed) =="
+fi
