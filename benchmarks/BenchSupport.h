@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,10 +150,18 @@ public:
     void ReportRuns(const std::vector<Run>& p_vecRuns) override
     {
         benchmark::ConsoleReporter::ReportRuns(p_vecRuns);
+        // One iteration's time in nanoseconds; with repetitions, their median.
         for (const Run& stRun : p_vecRuns) {
-            if (stRun.run_type == Run::RT_Iteration && !stRun.error_occurred)
-                m_mapTimes[stRun.benchmark_name()] =
-                    stRun.real_accumulated_time * 1e9 / static_cast<double>(stRun.iterations);
+            if (stRun.error_occurred)
+                continue;
+            const double dNanoseconds = stRun.GetAdjustedRealTime() * 1e9 /
+                                        benchmark::GetTimeUnitMultiplier(stRun.time_unit);
+            if (stRun.run_type == Run::RT_Iteration && m_setMedians.count(stRun.run_name.str()) == 0)
+                m_mapTimes[stRun.run_name.str()] = dNanoseconds;
+            else if (stRun.run_type == Run::RT_Aggregate && stRun.aggregate_name == "median") {
+                m_mapTimes[stRun.run_name.str()] = dNanoseconds;
+                m_setMedians.insert(stRun.run_name.str());
+            }
         }
     }
     // Nanoseconds per iteration.
@@ -164,6 +173,7 @@ public:
 
 private:
     std::map<std::string, double> m_mapTimes;
+    std::set<std::string> m_setMedians;
 };
 
 // One line per path: "RESULT <path> time=<ns> floor=<ns> ratio=<x>", which bench.sh collects.

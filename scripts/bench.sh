@@ -31,7 +31,7 @@ instructions() {
 # System calls of the calling thread between two marks of one run.
 syscalls() {
     strace -f -qq -o "$work/trace" "$1" "$2" >/dev/null 2>&1 || true
-    awk -v begin="close(-$3)" -v end="close(-$4)" '
+    awk -v begin="close(-$3" -v end="close(-$4" '
         index($0, begin) { pid = $1; inside = 1; next }
         inside && $1 == pid && index($0, end) { print n + 0; exit }
         inside && $1 == pid && $0 !~ /resumed>/ { n++ }' "$work/trace"
