@@ -11,6 +11,9 @@
 
 #include "host/HostTestControls.h"
 
+// The build gives every target a 64-bit time_t, so a 32-bit board's clock runs past 2038.
+static_assert(sizeof(std::time_t) == 8, "build with _TIME_BITS=64");
+
 namespace {
 
 const INT64 kMicrosPerSecond = 1000000;

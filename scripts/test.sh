@@ -32,7 +32,11 @@ stage_sanitizers() {
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         build_and_test "$top/build-sanitize" -DSENSOR_SANITIZE=ON
 }
-STAGES="suite sanitizers"
+# The 32-bit ARM target: one cross build, the whole suite under qemu-user.
+stage_arm() {
+    sh "$top/scripts/test-arm.sh"
+}
+STAGES="suite sanitizers arm"
 
 passed=0; failed=0; failed_stages=""
 for name in $STAGES; do
