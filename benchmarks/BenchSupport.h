@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <set>
 #include <string>
 #include <fcntl.h>
@@ -59,6 +61,8 @@ inline ModuleConfigure moduleConfigure()
 // state of every boot after the first.
 class WarmCamera {
 public:
+    static const int kSettleMilliseconds = 2100;
+
     WarmCamera()
     {
         sim::reset();
@@ -76,6 +80,9 @@ public:
         objFirst.init(moduleConfigure());
         objFirst.uinit();
         sim::clearCalls();
+        // A camera boots long after the files were last written; file times a moment old are
+        // treated as possibly still changing, and would make every boot look at more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMilliseconds));
     }
 
     const ScratchRoot& root() const { return m_objRoot; }

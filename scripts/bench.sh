@@ -13,9 +13,12 @@ for tool in valgrind strace; do
     fi
 done
 
+# A shared machine: a few compile jobs at most.
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
 build="$top/build-bench"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
 benchdir="$build/benchmarks"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -100,7 +103,7 @@ if [ -f "$toolchain" ] && command -v qemu-arm >/dev/null 2>&1; then
     armbuild="$top/build-bench-arm"
     if cmake -S "$top" -B "$armbuild" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF \
             -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null 2>&1 &&
-        cmake --build "$armbuild" -j "$(nproc)" >/dev/null 2>&1 &&
+        cmake --build "$armbuild" -j "$jobs" >/dev/null 2>&1 &&
         [ -x "$armbuild/benchmarks/bench_init" ]; then
         echo
         echo "== 32-bit ARM under qemu-user (emulated times; their ratios follow the ARM instructions) =="

@@ -1,7 +1,11 @@
 // Whole-file helpers, the binary parameter files and the version file.
 #include "storage/SensorFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
+#include <mutex>
+#include <map>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -279,6 +283,7 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     bool isOpen() const { return m_nFd >= 0; }
+    bool stamp(struct stat& p_stInfo) const { return ::fstat(m_nFd, &p_stInfo) == 0; }
     // The length of a regular file, or -1.
     INT64 length() const
     {
@@ -407,33 +412,138 @@ int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum)
     return bReplaced && nSize == sizeof(KeyVal) * p_nKeyValSum ? SNS_SUCCESS : -1;
 }
 
+namespace {
+
+// Directories last seen without any temporary file, by their stamp when seen. A stamp whose
+// times are a second or more in the past changes with any later entry added or removed.
+class CleanDirectories {
+public:
+    bool isClean(const std::string& p_strDirectory, const struct stat& p_stNow)
+    {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        auto it = m_mapClean.find(p_strDirectory);
+        return it != m_mapClean.end() && sameStamp(it->second, p_stNow) &&
+               std::time(nullptr) > std::max(p_stNow.st_mtim.tv_sec, p_stNow.st_ctim.tv_sec) + 1;
+    }
+    void noteClean(const std::string& p_strDirectory, const struct stat& p_stSeen)
+    {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        m_mapClean[p_strDirectory] = p_stSeen;
+    }
+
+private:
+    static bool sameStamp(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+
+    std::mutex m_objMutex;
+    std::map<std::string, struct stat> m_mapClean;
+};
+
+CleanDirectories& cleanDirectories()
+{
+    static CleanDirectories* s_pDirectories = new CleanDirectories();
+    return *s_pDirectories;
+}
+
+}  // namespace
+
 int removeStaleTemporaries(const std::string& file_name)
 {
     std::string target = replacementTarget(file_name);
     std::string::size_type slash = target.rfind('/');
     std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // init asks once per parameter file, all in one directory: a directory seen without any
+    // temporary, and unchanged since, holds none still.
+    struct stat stDirectory;
+    const bool bStamped = ::stat(directory.c_str(), &stDirectory) == 0;
+    if (bStamped && cleanDirectories().isClean(directory, stDirectory)) {
+        return 0;
+    }
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
         return 0;
     }
     int removed = 0;
+    bool anyTemporary = false;
     while (struct dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
+        const bool temporary = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
         if (isStaleTemporary(name, base) && ::unlink((directory + name).c_str()) == 0) {
             ++removed;
+        } else if (temporary) {
+            anyTemporary = true;
         }
     }
     ::closedir(dir);
+    if (bStamped && !anyTemporary) {
+        cleanDirectories().noteClean(directory, stDirectory);
+    }
     return removed;
 }
+
+namespace {
+
+// The version file as getVersion last read it: its stamp and its four bytes. setVersion, which
+// init calls right after, then knows without reading the file again whether it holds the
+// version already.
+struct ReadVersion {
+    std::mutex objMutex;
+    std::string strPath;
+    struct stat stStamp;
+    u32 nStored = 0;
+    bool bValid = false;
+};
+
+ReadVersion& readVersion()
+{
+    static ReadVersion* s_pRead = new ReadVersion();
+    return *s_pRead;
+}
+
+bool sameFileStamp(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// True when the file at path is the one getVersion read, unchanged, holding stored alone.
+bool versionFileHolds(const std::string& path, u32 stored)
+{
+    struct stat stNow;
+    ReadVersion& stRead = readVersion();
+    std::lock_guard<std::mutex> objLock(stRead.objMutex);
+    return stRead.bValid && stRead.strPath == path && stRead.nStored == stored &&
+           stRead.stStamp.st_size == kVersionFileLen && ::stat(path.c_str(), &stNow) == 0 &&
+           sameFileStamp(stNow, stRead.stStamp) &&
+           std::time(nullptr) > std::max(stNow.st_mtim.tv_sec, stNow.st_ctim.tv_sec) + 1;
+}
+
+}  // namespace
 
 int getVersion(u32* version)
 {
     u32 stored = 0;
     std::string path = sensorPath(SENSOR_VERSION_FILE);
-    if (loadFromFile(path.c_str(), reinterpret_cast<char*>(&stored), kVersionFileLen) <= 0) {
+    // Read as loadFromFile reads it (its trace included), with the stamp of what was read.
+    traceFileLoad(path.c_str());
+    ReadOnlyFile objFile(path.c_str());
+    struct stat stStamp;
+    if (!objFile.isOpen() || !objFile.stamp(stStamp) || !objFile.readExactly(&stored, sizeof(stored))) {
         return -1;
+    }
+    {
+        ReadVersion& stRead = readVersion();
+        std::lock_guard<std::mutex> objLock(stRead.objMutex);
+        stRead.strPath = path;
+        stRead.stStamp = stStamp;
+        stRead.nStored = stored;
+        stRead.bValid = true;
     }
     *version = le32toh(stored);
     return 0;
@@ -445,6 +555,9 @@ int setVersion(u32 version)
     std::string path = sensorPath(SENSOR_VERSION_FILE);
     // A flash write per boot wears the flash: a file that already holds this version, and
     // nothing else, stays as it is.
+    if (versionFileHolds(path, stored)) {
+        return 0;
+    }
     {
         ReadOnlyFile objFile(path.c_str());
         u32 current = 0;
