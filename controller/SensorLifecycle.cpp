@@ -33,10 +33,7 @@ const u32 kLprScheme = 1;
 const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
-// What the removal of a channel's parameter files takes away ("rm -rf" of these patterns
-// below the root), and the schemes the ordinary pattern covers.
-const char* const kRemovePattern = "/mnt/mtd/code/config*/sensor%d_[0-3].cfg";
-const char* const kThermalRemovePattern = "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+// The schemes the ordinary removal pattern covers (0 to 3).
 const u32 kPatternSchemes = 4;
 
 // Markers of the module detail text.
@@ -151,9 +148,9 @@ bool ISensorController::removeSchemeFiles()
     // literally; only the pattern's own wildcards match.
     char szPattern[kPathLen];
     if (m_bThermal)
-        std::snprintf(szPattern, sizeof(szPattern), "%s", kThermalRemovePattern);
+        std::snprintf(szPattern, sizeof(szPattern), "%s", SENSOR_THERMAL_PARAM_FILES_PATTERN);
     else
-        std::snprintf(szPattern, sizeof(szPattern), kRemovePattern, m_nCameraID);
+        std::snprintf(szPattern, sizeof(szPattern), SENSOR_PARAM_FILES_PATTERN, m_nCameraID);
     bool bRemoved = removeMatching(globLiteral(sensorPath("")) + szPattern);
 
     // Schemes past the pattern's 0 to 3: each by its own name, nothing else can be reached.
