@@ -61,7 +61,7 @@ inline ModuleConfigure moduleConfigure()
 // state of every boot after the first.
 class WarmCamera {
 public:
-    static const int kSettleMilliseconds = 2100;
+    static constexpr int kSettleMilliseconds = 2100;
 
     WarmCamera()
     {
