@@ -17,7 +17,7 @@ lib="$tmp/library"
 cmake --install "$build" --prefix "$lib" --component sensorparam >"$tmp/install.log" ||
     { cat "$tmp/install.log"; fail "install of the library component"; }
 for f in lib/libsensorparam.so.$version lib/pkgconfig/sensorparam.pc \
-         include/sensorparam/controller/ISensorController.h include/sensorparam/SensorVersion.h \
+         include/sensorparam/controller/ISensorController.h include/sensorparam/controller/SensorVersion.h \
          lib/cmake/sensorparam/sensorparamConfig.cmake share/sensorparam/PlatformImports.txt; do
     [ -f "$lib/$f" ] || fail "the library component lacks $f"
 done
@@ -34,7 +34,7 @@ grep -q 'sensorhost\|sensorsim' "$lib/lib/pkgconfig/sensorparam.pc" "$lib"/lib/c
     fail "the library's package files pull in a PC stand-in"
 [ "$(PKG_CONFIG_PATH="$lib/lib/pkgconfig" pkg-config --modversion sensorparam)" = "$version" ] ||
     fail "sensorparam.pc does not carry version $version"
-grep -q "#define SENSOR_PROJECT_VERSION \"$version\"" "$lib/include/sensorparam/SensorVersion.h" ||
+grep -q "#define SENSOR_PROJECT_VERSION \"$version\"" "$lib/include/sensorparam/controller/SensorVersion.h" ||
     fail "SensorVersion.h does not carry version $version"
 
 # The CMake package of the library component alone: the library's target, and the stand-ins
