@@ -107,6 +107,7 @@ install(TARGETS sensorsim EXPORT sensorparam-simTargets
 sensor_install_headers(sensorparam-sim
     sim/SimIa.h
     sim/SimProfile.h
+    sim/SimScene.h
     sim/SimVideoStreamModule.h)
 # Sensor profiles to point SENSOR_SIM_PROFILE at.
 install(FILES ${SENSOR_SOURCE_ROOT}/sim/profiles/default_1080p.profile
