@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "host/HostTestControls.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
@@ -11,13 +10,6 @@
 #include "sim/SimIa.h"
 
 namespace sensorctl {
-
-namespace {
-
-const long kSecondsPerMinute = 60;
-const long kSecondsPerDay = 24 * 60 * 60;
-
-}  // namespace
 
 const KeyVal* ToolController::table(int p_nScheme) const
 {
@@ -89,47 +81,6 @@ Channel* channelFor(Session& p_objSession, const char* p_szCommand)
     if (pChannel == nullptr && bFailedBefore)
         error(p_szCommand, "channel %d is not up", p_objSession.options().nChannel);
     return pChannel;
-}
-
-Session::Session(const Options& p_stOptions)
-    : m_stOptions(p_stOptions),
-      m_nClockSeconds(p_stOptions.nClockMinutes < 0 ? -1 : p_stOptions.nClockMinutes * kSecondsPerMinute)
-{
-}
-
-Session::~Session()
-{
-    closeChannel();
-}
-
-Channel* Session::channel()
-{
-    if (m_pChannel != nullptr)
-        return m_pChannel.get();
-    // A channel that failed once is not tried again for every later command.
-    if (m_bChannelFailed)
-        return nullptr;
-    std::unique_ptr<Channel> pChannel(new Channel());
-    if (!pChannel->up(m_stOptions.nChannel, m_stOptions.bTrace, m_stOptions.bNight)) {
-        m_bChannelFailed = true;
-        return nullptr;
-    }
-    m_pChannel = std::move(pChannel);
-    return m_pChannel.get();
-}
-
-void Session::closeChannel()
-{
-    m_pChannel.reset();
-}
-
-void Session::tickClock()
-{
-    if (m_nClockSeconds < 0)
-        return;
-    m_nClockSeconds = (m_nClockSeconds + 1) % kSecondsPerDay;
-    long nMinutes = m_nClockSeconds / kSecondsPerMinute;
-    hosttest::setClock(static_cast<int>(nMinutes / 60), static_cast<int>(nMinutes % 60));
 }
 
 }  // namespace sensorctl

@@ -14,7 +14,9 @@
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlSession.h"
+#include "tools/SensorCtlValueCheck.h"
 #include "diag/SensorPath.h"
 
 namespace sensorctl {
@@ -42,7 +44,7 @@ const char* yesNo(bool p_bValue)
 }
 
 // One control of the adapted style, as the web page shows it.
-struct StyleControl {
+struct PageControl {
     std::string strType;
     std::string strLabel;
     std::string strMin;
@@ -50,13 +52,13 @@ struct StyleControl {
     std::vector<std::pair<std::string, std::string>> vecChoices;  // index, label
 };
 
-void collectControls(const TiXmlElement* p_pElement, std::map<u32, StyleControl>& p_mapControls)
+void collectControls(const TiXmlElement* p_pElement, std::map<u32, PageControl>& p_mapControls)
 {
     for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
          pChild = pChild->NextSiblingElement()) {
         const char* szId = pChild->Attribute("id");
         if (szId != nullptr && pChild->Attribute("value") != nullptr) {
-            StyleControl& stControl = p_mapControls[static_cast<u32>(std::atoi(szId))];
+            PageControl& stControl = p_mapControls[static_cast<u32>(std::atoi(szId))];
             stControl.strType = pChild->Value();
             const char* szLabel = pChild->Attribute("label");
             stControl.strLabel = szLabel != nullptr ? szLabel : "";
@@ -76,7 +78,7 @@ void collectControls(const TiXmlElement* p_pElement, std::map<u32, StyleControl>
     }
 }
 
-void printControl(const KeyVal& p_stRow, int p_nDefault, const StyleControl* p_pControl)
+void printControl(const KeyVal& p_stRow, int p_nDefault, const PageControl* p_pControl)
 {
     std::string strName = keyName(p_stRow.key);
     if (p_pControl == nullptr) {
@@ -171,7 +173,7 @@ bool cmdList(Session& p_objSession, const Invocation& p_stCall)
         return false;
     TiXmlDocument objStyle;
     objStyle.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    std::map<u32, StyleControl> mapControls;
+    std::map<u32, PageControl> mapControls;
     if (objStyle.RootElement() != nullptr)
         collectControls(objStyle.RootElement(), mapControls);
     for (u32 i = 0; i < objController.rows(); ++i) {
@@ -186,6 +188,15 @@ bool cmdSet(Session& p_objSession, const Invocation& p_stCall)
     Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
     if (pChannel == nullptr)
         return false;
+    std::vector<KeyVal> vecPairs;
+    readPairs(p_stCall.vecArgs[0], vecPairs);
+    for (const KeyVal& stPair : vecPairs) {
+        ValueCheckResult stCheck = checkParameterValue(p_objSession, stPair.key, stPair.value);
+        if (!stCheck.bAllowed) {
+            error("set", "%s", stCheck.strReason.c_str());
+            return false;
+        }
+    }
     int nResult = pChannel->controller().setParameters(p_stCall.vecArgs[0], true);
     if (nResult != SNS_SUCCESS) {
         error("set", "key %d was refused (result %d); the groups after it were not applied",

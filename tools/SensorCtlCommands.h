@@ -9,6 +9,18 @@
 
 namespace sensorctl {
 
+struct CommandSpec;
+
+// One command as given: its table row and its words after the name.
+struct Invocation {
+    const CommandSpec* pSpec = nullptr;
+    std::vector<std::string> vecArgs;
+    // The arguments read as numbers, where the command takes a number (else 0).
+    std::vector<int> vecNumbers;
+
+    bool hasArg(size_t p_nIndex) const { return p_nIndex < vecArgs.size(); }
+};
+
 // What a command argument must look like; it is checked before anything runs.
 enum class ArgKind {
     Number,      // a whole decimal number

@@ -7,7 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "controller/ISensorController.h"
+#include "tools/SensorCtlKeys.h"
+#include "tools/SensorCtlReports.h"
 
 namespace sensorctl {
 
@@ -19,33 +20,9 @@ const char* const kProgramName = "sensorctl";
 // "(8240,-2147483648)", plus a blank.
 const int kPairColumn = 20;
 
-// Reads the names out of the controller's own map, so that no second copy of it can drift.
-class KeyCmdNames : public ISensorController {
-public:
-    KeyCmdNames()
-    {
-        buildKeyCmdMap();
-        for (u32 i = 0; m_pKeyCmdMap != nullptr && i < m_nKeyCmdSum; ++i) {
-            const keycmd& stRow = m_pKeyCmdMap[i];
-            // The first row of a key is the one the controller finds.
-            m_mapNames.emplace(stRow.nKey, std::string(stRow.szKey, strnlen(stRow.szKey, KEYCMD_KEY_LEN)));
-        }
-    }
-    const std::map<u32, std::string>& names() const { return m_mapNames; }
-
-private:
-    std::map<u32, std::string> m_mapNames;
-};
-
-const std::map<u32, std::string>& keyNames()
-{
-    static const KeyCmdNames s_objNames;
-    return s_objNames.names();
-}
-
 }  // namespace
 
-void redirectLibraryOutput()
+void useResultStream()
 {
     std::fflush(stdout);
     int nResults = dup(STDOUT_FILENO);
@@ -54,18 +31,6 @@ void redirectLibraryOutput()
         return;
     g_pResults = pResults;
     setvbuf(g_pResults, nullptr, _IOLBF, 0);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-}
-
-void silenceLibraryOutput()
-{
-    std::fflush(stdout);
-    int nNull = open("/dev/null", O_WRONLY);
-    if (nNull < 0)
-        return;
-    dup2(nNull, STDOUT_FILENO);
-    close(nNull);
 }
 
 FILE* resultStream()
@@ -84,6 +49,7 @@ void result(const char* format, ...)
 void error(const std::string& what, const char* format, ...)
 {
     std::fflush(g_pResults);
+    drainLibraryOutput();
     std::fprintf(stderr, "%s: %s: ", kProgramName, what.c_str());
     va_list args;
     va_start(args, format);
@@ -95,19 +61,13 @@ void error(const std::string& what, const char* format, ...)
 void progress(const char* format, ...)
 {
     std::fflush(g_pResults);
+    drainLibraryOutput();
     std::fprintf(stderr, "%s: ", kProgramName);
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
-}
-
-std::string keyName(u32 p_nKey)
-{
-    const std::map<u32, std::string>& mapNames = keyNames();
-    auto found = mapNames.find(p_nKey);
-    return found != mapNames.end() ? found->second : std::string("-");
 }
 
 void resultPair(const KeyVal& p_stKeyVal)

@@ -8,12 +8,9 @@
 
 namespace sensorctl {
 
-// Results go to the process's original standard output; everything the library and the host
-// print goes to standard error instead, so the results keep one stable form.
-void redirectLibraryOutput();
-// Drops what the library and the host print to standard output (their error log keeps the
-// reports).
-void silenceLibraryOutput();
+// Results go to the process's original standard output through a descriptor of their own, so
+// that standard output itself can be taken over for what the library prints.
+void useResultStream();
 FILE* resultStream();
 
 // A result line (printf form, the caller ends it with "\n").
@@ -23,8 +20,6 @@ void error(const std::string& what, const char* format, ...) __attribute__((form
 // "sensorctl: <note>" on standard error, for a person who is waiting.
 void progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The key's name from the key-command map, or "-" for a key the map does not hold.
-std::string keyName(u32 p_nKey);
 // One record as a line: "(key,value)" padded to a column, then the key's name.
 void resultPair(const KeyVal& p_stKeyVal);
 void resultPairs(const KeyVal* p_pTable, u32 p_nRows);

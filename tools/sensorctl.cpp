@@ -7,6 +7,7 @@
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
 #include "sim/SimIa.h"
@@ -73,12 +74,11 @@ bool setUpSimulation(const sensorctl::Options& p_stOptions)
 
 int main(int argc, char** argv)
 {
-    sensorctl::redirectLibraryOutput();
+    sensorctl::useResultStream();
     sensorctl::Options stOptions;
     if (!sensorctl::parseOptions(argc, argv, stOptions))
         return kExitUsage;
-    if (stOptions.bQuiet)
-        sensorctl::silenceLibraryOutput();
+    sensorctl::captureLibraryOutput(!stOptions.bQuiet);
     if (stOptions.bHelp) {
         sensorctl::printHelp(sensorctl::resultStream());
         return kExitOk;
