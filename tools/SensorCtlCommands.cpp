@@ -8,6 +8,7 @@
 
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlServe.h"
 
 namespace sensorctl {
 
@@ -298,6 +299,7 @@ void printHelp(FILE* p_pOut)
             continue;
         std::fprintf(p_pOut, "  %-*s%s\n", nUsageColumn, usageOf(stSpec).c_str(), stSpec.szHelp);
     }
+    std::fputs(serveHelp(), p_pOut);
     std::fprintf(p_pOut, "\noffline commands (no channel):\n");
     for (const CommandSpec& stSpec : kCommands) {
         if (stSpec.eScope == CommandScope::Channel)

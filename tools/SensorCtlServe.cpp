@@ -1,6 +1,7 @@
 // sensorctl serve: the image-settings page of the channel on a local web server, and its JSON API.
 #include "tools/SensorCtlServe.h"
 
+#include <arpa/inet.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -27,6 +28,7 @@
 #include "sim/SimIa.h"
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlChannel.h"
+#include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
@@ -577,7 +579,10 @@ public:
             return refuse(p_objResponse, 400, "a factory reset removes the channel's parameter files: send {\"confirm\": true}");
         std::lock_guard<std::mutex> objLock(m_objMutex);
         progress("resetting channel %d to the factory table ...", controller().channel());
-        if (!controller().resetParameters())
+        bool bReset = controller().resetParameters();
+        // The channel came up again with fresh files: the checker must read its style anew.
+        m_objSession.forgetStyle();
+        if (!bReset)
             return refuse(p_objResponse, 500, "channel " + std::to_string(controller().channel()) + " could not be reset");
         reply(p_objResponse, 200, valuesLocked());
     }
@@ -994,8 +999,14 @@ int runServe(Session& p_objSession, const ServeOptions& p_stOptions)
             refuse(p_objResponse, 500, "the request failed inside the server");
         });
         objServer.set_error_handler([](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-            if (p_objResponse.body.empty())
-                refuse(p_objResponse, p_objResponse.status, "no such resource: " + p_objRequest.method + " " + p_objRequest.path);
+            if (!p_objResponse.body.empty())
+                return;
+            if (p_objResponse.status == 404)
+                refuse(p_objResponse, 404, "no such resource: " + p_objRequest.method + " " + p_objRequest.path);
+            else if (p_objResponse.status == 413)
+                refuse(p_objResponse, 413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+            else
+                refuse(p_objResponse, p_objResponse.status, "malformed request (HTTP " + std::to_string(p_objResponse.status) + ")");
         });
         addRoutes(objServer, objState, mapPage);
 

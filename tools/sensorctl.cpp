@@ -9,6 +9,7 @@
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlServe.h"
 #include "tools/SensorCtlSession.h"
 #include "sim/SimIa.h"
 
@@ -88,7 +89,11 @@ int main(int argc, char** argv)
         sensorctl::error("usage", "no command given (see --help)");
         return kExitUsage;
     }
-    if (!sensorctl::readCommands(stOptions.vecCommandWords, vecCalls))
+    // serve takes the rest of the line as its options and runs alone.
+    sensorctl::ServeOptions stServe;
+    bool bServe = sensorctl::isServeCommand(stOptions.vecCommandWords);
+    if (bServe ? !sensorctl::readServeOptions(stOptions.vecCommandWords, stServe)
+               : !sensorctl::readCommands(stOptions.vecCommandWords, vecCalls))
         return kExitUsage;
     if (!setUpSimulation(stOptions) || !setUpRoot(stOptions) || !loadCameraProfile(stOptions))
         return kExitUsage;
@@ -96,9 +101,13 @@ int main(int argc, char** argv)
     int nExit = kExitOk;
     {
         sensorctl::Session objSession(stOptions);
-        sensorctl::runCommands(objSession, vecCalls);
-        objSession.closeChannel();
-        nExit = objSession.failed() ? kExitFailed : kExitOk;
+        if (bServe) {
+            nExit = sensorctl::runServe(objSession, stServe);
+        } else {
+            sensorctl::runCommands(objSession, vecCalls);
+            objSession.closeChannel();
+            nExit = objSession.failed() ? kExitFailed : kExitOk;
+        }
     }
     sim::setTrace(nullptr);
     std::fflush(sensorctl::resultStream());
