@@ -960,6 +960,78 @@ const char* serveHelp()
            "                  command; Ctrl-C takes the channel down\n";
 }
 
+namespace {
+
+// Before binding: the socket options apply to the listening socket as it is made.
+void setUpServer(httplib::Server& p_objServer)
+{
+    p_objServer.set_payload_max_length(kMaxBodyBytes);
+    p_objServer.set_read_timeout(kReadTimeoutSeconds, 0);
+    // Answers go out at once instead of waiting for the client's delayed acknowledgement.
+    p_objServer.set_tcp_nodelay(true);
+    // The library's default shares the port with any other listener of the same user, so a
+    // second serve would silently take half of the requests: only a quick restart after the
+    // last one ended is allowed here.
+    p_objServer.set_socket_options([](socket_t p_nSocket) {
+        int nYes = 1;
+        setsockopt(p_nSocket, SOL_SOCKET, SO_REUSEADDR, &nYes, sizeof(nYes));
+    });
+    p_objServer.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& p_objResponse, std::exception_ptr) {
+            refuse(p_objResponse, 500, "the request failed inside the server");
+        });
+    // The library's own refusals (no route, a malformed request, a body too large) in the
+    // API's form; the API's answers already carry their reason.
+    p_objServer.set_error_handler([](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
+        if (!p_objResponse.body.empty())
+            return;
+        if (p_objResponse.status == 404)
+            refuse(p_objResponse, 404, "no such resource: " + p_objRequest.method + " " + p_objRequest.path);
+        else if (p_objResponse.status == 413)
+            refuse(p_objResponse, 413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+        else
+            refuse(p_objResponse, p_objResponse.status,
+                   "malformed request (HTTP " + std::to_string(p_objResponse.status) + ")");
+    });
+}
+
+// Binds, serves until the server is stopped; false when the address could not be bound.
+bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& p_objChannel,
+                  const ServeOptions& p_stOptions, const std::map<std::string, std::string>& p_mapPage)
+{
+    setUpServer(p_objServer);
+    int nPort = p_stOptions.nPort;
+    if (nPort == 0)
+        nPort = p_objServer.bind_to_any_port(p_stOptions.strListen);
+    else if (!p_objServer.bind_to_port(p_stOptions.strListen, nPort))
+        nPort = -1;
+    if (nPort <= 0) {
+        error("serve", "cannot listen on %s port %d (in use, or not an address of this machine)",
+              p_stOptions.strListen.c_str(), p_stOptions.nPort);
+        return false;
+    }
+    std::string strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(nPort);
+    p_objServer.set_pre_routing_handler([strHost](const httplib::Request& p_objRequest,
+                                                  httplib::Response& p_objResponse) {
+        if (hostAllowed(p_objRequest, strHost))
+            return httplib::Server::HandlerResponse::Unhandled;
+        refuse(p_objResponse, 403, "Host must be " + strHost + ": open http://" + strHost + "/");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    ServeState objState(p_objSession, p_objChannel);
+    addRoutes(p_objServer, objState, p_mapPage);
+
+    std::string strUrl = "http://" + strHost + "/";
+    progress("serving channel %d on %s (Ctrl-C stops)", p_objChannel.controller().channel(), strUrl.c_str());
+    if (p_stOptions.bOpen)
+        result("%s\n", strUrl.c_str());
+    std::fflush(resultStream());
+    p_objServer.listen_after_bind();
+    return true;
+}
+
+}  // namespace
+
 int runServe(Session& p_objSession, const ServeOptions& p_stOptions)
 {
     std::map<std::string, std::string> mapPage;
@@ -967,6 +1039,7 @@ int runServe(Session& p_objSession, const ServeOptions& p_stOptions)
         return 1;
     signal(SIGPIPE, SIG_IGN);
     httplib::Server objServer;
+    bool bServed = false;
     int nSignal = 0;
     {
         // Before the channel comes up, so that the sensor thread inherits the blocked signals.
@@ -974,54 +1047,14 @@ int runServe(Session& p_objSession, const ServeOptions& p_stOptions)
         Channel* pChannel = channelFor(p_objSession, SENSORCTL_SERVE_COMMAND);
         if (pChannel == nullptr)
             return 1;
-        ServeState objState(p_objSession, *pChannel);
-
-        int nPort = p_stOptions.nPort;
-        if (nPort == 0)
-            nPort = objServer.bind_to_any_port(p_stOptions.strListen);
-        else if (!objServer.bind_to_port(p_stOptions.strListen, nPort))
-            nPort = -1;
-        if (nPort <= 0) {
-            error("serve", "cannot listen on %s port %d (in use, or not an address of this machine)",
-                  p_stOptions.strListen.c_str(), p_stOptions.nPort);
-            return 1;
-        }
-        std::string strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(nPort);
-        objServer.set_payload_max_length(kMaxBodyBytes);
-        objServer.set_read_timeout(kReadTimeoutSeconds, 0);
-        objServer.set_pre_routing_handler([strHost](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-            if (hostAllowed(p_objRequest, strHost))
-                return httplib::Server::HandlerResponse::Unhandled;
-            refuse(p_objResponse, 403, "Host must be " + strHost + ": open http://" + strHost + "/");
-            return httplib::Server::HandlerResponse::Handled;
-        });
-        objServer.set_exception_handler([](const httplib::Request&, httplib::Response& p_objResponse, std::exception_ptr) {
-            refuse(p_objResponse, 500, "the request failed inside the server");
-        });
-        objServer.set_error_handler([](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-            if (!p_objResponse.body.empty())
-                return;
-            if (p_objResponse.status == 404)
-                refuse(p_objResponse, 404, "no such resource: " + p_objRequest.method + " " + p_objRequest.path);
-            else if (p_objResponse.status == 413)
-                refuse(p_objResponse, 413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
-            else
-                refuse(p_objResponse, p_objResponse.status, "malformed request (HTTP " + std::to_string(p_objResponse.status) + ")");
-        });
-        addRoutes(objServer, objState, mapPage);
-
-        std::string strUrl = "http://" + strHost + "/";
-        progress("serving channel %d on %s (Ctrl-C stops)", pChannel->controller().channel(), strUrl.c_str());
-        if (p_stOptions.bOpen)
-            result("%s\n", strUrl.c_str());
-        std::fflush(resultStream());
-        objServer.listen_after_bind();
+        bServed = serveChannel(objServer, p_objSession, *pChannel, p_stOptions, mapPage);
         nSignal = objStopper.signal();
     }
     p_objSession.closeChannel();
-    progress("serve: stopped%s, channel %d down", nSignal == SIGINT ? " (interrupt)" : nSignal == SIGTERM ? " (terminated)" : "",
+    progress("serve: stopped%s, channel %d down",
+             nSignal == SIGINT ? " (interrupt)" : nSignal == SIGTERM ? " (terminated)" : "",
              p_objSession.options().nChannel);
-    return nSignal != 0 ? 0 : 1;
+    return bServed && nSignal != 0 ? 0 : 1;
 }
 
 }  // namespace sensorctl
