@@ -32,7 +32,23 @@ stage_sanitizers() {
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         build_and_test "$top/build-sanitize" -DSENSOR_SANITIZE=ON
 }
-STAGES="suite sanitizers"
+# The page of `sensorctl serve` in headless Chromium. Skips (and says so) only where no browser
+# can be installed; about 10 s.
+stage_browser() {
+    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        cmake --build "$top/build" -j "$jobs" --target sensorctl || return 1
+    if ! sh "$top/scripts/setup-browser.sh"; then
+        echo "SKIPPED: browser: Chromium, chromium-driver or python3-selenium cannot be installed here"
+        return 0
+    fi
+    tool="$top/build/tools/sensorctl"
+    [ -x "$tool" ] || tool="$top/build/sensorctl"
+    /usr/bin/python3 "$top/tests/browser/serve_browser_test.py" "$tool"
+    rc=$?
+    [ "$rc" -eq 77 ] && return 0
+    return "$rc"
+}
+STAGES="suite sanitizers browser"
 
 passed=0; failed=0; failed_stages=""
 for name in $STAGES; do
@@ -42,7 +58,7 @@ for name in $STAGES; do
     if "stage_$name" >"$log" 2>&1; then ok=1; else ok=0; fi
     took=$(( $(date +%s) - start ))
     # CTest's summary and the names of failed tests, not the whole build output.
-    grep -E '^[0-9]+% tests passed|^The following tests FAILED|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess)' "$log"
+    grep -E '^SKIPPED|^[0-9]+% tests passed|^The following tests FAILED|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess)' "$log"
     if [ "$ok" -eq 1 ]; then
         passed=$((passed + 1))
         printf '%s: passed in %ss\n' "$name" "$took"
