@@ -237,8 +237,11 @@ def run_camera(args, scratch, camera, channel, full):
                 wait_for(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#blocks tbody tr"), "merge view drawn")
                 screenshot(driver, args, "serve-%s-merge.png" % camera)
         elif args.screenshots:
-            # The second tab: the first holds the scheme controls every camera shares.
-            driver.find_elements(By.CSS_SELECTOR, "#tabs button")[1].click()
+            # The tab with the most controls shows the most of the camera; the first tab holds
+            # the scheme controls every camera shares.
+            _, style = server.request("GET", "/api/style")
+            busiest = max(style["tabs"][1:], key=lambda tab: len(tab["controls"]))
+            driver.find_element(By.CSS_SELECTOR, '#tabs button[data-tab-key="%s"]' % busiest["key"]).click()
             screenshot(driver, args, "serve-%s.png" % camera)
     finally:
         driver.quit()
