@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
 #include "interfaces/SySystem.h"
 #include "config/sensor.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
@@ -21,18 +23,11 @@ namespace {
 const int kSchemeModeByTime = 1;
 const int kSchemeModeByDN = 2;
 
-// The scheme of an LPR camera that starts with plate-reading values instead of the factory's.
+// The scheme of an LPR camera that starts with plate-reading values (the catalogue's LPR
+// defaults) instead of the factory's.
 const u32 kLprScheme = 1;
-const KeyVal kLprSchemeValues[] = {
-    {KEY_DN_MODE, 0},
-    {KEY_MAX_SHUTTER, 18},
-    {KEY_MIN_SHUTTER, 20},
-    {KEY_METER_AREA, 1},
-    {KEY_IR_MODE, 2},
-    {KEY_IR_MANUAL_STRG_NEAR, 40},
-};
 
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
 // Seconds the removal of parameter files may take.
@@ -119,11 +114,10 @@ void ISensorController::removeSchemeFiles()
     // that removes other files.
     std::string strCmd = "rm -rf " + sensorShellRoot();
     if (m_bThermal) {
-        strCmd += "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+        strCmd += SENSOR_THERMAL_PARAM_FILES_PATTERN;
     } else {
         char szFiles[kPathLen];
-        std::snprintf(szFiles, sizeof(szFiles), "/mnt/mtd/code/config*/sensor%d_[0-3].cfg",
-                      m_nCameraID);
+        std::snprintf(szFiles, sizeof(szFiles), SENSOR_PARAM_FILES_PATTERN, m_nCameraID);
         strCmd += szFiles;
     }
     sy_system(strCmd.c_str(), kRemoveTimeoutSeconds);
@@ -190,8 +184,14 @@ void ISensorController::prepareSchemeFile(u32 p_nScheme)
             setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
         } else if (m_bLprMode && p_nScheme == kLprScheme) {
             std::memcpy(m_pstKeyValCopy, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-            for (const KeyVal& stValue : kLprSchemeValues)
-                setFirstRow(m_pstKeyValCopy, m_nKeyValSum, stValue);
+            u32 nCatalogueRows = 0;
+            const SensorKeyInfo* pCatalogue = sensorKeyCatalogue(nCatalogueRows);
+            for (u32 i = 0; i < nCatalogueRows; ++i) {
+                if (pCatalogue[i].bHasLprDefault) {
+                    KeyVal stValue = {pCatalogue[i].nKey, pCatalogue[i].nLprDefault};
+                    setFirstRow(m_pstKeyValCopy, m_nKeyValSum, stValue);
+                }
+            }
             pSource = m_pstKeyValCopy;
         }
         keyValToFile(szTmp, pSource, m_nKeyValSum);

@@ -4,11 +4,9 @@
 #include <string>
 
 #include "interfaces/SensorTypes.h"
+// The parameter-file names its functions form.
+#include "diag/SensorPaths.h"
 
-// Camera paths of the parameter files; formatted with the channel and scheme, then rooted.
-#define SENSOR_PARAM_FILE "/mnt/mtd/code/config_file/sensor%d_%d.cfg"
-#define SENSOR_THERMAL_PARAM_FILE "/mnt/mtd/code/config_file/sensor-thermal%d.cfg"
-#define SENSOR_VERSION_FILE "/mnt/mtd/code/config_file/snsversion.cfg"
 
 // The rooted parameter file of a scheme: thermal channels share theirs, the channel number
 // does not appear in the name.
