@@ -50,20 +50,19 @@ enum SensorColour {
 };
 
 // Report engines behind the macros below; call the macros, not these.
-SENSOR_API void sensorReportAssert(const char* file, const char* function, int line,
-                                   const char* check, const char* signature,
-                                   const char* detailFormat, ...)
+void sensorReportAssert(const char* file, const char* function, int line, const char* check,
+                        const char* signature, const char* detailFormat, ...)
     __attribute__((format(printf, 6, 7)));
 // The same for a check without detail: its detail block is empty.
-SENSOR_API void sensorReportAssert(const char* file, const char* function, int line,
-                                   const char* check, const char* signature);
-SENSOR_API void sensorReport(SensorReportKind kind, int colour, const char* file,
-                             const char* function, int line, const char* format, ...)
+void sensorReportAssert(const char* file, const char* function, int line, const char* check,
+                        const char* signature);
+void sensorReport(SensorReportKind kind, int colour, const char* file, const char* function,
+                  int line, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
-SENSOR_API void sensorReportNotice(const char* file, const char* function, int line,
-                                   const char* format, ...) __attribute__((format(printf, 4, 5)));
+void sensorReportNotice(const char* file, const char* function, int line, const char* format,
+                        ...) __attribute__((format(printf, 4, 5)));
 // A bare coloured line without header or log entry, shown when the level is above minLevel.
-SENSOR_API void sensorColourLine(int minLevel, int colour, const char* format, ...)
+void sensorColourLine(int minLevel, int colour, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Evaluates the check into bRet; on failure reports it (with an optional printf-style detail)

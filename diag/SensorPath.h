@@ -6,8 +6,8 @@
 #include "interfaces/SensorTypes.h"
 
 // The camera path prefixed by $SENSOR_ROOT (unset or empty: the path as it stands).
-SENSOR_API std::string sensorPath(const std::string& cameraPath);
+std::string sensorPath(const std::string& cameraPath);
 
 // The root as a shell word that the shell takes literally ('' quoted), or an empty text when
 // there is no root; put it directly before a camera path in a command.
-SENSOR_API std::string sensorShellRoot();
+std::string sensorShellRoot();

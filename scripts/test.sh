@@ -32,6 +32,10 @@ stage_sanitizers() {
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         build_and_test "$top/build-sanitize" -DSENSOR_SANITIZE=ON
 }
+# The 32-bit ARM target: one cross build, the whole suite under qemu-user.
+stage_arm() {
+    sh "$top/scripts/test-arm.sh"
+}
 # The page of `sensorctl serve` in headless Chromium. Skips (and says so) only where no browser
 # can be installed; about 10 s.
 stage_browser() {
@@ -41,14 +45,12 @@ stage_browser() {
         echo "SKIPPED: browser: Chromium, chromium-driver or python3-selenium cannot be installed here"
         return 0
     fi
-    tool="$top/build/tools/sensorctl"
-    [ -x "$tool" ] || tool="$top/build/sensorctl"
-    /usr/bin/python3 "$top/tests/browser/serve_browser_test.py" "$tool"
+    /usr/bin/python3 "$top/tests/browser/serve_browser_test.py" "$top/build/tools/sensorctl"
     rc=$?
     [ "$rc" -eq 77 ] && return 0
     return "$rc"
 }
-STAGES="suite sanitizers browser"
+STAGES="suite sanitizers arm browser"
 
 passed=0; failed=0; failed_stages=""
 for name in $STAGES; do

@@ -13,12 +13,41 @@
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
 
+// The build gives every target 64-bit file offsets: on a 32-bit board a 32-bit off_t would cut
+// lengths past 2 GiB and make stat and open fail on such files.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // Bytes of the version file: one unsigned 32-bit little-endian number.
 const INT64 kVersionFileLen = 4;
 // Room for a formatted parameter-file name: the directory, two numbers and the suffix.
 const size_t kParamFileNameLen = 128;
+
+// The host's file object with what the host framework does not offer: whether the last open
+// succeeded. Nothing else changes, so every call still reaches OVFile as it stands.
+class TrackedFile {
+public:
+    int open(const char* path, int mode = OVFile::modeRead)
+    {
+        int nOpened = m_objFile.open(path, mode);
+        m_bOpen = nOpened != 0;
+        return nOpened;
+    }
+    int read(void* buffer, int length) { return m_objFile.read(buffer, length); }
+    int write(const void* buffer, int length) { return m_objFile.write(buffer, length); }
+    INT64 getLength() { return m_objFile.getLength(); }
+    void close()
+    {
+        m_objFile.close();
+        m_bOpen = false;
+    }
+    bool isOpen() const { return m_bOpen; }
+
+private:
+    OVFile m_objFile;
+    bool m_bOpen = false;
+};
 
 // Every write goes to a sibling of the target first and replaces the target only once the
 // whole content reached the device, so a power cut or a full flash never leaves a
@@ -110,7 +139,7 @@ private:
         }
     }
 
-    OVFile m_objFile;
+    TrackedFile m_objFile;
     std::string m_strTarget;
     std::string m_strTemp;
     bool m_bComplete = true;
@@ -153,7 +182,7 @@ std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal)
 
 INT64 getFileLen(const char* file_name)
 {
-    OVFile file;
+    TrackedFile file;
     SENSOR_ASSERT(file.open(file_name), "file_name(%s)", file_name);
     // Callers size a buffer of the length plus one; a file that cannot be opened has none.
     return file.isOpen() ? file.getLength() : 0;
@@ -193,7 +222,7 @@ int saveToFile(char* file_name, char* data, INT64 file_len)
 
 int keyValFromFile(char* file_name, KeyVal* table, u32 p_nKeyValNum)
 {
-    OVFile file;
+    TrackedFile file;
     SENSOR_ASSERT(file.open(file_name), "file_name(%s)\n", file_name);
     bool bOpened = file.isOpen();
     // A failed read (-1) becomes a count that matches no table size.

@@ -10,7 +10,7 @@
 
 // The rooted parameter file of a scheme: thermal channels share theirs, the channel number
 // does not appear in the name.
-SENSOR_API std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal);
+std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal);
 
 SENSOR_API INT64 getFileLen(const char* file_name);
 SENSOR_API int loadFromFile(const char* file_name, char* data, INT64 file_len);

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
+#include "diag/SensorPaths.h"
+#include "sim/SimIa.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
-#include "storage/SensorFile.h"
-#include "sim/SimIa.h"
 
 namespace sensorctl {
 
@@ -38,7 +38,7 @@ bool Channel::up(int p_nChannel, bool p_bTrace, bool p_bNight)
     if (!readChannelConfiguration(p_nChannel, objMachine, objModule))
         return false;
     if (p_bTrace)
-        m_objVideo.setTrace(resultStream());
+        m_objVideo.setTrace(traceStream());
     m_objController.setChannelID(p_nChannel);
     m_objController.setVideoStreamModule(&m_objVideo);
     // The image-algorithm library counts channels from 0.
@@ -51,7 +51,8 @@ bool Channel::up(int p_nChannel, bool p_bTrace, bool p_bNight)
         return false;
     }
     m_bUp = true;
-    progress("channel %d up, scheme %d", m_objController.channel(), m_objController.currentScheme());
+    progress("channel %d up, scheme %d", m_objController.channel(),
+             m_objController.currentScheme());
     return true;
 }
 
@@ -65,11 +66,13 @@ void Channel::down()
 
 std::string Channel::schemeFile(int p_nScheme)
 {
+    // The camera's own path, as a field engineer finds it on the camera; sensorPath() roots it.
     char szPath[128];
     if (m_objController.thermal())
         std::snprintf(szPath, sizeof(szPath), SENSOR_THERMAL_PARAM_FILE, p_nScheme);
     else
-        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(), p_nScheme);
+        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(),
+                      p_nScheme);
     return szPath;
 }
 

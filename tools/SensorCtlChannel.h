@@ -27,6 +27,8 @@ public:
     // One pass of the sensor thread's body on the caller's thread, under the host lock, so
     // that it decides with what the caller has just changed.
     void runPass();
+    // The sensor thread: the day command stops it and runs the passes itself, one a second.
+    GThread* sensorThreadObject() const { return m_pSensorThread; }
 };
 
 class Channel {
@@ -42,7 +44,7 @@ public:
 
     ToolController& controller() { return m_objController; }
     SimVideoStreamModule& videoModule() { return m_objVideo; }
-    // The camera path of a user scheme's parameter file.
+    // The camera path of a user scheme's parameter file (not rooted).
     std::string schemeFile(int p_nScheme);
 
 private:

@@ -1,102 +1,69 @@
-// Key names and traits for sensorctl, built once from the key-command map.
+// Key names and traits for sensorctl, read from the library's key catalogue (no controller).
 #include "tools/SensorCtlKeys.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <map>
 
-#include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
 #include "tools/SensorCtlArgs.h"
 
 namespace sensorctl {
 
 namespace {
 
-const char* const kKeyPrefix = "KEY_";
+// The handler column of a row without handler, as the map's function field names it.
 const char* const kNoHandler = "NULL";
-const char* const kHandlerPrefix = "&ISensorController::";
 
 std::string lowerCase(std::string p_strText)
 {
-    std::transform(p_strText.begin(), p_strText.end(), p_strText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& chText : p_strText)
+        chText = static_cast<char>(std::tolower(static_cast<unsigned char>(chText)));
     return p_strText;
 }
 
-std::string shortNameOf(const std::string& p_strName)
+std::vector<KeyEntry> readCatalogue()
 {
-    std::string strPrefix = kKeyPrefix;
-    std::string strShort = p_strName.compare(0, strPrefix.size(), strPrefix) == 0
-                               ? p_strName.substr(strPrefix.size())
-                               : p_strName;
-    return lowerCase(strShort);
+    u32 nCount = 0;
+    const SensorKeyInfo* pRows = sensorKeyCatalogue(nCount);
+    std::vector<KeyEntry> vecEntries;
+    for (u32 i = 0; pRows != nullptr && i < nCount; ++i) {
+        const SensorKeyInfo& stRow = pRows[i];
+        KeyEntry stEntry;
+        stEntry.nKey = stRow.nKey;
+        stEntry.strName = stRow.szName != nullptr ? stRow.szName : "";
+        stEntry.strShort = sensorKeyShortName(stRow);
+        stEntry.nIaCmd = stRow.nIaCmd;
+        stEntry.strHandler = stRow.szHandler != nullptr ? stRow.szHandler : kNoHandler;
+        stEntry.bInMap = stRow.bInMap;
+        stEntry.bStoredOnly =
+            stRow.pHandler == nullptr || sensorKeyHas(&stRow, SENSOR_KEY_STORED_ONLY);
+        stEntry.strDescription = stRow.szDescription != nullptr ? stRow.szDescription : "";
+        vecEntries.push_back(stEntry);
+    }
+    return vecEntries;
 }
 
-// Reads the rows out of the controller's own map, so that no second copy of it can drift.
-class KeyCmdRows : public ISensorController {
-public:
-    KeyCmdRows()
-    {
-        buildKeyCmdMap();
-        for (u32 i = 0; m_pKeyCmdMap != nullptr && i < m_nKeyCmdSum; ++i) {
-            const keycmd& stRow = m_pKeyCmdMap[i];
-            KeyEntry stEntry;
-            stEntry.nKey = stRow.nKey;
-            stEntry.strName = std::string(stRow.szKey, strnlen(stRow.szKey, KEYCMD_KEY_LEN));
-            stEntry.strShort = shortNameOf(stEntry.strName);
-            stEntry.nIaCmd = stRow.nIaCmd;
-            std::string strFunc(stRow.szFunc, strnlen(stRow.szFunc, KEYCMD_FUNC_LEN));
-            std::string strPrefix = kHandlerPrefix;
-            stEntry.strHandler = strFunc.compare(0, strPrefix.size(), strPrefix) == 0
-                                     ? strFunc.substr(strPrefix.size())
-                                     : strFunc;
-            stEntry.bInMap = true;
-            stEntry.bStoredOnly = stRow.pHandler == nullptr;
-            if (stEntry.strHandler.empty())
-                stEntry.strHandler = kNoHandler;
-            m_vecEntries.push_back(stEntry);
-        }
-    }
-    std::vector<KeyEntry> m_vecEntries;
-};
-
-struct KeyIndex {
-    std::vector<KeyEntry> vecEntries;
-    std::map<u32, size_t> mapByKey;
-    std::map<std::string, size_t> mapByName;  // lower-case map names and short names
-
-    KeyIndex()
-    {
-        KeyCmdRows objRows;
-        vecEntries = objRows.m_vecEntries;
-        for (size_t i = 0; i < vecEntries.size(); ++i) {
-            // The first row of a key is the one the controller finds.
-            mapByKey.emplace(vecEntries[i].nKey, i);
-            mapByName.emplace(lowerCase(vecEntries[i].strName), i);
-            mapByName.emplace(vecEntries[i].strShort, i);
-        }
-    }
-};
-
-const KeyIndex& keyIndex()
+const std::vector<KeyEntry>& entries()
 {
-    static const KeyIndex s_objIndex;
-    return s_objIndex;
+    static const std::vector<KeyEntry> s_vecEntries = readCatalogue();
+    return s_vecEntries;
 }
 
 }  // namespace
 
 const std::vector<KeyEntry>& keyEntries()
 {
-    return keyIndex().vecEntries;
+    return entries();
 }
 
 const KeyEntry* findKey(u32 p_nKey)
 {
-    const KeyIndex& objIndex = keyIndex();
-    auto found = objIndex.mapByKey.find(p_nKey);
-    return found != objIndex.mapByKey.end() ? &objIndex.vecEntries[found->second] : nullptr;
+    const SensorKeyInfo* pInfo = findSensorKeyInfo(p_nKey);
+    if (pInfo == nullptr)
+        return nullptr;
+    u32 nCount = 0;
+    const SensorKeyInfo* pRows = sensorKeyCatalogue(nCount);
+    size_t nIndex = static_cast<size_t>(pInfo - pRows);
+    return nIndex < entries().size() ? &entries()[nIndex] : nullptr;
 }
 
 bool resolveKey(const std::string& p_strWord, u32& p_nKey)
@@ -108,12 +75,15 @@ bool resolveKey(const std::string& p_strWord, u32& p_nKey)
         p_nKey = static_cast<u32>(nNumber);
         return true;
     }
-    const KeyIndex& objIndex = keyIndex();
-    auto found = objIndex.mapByName.find(lowerCase(p_strWord));
-    if (found == objIndex.mapByName.end())
-        return false;
-    p_nKey = objIndex.vecEntries[found->second].nKey;
-    return true;
+    // Names in any case: a field engineer types "Brightness" as readily as "brightness".
+    std::string strWord = lowerCase(p_strWord);
+    for (const KeyEntry& stEntry : entries()) {
+        if (strWord == stEntry.strShort || strWord == lowerCase(stEntry.strName)) {
+            p_nKey = stEntry.nKey;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string keyName(u32 p_nKey)

@@ -20,7 +20,8 @@ struct KeyEntry {
     std::string strDescription;
 };
 
-// Every key in catalogue order (the map's rows first, in map order).
+// Every key in catalogue order (the map's rows first, in map order, then the keys kept in the
+// tables only).
 const std::vector<KeyEntry>& keyEntries();
 // The entry of a key; nullptr for a key nobody knows.
 const KeyEntry* findKey(u32 p_nKey);

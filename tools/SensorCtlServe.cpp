@@ -2,13 +2,16 @@
 #include "tools/SensorCtlServe.h"
 
 #include <arpa/inet.h>
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,15 +31,12 @@
 #include "sim/SimIa.h"
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlChannel.h"
+#include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
 #include "tools/SensorCtlValueCheck.h"
-
-#ifndef SENSORCTL_WEB_DIR
-#error "the build passes the folder of the page's files in SENSORCTL_WEB_DIR"
-#endif
 
 using nlohmann::json;
 
@@ -65,6 +65,8 @@ const int kFirstScheduleError = 505;
 const char* const kOptionNames[] = {"set", "get", "range", "correct", "status"};
 const char* const kJson = "application/json";
 
+// The page's folder beside the samples (share/sensorctl/web).
+const char* const kWebSubdir = "/web/";
 // The page's files: fixed names, read once at start, so that no request reaches the file system.
 struct PageFile {
     const char* szUrl;
@@ -319,6 +321,26 @@ bool readWholeFile(const std::string& p_strPath, std::string& p_strText)
     return true;
 }
 
+// True when the parameter file holds exactly the table: the library's writer reports a failure
+// only in its error log, so the file is read back.
+bool fileHoldsTable(const std::string& p_strPath, const KeyVal* p_pTable, u32 p_nRows)
+{
+    std::string strBytes;
+    if (p_pTable == nullptr || !readWholeFile(p_strPath, strBytes) || strBytes.size() != p_nRows * sizeof(KeyVal))
+        return false;
+    for (u32 i = 0; i < p_nRows; ++i) {
+        u32 anWords[2] = {p_pTable[i].key, static_cast<u32>(p_pTable[i].value)};
+        for (int nWord = 0; nWord < 2; ++nWord) {
+            for (int nByte = 0; nByte < 4; ++nByte) {
+                unsigned char chWant = static_cast<unsigned char>(anWords[nWord] >> (8 * nByte));
+                if (static_cast<unsigned char>(strBytes[i * 8 + nWord * 4 + nByte]) != chWant)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::string formatIaCall(const SimIaCall& p_stCall)
 {
     bool bNamed = p_stCall.opt >= 0 &&
@@ -530,7 +552,7 @@ public:
         std::string strFile = m_objChannel.schemeFile(nScheme);
         objAnswer["file"] = strFile;
         objAnswer["records"] = controller().rows();
-        if (!fileHoldsRecords(sensorPath(strFile), controller().table(nScheme), controller().rows())) {
+        if (!fileHoldsTable(sensorPath(strFile), controller().table(nScheme), controller().rows())) {
             objAnswer["written"] = false;
             objAnswer["error"] = "scheme " + std::to_string(nScheme) + " was not written to " + strFile + " (see the error log)";
             reply(p_objResponse, 500, objAnswer);
@@ -772,8 +794,13 @@ private:
 
 bool loadPage(std::map<std::string, std::string>& p_mapPage)
 {
+    std::string strData = sampleDataDirectory();
+    if (strData.empty()) {
+        error("serve", "no page files: none of %s holds sensorctl's data", sampleSearchText().c_str());
+        return false;
+    }
     for (const PageFile& stFile : kPageFiles) {
-        std::string strPath = std::string(SENSORCTL_WEB_DIR) + "/" + stFile.szFile;
+        std::string strPath = strData + kWebSubdir + stFile.szFile;
         if (!readWholeFile(strPath, p_mapPage[stFile.szUrl])) {
             error("serve", "cannot read the page file %s", strPath.c_str());
             return false;
@@ -854,35 +881,54 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState, const std::
     }
 }
 
-// Stops the server at SIGINT or SIGTERM. The signals are blocked in every thread, so they wait
-// here instead of ending the process with the channel up.
+// Write end of the pipe the signal handler wakes the stopping thread through.
+int g_nStopPipe = -1;
+
+void onStopSignal(int p_nSignal)
+{
+    char chSignal = static_cast<char>(p_nSignal);
+    // Only what is async-signal-safe: one byte into the pipe.
+    ssize_t nWritten = write(g_nStopPipe, &chSignal, 1);
+    (void)nWritten;
+}
+
+// Stops the server at SIGINT or SIGTERM, whichever thread receives them (the library's sensor
+// thread was started before the server), and gives the earlier handlers back at the end.
 class SignalStopper {
 public:
     explicit SignalStopper(httplib::Server& p_objServer) : m_objServer(p_objServer)
     {
-        sigemptyset(&m_stSignals);
-        sigaddset(&m_stSignals, SIGINT);
-        sigaddset(&m_stSignals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &m_stSignals, &m_stOldMask);
+        if (pipe2(m_anPipe, O_CLOEXEC) != 0)
+            return;
+        g_nStopPipe = m_anPipe[1];
+        struct sigaction stAction;
+        std::memset(&stAction, 0, sizeof(stAction));
+        stAction.sa_handler = onStopSignal;
+        sigemptyset(&stAction.sa_mask);
+        sigaction(SIGINT, &stAction, &m_stOldInt);
+        sigaction(SIGTERM, &stAction, &m_stOldTerm);
         m_objThread = std::thread([this] { waitForSignal(); });
     }
 
     ~SignalStopper()
     {
+        if (!m_objThread.joinable())
+            return;
         {
             std::lock_guard<std::mutex> objLock(m_objMutex);
             m_bListenEnded = true;
         }
         m_objEnded.notify_all();
-        // Wakes the waiting thread when the server ended without a signal.
-        if (m_nSignal == 0)
-            pthread_kill(m_objThread.native_handle(), SIGTERM);
+        // A zero byte wakes the thread when the server ended without a signal.
+        char chWake = 0;
+        ssize_t nWritten = write(m_anPipe[1], &chWake, 1);
+        (void)nWritten;
         m_objThread.join();
-        // A signal that arrived meanwhile must not end the process now that it is unblocked.
-        struct timespec stNoWait = {0, 0};
-        while (sigtimedwait(&m_stSignals, nullptr, &stNoWait) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &m_stOldMask, nullptr);
+        sigaction(SIGINT, &m_stOldInt, nullptr);
+        sigaction(SIGTERM, &m_stOldTerm, nullptr);
+        g_nStopPipe = -1;
+        close(m_anPipe[0]);
+        close(m_anPipe[1]);
     }
 
     int signal() const { return m_nSignal; }
@@ -890,12 +936,13 @@ public:
 private:
     void waitForSignal()
     {
-        int nSignal = 0;
-        sigwait(&m_stSignals, &nSignal);
+        char chSignal = 0;
+        while (read(m_anPipe[0], &chSignal, 1) < 0 && errno == EINTR) {
+        }
         std::unique_lock<std::mutex> objLock(m_objMutex);
-        if (m_bListenEnded)
+        if (chSignal == 0 || m_bListenEnded)
             return;
-        m_nSignal = nSignal;
+        m_nSignal = chSignal;
         // A server that is not listening yet ignores stop; try again until it ends.
         do {
             m_objServer.stop();
@@ -903,8 +950,9 @@ private:
     }
 
     httplib::Server& m_objServer;
-    sigset_t m_stSignals;
-    sigset_t m_stOldMask;
+    int m_anPipe[2] = {-1, -1};
+    struct sigaction m_stOldInt;
+    struct sigaction m_stOldTerm;
     std::thread m_objThread;
     std::mutex m_objMutex;
     std::condition_variable m_objEnded;
@@ -913,52 +961,6 @@ private:
 };
 
 }  // namespace
-
-bool isServeCommand(const std::vector<std::string>& p_vecWords)
-{
-    return !p_vecWords.empty() && p_vecWords[0] == SENSORCTL_SERVE_COMMAND;
-}
-
-bool readServeOptions(const std::vector<std::string>& p_vecWords, ServeOptions& p_stOptions)
-{
-    for (size_t i = 1; i < p_vecWords.size(); ++i) {
-        const std::string& strWord = p_vecWords[i];
-        bool bHasValue = i + 1 < p_vecWords.size();
-        if (strWord == "--open") {
-            p_stOptions.bOpen = true;
-        } else if (strWord == "--port") {
-            if (!bHasValue || !readInt(p_vecWords[i + 1], p_stOptions.nPort) || p_stOptions.nPort < 0 ||
-                p_stOptions.nPort > 65535) {
-                error("serve", "bad --port '%s': expected a port from 0 to 65535 (0: any free port)",
-                      bHasValue ? p_vecWords[i + 1].c_str() : "");
-                return false;
-            }
-            ++i;
-        } else if (strWord == "--listen") {
-            struct in_addr stV4;
-            struct in6_addr stV6;
-            if (!bHasValue || (inet_pton(AF_INET, p_vecWords[i + 1].c_str(), &stV4) != 1 &&
-                               inet_pton(AF_INET6, p_vecWords[i + 1].c_str(), &stV6) != 1)) {
-                error("serve", "bad --listen '%s': expected a numeric IPv4 or IPv6 address",
-                      bHasValue ? p_vecWords[i + 1].c_str() : "");
-                return false;
-            }
-            p_stOptions.strListen = p_vecWords[++i];
-        } else {
-            error("serve", "unknown word '%s' (usage: serve [--port N] [--listen ADDR] [--open])", strWord.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-const char* serveHelp()
-{
-    return "  serve [--port N] [--listen ADDR] [--open]\n"
-           "                  the image-settings page and its JSON API on http://127.0.0.1:8765/\n"
-           "                  (--port 0: any free port; --open prints the URL); must be the only\n"
-           "                  command; Ctrl-C takes the channel down\n";
-}
 
 namespace {
 
@@ -1032,29 +1034,37 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
 
 }  // namespace
 
-int runServe(Session& p_objSession, const ServeOptions& p_stOptions)
+int runServe(Session& p_objSession, Channel& p_objChannel, const ServeOptions& p_stOptions)
 {
     std::map<std::string, std::string> mapPage;
     if (!loadPage(mapPage))
         return 1;
-    signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     httplib::Server objServer;
     bool bServed = false;
     int nSignal = 0;
     {
-        // Before the channel comes up, so that the sensor thread inherits the blocked signals.
         SignalStopper objStopper(objServer);
-        Channel* pChannel = channelFor(p_objSession, SENSORCTL_SERVE_COMMAND);
-        if (pChannel == nullptr)
-            return 1;
-        bServed = serveChannel(objServer, p_objSession, *pChannel, p_stOptions, mapPage);
+        bServed = serveChannel(objServer, p_objSession, p_objChannel, p_stOptions, mapPage);
         nSignal = objStopper.signal();
     }
+    int nChannel = p_objChannel.controller().channel();
     p_objSession.closeChannel();
     progress("serve: stopped%s, channel %d down",
-             nSignal == SIGINT ? " (interrupt)" : nSignal == SIGTERM ? " (terminated)" : "",
-             p_objSession.options().nChannel);
+             nSignal == SIGINT ? " (interrupt)" : nSignal == SIGTERM ? " (terminated)" : "", nChannel);
     return bServed && nSignal != 0 ? 0 : 1;
+}
+
+Outcome cmdServe(Session& p_objSession, Channel& p_objChannel, const Invocation&)
+{
+    const Options& stGiven = p_objSession.options();
+    ServeOptions stOptions;
+    if (stGiven.nPort >= 0)
+        stOptions.nPort = stGiven.nPort;
+    if (!stGiven.strListen.empty())
+        stOptions.strListen = stGiven.strListen;
+    stOptions.bOpen = stGiven.bOpen;
+    return runServe(p_objSession, p_objChannel, stOptions) == 0 ? Outcome::Ok : Outcome::Failed;
 }
 
 }  // namespace sensorctl

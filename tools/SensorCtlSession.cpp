@@ -45,10 +45,13 @@ Channel* Session::channel()
         m_bChannelFailed = true;
         return nullptr;
     }
-    if (!m_vecStartupReports.empty())
-        progress("channel %d start-up gave %zu library report%s ('status' lists them)",
-                 m_stOptions.nChannel, m_vecStartupReports.size(),
-                 m_vecStartupReports.size() == 1 ? "" : "s");
+    // A fresh camera comes up without any; each one is named here once, even under --quiet,
+    // and fails the run. status lists them again.
+    for (const LibraryReport& stReport : m_vecStartupReports) {
+        error("start-up", "channel %d: the library reported a failed check: %s (%s)",
+              m_stOptions.nChannel, stReport.strCheck.c_str(), stReport.strWhere.c_str());
+        noteFailure();
+    }
     m_pChannel = std::move(pChannel);
     ++m_nChannelEpoch;
     m_bStyleRead = false;
@@ -78,8 +81,8 @@ void Session::tickClock()
     if (m_nClockSeconds < 0)
         return;
     m_nClockSeconds = (m_nClockSeconds + 1) % kSecondsPerDay;
-    hosttest::setClock(static_cast<int>(m_nClockSeconds / kSecondsPerHour),
-                       static_cast<int>(m_nClockSeconds / kSecondsPerMinute % 60));
+    // To the second: the simulated sensor counts its day/night delays and lens moves on it.
+    hosttest::setClockSeconds(static_cast<int>(m_nClockSeconds));
 }
 
 }  // namespace sensorctl

@@ -40,8 +40,8 @@ public:
     // The channel's style changed (reset): the next style() reads it again.
     void forgetStyle() { m_bStyleRead = false; }
 
-    // What the library reported while the channel came up: a fresh camera gives some of these
-    // every time, so they are shown by status instead of failing the first command.
+    // What the library reported while the channel came up (a fresh camera gives none). Each
+    // is named once when the channel comes up and fails the run; status lists them again.
     const std::vector<LibraryReport>& startupReports() const { return m_vecStartupReports; }
 
     // Time of day of the simulated clock, seconds since midnight; -1: the real clock.
@@ -49,8 +49,12 @@ public:
     // Moves the simulated clock on by one second (no effect on the real clock).
     void tickClock();
 
+    // A command failed on the way (exit 1) or refused what it was given before sending
+    // anything (exit 2).
     void noteFailure() { m_bFailed = true; }
     bool failed() const { return m_bFailed; }
+    void noteRefusal() { m_bRefused = true; }
+    bool refused() const { return m_bRefused; }
 
 private:
     Options m_stOptions;
@@ -63,6 +67,7 @@ private:
     std::vector<LibraryReport> m_vecStartupReports;
     long m_nClockSeconds;
     bool m_bFailed = false;
+    bool m_bRefused = false;
 };
 
 }  // namespace sensorctl

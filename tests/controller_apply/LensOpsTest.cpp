@@ -203,12 +203,13 @@ TEST_F(ApplyTest, IrisPositionIsClampedAfterExposureModeThree)
         int nValue;
         int nSent;
     };
+    // Above the iris's travel the library sends 2^20, which the sensor refuses.
     const Case cases[] = {{100, 256},     {255, 256},   {256, 256},          {1024, 1024},
                           {25600, 25600}, {25601, 1048576}, {30000, 1048576}, {-5, 256}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.nValue);
         sim::clearCalls();
-        EXPECT_TRUE(m_pCtl->setIrisValue(k.nValue));
+        EXPECT_EQ(k.nSent <= 25600, m_pCtl->setIrisValue(k.nValue));
         EXPECT_EQ((std::vector<Sent>{{16, kSet, 3}, {82, kSet, k.nSent}}), sent());
     }
     sim::clearCalls();

@@ -43,7 +43,8 @@ public:
     explicit ServeProcess(const std::string& p_strScratch, const std::vector<std::string>& p_vecExtra = {})
         : m_strErr(p_strScratch + "/serve-" + std::to_string(s_nStarted++) + ".err")
     {
-        std::vector<std::string> vecArgs = {SENSORCTL_PATH, "--quiet", "serve", "--port", "0", "--open"};
+        // --keep: the scratch copy stays for the test to read its files after the stop.
+        std::vector<std::string> vecArgs = {SENSORCTL_PATH, "--quiet", "--keep", "serve", "--port", "0", "--open"};
         vecArgs.insert(vecArgs.end(), p_vecExtra.begin(), p_vecExtra.end());
         int anPipe[2];
         if (pipe(anPipe) != 0)
@@ -581,11 +582,13 @@ TEST(ServeOptionsTest, BadOptionsAndTakenPortsAreRefused)
         const char* szError;
     };
     const Case astCases[] = {
-        {{"--port", "70000"}, 2, "bad --port '70000'"},
-        {{"--port"}, 2, "bad --port ''"},
-        {{"--listen", "example.com"}, 2, "bad --listen 'example.com'"},
-        {{"--bogus"}, 2, "unknown word '--bogus'"},
-        {{"status"}, 2, "unknown word 'status'"},
+        {{"--port", "70000"}, 2, "bad port '70000'"},
+        {{"--port", "-1"}, 2, "bad port '-1'"},
+        {{"--port"}, 2, "--port: missing value"},
+        {{"--listen"}, 2, "--listen: missing value"},
+        {{"--listen", "256.1.1.1"}, 2, "bad address '256.1.1.1'"},
+        {{"--listen", "example.com"}, 2, "bad address 'example.com'"},
+        {{"--bogus"}, 2, "--bogus: unknown option"},
     };
     for (const Case& stCase : astCases) {
         ServeProcess objServe(objScratch.root(), stCase.vecExtra);
