@@ -12,6 +12,7 @@
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
 #include "tools/SensorCtlStyle.h"
@@ -320,6 +321,10 @@ Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p
         return Outcome::Failed;
     }
     document()["pairs"] = pairsJson(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+    // The library answers 0 after a check it reported failed: then it is no "ok" (the runner
+    // names the reports and fails the command).
+    if (libraryReportsPending())
+        return Outcome::Failed;
     result("set %s: ok\n", strText.c_str());
     return Outcome::Ok;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/sensor.h"
 #include "diag/SensorPath.h"
 #include "storage/SensorFile.h"
 #include "tools/SensorCtlArgs.h"
@@ -25,7 +26,7 @@ namespace {
 // Results of the schedule check that make flush refuse to write.
 const int kFirstScheduleError = 505;
 // Rows a parameter table can hold: the room the controller lays its tables out with.
-const size_t kTableRoom = 170;
+const size_t kTableRoom = SENSOR_FCT_DEFAULT_ROOM;
 
 // True when the parameter file at the path holds exactly these records. The library's writer
 // answers success whatever happened (it only reports), so this is how sensorctl tells.

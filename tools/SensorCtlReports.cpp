@@ -116,6 +116,12 @@ void drainLibraryOutput()
     g_strPartial.erase(0, nStart);
 }
 
+bool libraryReportsPending()
+{
+    drainLibraryOutput();
+    return !g_vecPending.empty();
+}
+
 std::vector<LibraryReport> takeLibraryReports()
 {
     drainLibraryOutput();

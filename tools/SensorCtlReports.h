@@ -19,6 +19,8 @@ void captureLibraryOutput(bool p_bForward);
 // Reads what the library printed since the last call, passes it on and keeps its reports.
 // Called before any line sensorctl writes to standard error, so the two keep their order.
 void drainLibraryOutput();
+// True when what the library printed so far holds reports not yet taken (drained first).
+bool libraryReportsPending();
 // The reports of everything printed so far (drained first); they are handed over only once.
 std::vector<LibraryReport> takeLibraryReports();
 // Puts reports taken too early back in front of those still to be taken.

@@ -237,6 +237,8 @@ TEST_F(ToolTest, ReportedCheckFailsTheRunEvenWhenQuiet)
     EXPECT_EQ(1, stQuiet.nExit);
     EXPECT_EQ(1u, countLines(stQuiet.strErr, strLine)) << stQuiet.strErr;
     EXPECT_THAT(stQuiet.strErr, Not(HasSubstr("~~~Assertion failed.")));
+    // No "ok" for a set the library reported a failed check in.
+    EXPECT_THAT(stQuiet.strOut, Not(HasSubstr("set (99999,1): ok")));
     // The command after it still ran.
     EXPECT_THAT(stQuiet.outLines(), Contains("(34,50)             KEY_BRIGHTNESS"));
 
