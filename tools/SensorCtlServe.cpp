@@ -64,6 +64,10 @@ const char* const kStyleNames[] = {"Style.xml", "Style_dome.xml", "Style_Thermal
 const int kFirstScheduleError = 505;
 const char* const kOptionNames[] = {"set", "get", "range", "correct", "status"};
 const char* const kJson = "application/json";
+// What holds the simulated sensor's day/night state.
+const char* const kFollowScene = "scene";
+const char* const kForcedDay = "day";
+const char* const kForcedNight = "night";
 
 // The page's folder beside the samples (share/sensorctl/web).
 const char* const kWebSubdir = "/web/";
@@ -433,7 +437,9 @@ class ServeState {
 public:
     ServeState(Session& p_objSession, Channel& p_objChannel) : m_objSession(p_objSession), m_objChannel(p_objChannel)
     {
-        m_bNight = p_objSession.options().bNight;
+        // --night holds the sensor at night from the start; otherwise it follows the scene.
+        m_strDayNight = p_objSession.options().bNight ? kForcedNight : kFollowScene;
+        m_nLux = p_objSession.options().nLux;
         int nMinutes = p_objSession.options().nClockMinutes;
         if (nMinutes >= 0)
             m_strClock = clockText(nMinutes);
@@ -631,17 +637,43 @@ public:
         reply(p_objResponse, 200, statusLocked());
     }
 
-    // The light the simulated sensor sees: its day/night state.
+    // The day/night state the simulated sensor reports: held at day or night, or following its
+    // scene (light curve or fixed lux, thresholds and delay the library sent).
     void dayNight(const json& p_objBody, httplib::Response& p_objResponse)
     {
-        bool bNight = false;
-        std::string strWhy;
-        if (!boolField(p_objBody, "night", bNight, strWhy))
-            return refuse(p_objResponse, 400, strWhy);
+        auto found = p_objBody.find("night");
+        if (found == p_objBody.end() || !(found->is_boolean() || found->is_null()))
+            return refuse(p_objResponse, 400, "field \"night\" must be true, false or null (follow the scene)");
         std::lock_guard<std::mutex> objLock(m_objMutex);
         // The image-algorithm library counts channels from 0.
-        sim::setDayNight(controller().channel() - 1, bNight ? 1 : 0);
-        m_bNight = bNight;
+        int nSimChannel = controller().channel() - 1;
+        if (found->is_null()) {
+            sim::clearDayNight(nSimChannel);
+            m_strDayNight = kFollowScene;
+        } else {
+            sim::setDayNight(nSimChannel, found->get<bool>() ? 1 : 0);
+            m_strDayNight = found->get<bool>() ? kForcedNight : kForcedDay;
+        }
+        reply(p_objResponse, 200, statusLocked());
+    }
+
+    // The light of the simulated scene: a fixed lux, or the profile's curve over the day (null).
+    void lux(const json& p_objBody, httplib::Response& p_objResponse)
+    {
+        auto found = p_objBody.find("lux");
+        std::string strWhy;
+        int nLux = 0;
+        if (found == p_objBody.end() || (!found->is_null() && (!intField(p_objBody, "lux", nLux, strWhy) || nLux < 0)))
+            return refuse(p_objResponse, 400, "field \"lux\" must be a whole number from 0, or null (the light curve)");
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        if (found->is_null()) {
+            sim::clearLux();
+            unsetenv("SENSOR_SIM_LUX");
+            m_nLux = -1;
+        } else {
+            sim::setLux(nLux);
+            m_nLux = nLux;
+        }
         reply(p_objResponse, 200, statusLocked());
     }
 
@@ -766,6 +798,14 @@ private:
                              : controller().schemeByTime()   ? "by time"
                                                              : "fixed";
         const char* szRoot = std::getenv("SENSOR_ROOT");
+        SimSceneReading stScene;
+        json objScene = nullptr;
+        int sceneState = m_strDayNight == kForcedNight ? 1 : 0;
+        if (sim::sceneReading(controller().channel() - 1, stScene)) {
+            objScene = json{{"lux", stScene.lux}, {"level", stScene.level}, {"state", stScene.state},
+                            {"second", stScene.secondOfDay}};
+            sceneState = stScene.state;
+        }
         return json{{"channel", controller().channel()},
                     {"up", controller().getSensorStatus() == 1},
                     {"root", szRoot != nullptr ? szRoot : ""},
@@ -780,7 +820,10 @@ private:
                     {"mode", nMode},
                     {"rule", szRule},
                     {"clock", m_strClock.empty() ? json(nullptr) : json(m_strClock)},
-                    {"night", m_bNight}};
+                    {"daynight", m_strDayNight},
+                    {"night", sceneState == 1},
+                    {"lux", m_nLux < 0 ? json(nullptr) : json(m_nLux)},
+                    {"scene", objScene}};
     }
 
     Session& m_objSession;
@@ -789,7 +832,8 @@ private:
     // see only that request's work.
     std::mutex m_objMutex;
     std::string m_strClock;  // "HH:MM" while the simulated clock is set
-    bool m_bNight = false;
+    std::string m_strDayNight;  // kFollowScene, kForcedDay or kForcedNight
+    int m_nLux = -1;            // the fixed lux of the scene; -1: its light curve
 };
 
 bool loadPage(std::map<std::string, std::string>& p_mapPage)
@@ -851,7 +895,7 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState, const std::
         {"/api/set", &ServeState::set},       {"/api/scheme", &ServeState::scheme},
         {"/api/mode", &ServeState::mode},     {"/api/restore", &ServeState::restore},
         {"/api/reset", &ServeState::reset},   {"/api/clock", &ServeState::clock},
-        {"/api/daynight", &ServeState::dayNight},
+        {"/api/daynight", &ServeState::dayNight}, {"/api/lux", &ServeState::lux},
     };
     for (const auto& stOperation : vecBodyOperations) {
         BodyOperation pOperation = stOperation.second;

@@ -40,6 +40,12 @@ function showStatus(status) {
     "device type " + status.device_type + ", " + status.detail + " | scheme " + status.scheme +
     (status.scheme === status.schemes ? " (factory)" : "") + ", mode " + status.mode +
     ", rule " + status.rule + " | " + clock + ", " + (status.night ? "night" : "day");
+  const scene = status.scene;
+  document.getElementById("scene").textContent = scene === null ? "" :
+    "the sensor sees " + Math.round(scene.lux) + " lux (level " + Math.round(scene.level) + "): " +
+    (scene.state === 1 ? "night" : "day");
+  document.getElementById("daynight").value = status.daynight;
+  if (status.lux !== null) document.getElementById("lux").value = String(status.lux);
   const scheme = document.getElementById("scheme");
   if (scheme.options.length !== status.schemes + 1) {
     scheme.textContent = "";
@@ -48,7 +54,6 @@ function showStatus(status) {
   }
   scheme.value = String(status.scheme);
   document.getElementById("mode").value = String(status.mode);
-  document.getElementById("night").checked = status.night;
   if (status.clock !== null) document.getElementById("clock-time").value = status.clock;
 }
 
@@ -210,8 +215,15 @@ function setUpToolbar() {
     say("resetting ...", false);
     await operate("/api/reset", { confirm: true }, (d) => "factory values, scheme " + d.scheme);
   });
-  document.getElementById("night").addEventListener("change", (event) =>
-    operate("/api/daynight", { night: event.target.checked }, (d) => d.night ? "the sensor sees night" : "the sensor sees day"));
+  document.getElementById("daynight").addEventListener("change", (event) => {
+    const held = { scene: null, day: false, night: true }[event.target.value];
+    operate("/api/daynight", { night: held }, (d) =>
+      d.daynight === "scene" ? "day/night follows the scene" : "day/night held at " + d.daynight);
+  });
+  document.getElementById("lux-set").addEventListener("click", () =>
+    operate("/api/lux", { lux: Number(document.getElementById("lux").value) }, (d) => "the scene is lit with " + d.lux + " lux"));
+  document.getElementById("lux-curve").addEventListener("click", () =>
+    operate("/api/lux", { lux: null }, () => "the scene follows its light curve over the day"));
   document.getElementById("clock-set").addEventListener("click", () =>
     operate("/api/clock", { time: document.getElementById("clock-time").value }, (d) => "clock set to " + d.clock));
   document.getElementById("clock-real").addEventListener("click", () =>

@@ -366,7 +366,10 @@ TEST_F(ServeApiTest, RefusalsNameTheirReasonAndChangeNothing)
         {"/api/reset", R"J({"confirm":false})J", 400, "confirm"},
         {"/api/clock", R"J({"time":"25:00"})J", 400, "HH:MM"},
         {"/api/clock", R"J({})J", 400, "missing field \"time\""},
-        {"/api/daynight", R"J({"night":"yes"})J", 400, "true or false"},
+        {"/api/daynight", R"J({"night":"yes"})J", 400, "true, false or null"},
+        {"/api/daynight", R"J({})J", 400, "true, false or null"},
+        {"/api/lux", R"J({"lux":-5})J", 400, "whole number from 0"},
+        {"/api/lux", R"J({"lux":"dark"})J", 400, "whole number from 0"},
         {"/api/flush", "{bad", 400, "not JSON"},
         {"/api/unknown", "{}", 404, "no such resource"},
         {"/api/style", "{}", 404, "no such resource"},
@@ -498,15 +501,34 @@ TEST_F(ServeApiTest, ClockAndDayNightPanel)
     ASSERT_EQ(200, stClock.nStatus) << stClock.objBody.dump();
     EXPECT_EQ("20:15", stClock.objBody["clock"]);
     EXPECT_EQ("20:15", get("/api/status").objBody["clock"]);
+    // The scene the sensor sees follows that clock.
+    EXPECT_EQ(20 * 3600 + 15 * 60, stClock.objBody["scene"]["second"]);
     Answer stReal = post("/api/clock", json{{"time", nullptr}});
     ASSERT_EQ(200, stReal.nStatus);
     EXPECT_TRUE(stReal.objBody["clock"].is_null());
 
+    // Held at night, the sensor reports night whatever the light; held at day, day.
     Answer stNight = post("/api/daynight", json{{"night", true}});
     ASSERT_EQ(200, stNight.nStatus);
+    EXPECT_EQ("night", stNight.objBody["daynight"]);
     EXPECT_EQ(true, stNight.objBody["night"]);
-    EXPECT_EQ(true, get("/api/status").objBody["night"]);
-    EXPECT_EQ(false, post("/api/daynight", json{{"night", false}}).objBody["night"]);
+    EXPECT_EQ(1, get("/api/status").objBody["scene"]["state"]);
+    Answer stDay = post("/api/daynight", json{{"night", false}});
+    EXPECT_EQ("day", stDay.objBody["daynight"]);
+    EXPECT_EQ(false, stDay.objBody["night"]);
+
+    // The scene's light: a fixed lux is what the sensor sees; null returns to the curve.
+    Answer stLux = post("/api/lux", json{{"lux", 5}});
+    ASSERT_EQ(200, stLux.nStatus) << stLux.objBody.dump();
+    EXPECT_EQ(5, stLux.objBody["lux"]);
+    EXPECT_DOUBLE_EQ(5.0, stLux.objBody["scene"]["lux"].get<double>());
+    Answer stBright = post("/api/lux", json{{"lux", 20000}});
+    EXPECT_DOUBLE_EQ(20000.0, stBright.objBody["scene"]["lux"].get<double>());
+    EXPECT_GT(stBright.objBody["scene"]["level"].get<double>(), stLux.objBody["scene"]["level"].get<double>());
+    Answer stCurve = post("/api/lux", json{{"lux", nullptr}});
+    ASSERT_EQ(200, stCurve.nStatus);
+    EXPECT_TRUE(stCurve.objBody["lux"].is_null());
+    EXPECT_EQ("scene", post("/api/daynight", json{{"night", nullptr}}).objBody["daynight"]);
 }
 
 // Several clients at once, a few thousand requests: every answer is the one its request should
