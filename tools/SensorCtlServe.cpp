@@ -370,6 +370,14 @@ std::string formatNotification(const SimVideoStreamModule::Notification& p_stNot
 // reads as an empty object, for the operations that take no fields.
 bool readBody(const httplib::Request& p_objRequest, json& p_objBody, std::string& p_strWhy)
 {
+    // A page of another site may post a plain-text form to this address without asking; a
+    // JSON body needs the browser's permission first, which this server never gives.
+    std::string strType = p_objRequest.get_header_value("Content-Type");
+    strType = strType.substr(0, strType.find(';'));
+    if (strType != kJson) {
+        p_strWhy = "the body must be sent as Content-Type: application/json";
+        return false;
+    }
     if (p_objRequest.body.empty()) {
         p_objBody = json::object();
         return true;
@@ -860,6 +868,12 @@ bool hostAllowed(const httplib::Request& p_objRequest, const std::string& p_strH
     return p_objRequest.has_header("Host") && p_objRequest.get_header_value("Host") == p_strHost;
 }
 
+// A browser names the page a request comes from; only this server's own page may use the API.
+bool originAllowed(const httplib::Request& p_objRequest, const std::string& p_strHost)
+{
+    return !p_objRequest.has_header("Origin") || p_objRequest.get_header_value("Origin") == "http://" + p_strHost;
+}
+
 std::string hostPart(const std::string& p_strAddress)
 {
     return p_strAddress.find(':') != std::string::npos ? "[" + p_strAddress + "]" : p_strAddress;
@@ -1059,10 +1073,16 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
     std::string strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(nPort);
     p_objServer.set_pre_routing_handler([strHost](const httplib::Request& p_objRequest,
                                                   httplib::Response& p_objResponse) {
-        if (hostAllowed(p_objRequest, strHost))
-            return httplib::Server::HandlerResponse::Unhandled;
-        refuse(p_objResponse, 403, "Host must be " + strHost + ": open http://" + strHost + "/");
-        return httplib::Server::HandlerResponse::Handled;
+        if (!hostAllowed(p_objRequest, strHost)) {
+            refuse(p_objResponse, 403, "Host must be " + strHost + ": open http://" + strHost + "/");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!originAllowed(p_objRequest, strHost)) {
+            refuse(p_objResponse, 403, "requests from other pages are refused (Origin " +
+                                           p_objRequest.get_header_value("Origin") + ")");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     ServeState objState(p_objSession, p_objChannel);
     addRoutes(p_objServer, objState, p_mapPage);

@@ -409,7 +409,31 @@ TEST_F(ServeApiTest, RequestsNamingAnotherHostAreRefused)
         ASSERT_TRUE(objSet);
         EXPECT_EQ(403, objSet->status) << strHost;
     }
+    // The right Host, but a page of another site: refused; a form post without a JSON type is
+    // refused too (a browser sends those without asking the server first).
+    for (const std::string& strOrigin : {std::string("http://evil.example"), std::string("null"),
+                                         "http://" + m_pServer->host() + ".evil.example"}) {
+        auto objCross = objClient.Post("/api/set", httplib::Headers{{"Origin", strOrigin}}, R"J({"text":"(34,11)"})J",
+                                       "application/json");
+        ASSERT_TRUE(objCross);
+        EXPECT_EQ(403, objCross->status) << strOrigin;
+        EXPECT_THAT(objCross->body, HasSubstr("other pages")) << strOrigin;
+    }
+    for (const char* szType : {"text/plain", "application/x-www-form-urlencoded", "multipart/form-data"}) {
+        auto objForm = objClient.Post("/api/reset", R"J({"confirm":true})J", szType);
+        ASSERT_TRUE(objForm);
+        EXPECT_EQ(400, objForm->status) << szType;
+        // A multipart body is refused by the HTTP library itself, before the type is read.
+        if (std::string(szType) != "multipart/form-data") {
+            EXPECT_THAT(objForm->body, HasSubstr("Content-Type: application/json")) << szType;
+        }
+    }
     EXPECT_EQ(50, values()["34"]);
+    auto objSameOrigin = objClient.Post("/api/set", httplib::Headers{{"Origin", "http://" + m_pServer->host()}},
+                                        R"J({"text":"(34,12)"})J", "application/json");
+    ASSERT_TRUE(objSameOrigin);
+    EXPECT_EQ(200, objSameOrigin->status);
+    EXPECT_EQ(12, values()["34"]);
     auto objRight = objClient.Get("/api/values", httplib::Headers{{"Host", m_pServer->host()}});
     ASSERT_TRUE(objRight);
     EXPECT_EQ(200, objRight->status);
