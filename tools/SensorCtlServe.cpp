@@ -34,6 +34,7 @@
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
 #include "tools/SensorCtlValueCheck.h"
@@ -585,6 +586,10 @@ public:
         if (nKey < 0)
             return refuse(p_objResponse, 400, "key " + std::to_string(nKey) + " is not a key");
         std::lock_guard<std::mutex> objLock(m_objMutex);
+        u32 nStored = 0;
+        int nScheme = controller().currentScheme();
+        if (nScheme < 0 || controller().getKeyValFromCache(static_cast<u32>(nScheme), static_cast<u32>(nKey), nStored) < 0)
+            return refuse(p_objResponse, 400, "key " + std::to_string(nKey) + " is not in the current scheme");
         startCallLog();
         int nResult = controller().restore(nKey);
         json objAnswer = callLog();
@@ -715,6 +720,27 @@ public:
         }
         objAnswer["blocks"] = vecBlocks;
         reply(p_objResponse, 200, objAnswer);
+    }
+
+    // The failed checks the library reported since the last request go with this answer (and
+    // to standard error): they belong to what was asked, not to the whole run.
+    void attachReports(const httplib::Request& p_objRequest, httplib::Response& p_objResponse)
+    {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        std::vector<LibraryReport> vecReports = takeLibraryReports();
+        if (vecReports.empty())
+            return;
+        json objBody = json::parse(p_objResponse.body, nullptr, false);
+        json vecJson = json::array();
+        for (const LibraryReport& stReport : vecReports) {
+            error("serve", "the library reported a failed check: %s (%s) during %s %s", stReport.strCheck.c_str(),
+                  stReport.strWhere.c_str(), p_objRequest.method.c_str(), p_objRequest.path.c_str());
+            vecJson.push_back({{"check", stReport.strCheck}, {"where", stReport.strWhere}});
+        }
+        if (!objBody.is_object())
+            return;
+        objBody["library_reports"] = vecJson;
+        p_objResponse.set_content(objBody.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
     }
 
 private:
@@ -889,18 +915,21 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState, const std::
             p_objResponse.set_content(strContent, szType);
         });
     }
-    p_objServer.Get("/api/style", [&p_objState](const httplib::Request&, httplib::Response& p_objResponse) {
-        p_objState.style(p_objResponse);
-    });
-    p_objServer.Get("/api/values", [&p_objState](const httplib::Request&, httplib::Response& p_objResponse) {
-        p_objState.values(p_objResponse);
-    });
-    p_objServer.Get("/api/status", [&p_objState](const httplib::Request&, httplib::Response& p_objResponse) {
-        p_objState.status(p_objResponse);
-    });
-    p_objServer.Get("/api/merge", [&p_objState](const httplib::Request&, httplib::Response& p_objResponse) {
-        p_objState.merge(p_objResponse);
-    });
+    typedef void (ServeState::*ReadOperation)(httplib::Response&);
+    const std::vector<std::pair<const char*, ReadOperation>> vecReadOperations = {
+        {"/api/style", &ServeState::style},
+        {"/api/values", &ServeState::values},
+        {"/api/status", &ServeState::status},
+        {"/api/merge", &ServeState::merge},
+    };
+    for (const auto& stOperation : vecReadOperations) {
+        ReadOperation pOperation = stOperation.second;
+        p_objServer.Get(stOperation.first, [&p_objState, pOperation](const httplib::Request& p_objRequest,
+                                                                     httplib::Response& p_objResponse) {
+            (p_objState.*pOperation)(p_objResponse);
+            p_objState.attachReports(p_objRequest, p_objResponse);
+        });
+    }
 
     // The operations that change the channel, each reading its JSON body first.
     typedef void (ServeState::*BodyOperation)(const json&, httplib::Response&);
@@ -920,6 +949,7 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState, const std::
             if (!readBody(p_objRequest, objBody, strWhy))
                 return refuse(p_objResponse, 400, strWhy);
             (p_objState.*pOperation)(objBody, p_objResponse);
+            p_objState.attachReports(p_objRequest, p_objResponse);
         });
     }
     const std::vector<std::pair<const char*, PlainOperation>> vecPlainOperations = {
@@ -935,6 +965,7 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState, const std::
             if (!readBody(p_objRequest, objBody, strWhy))
                 return refuse(p_objResponse, 400, strWhy);
             (p_objState.*pOperation)(p_objResponse);
+            p_objState.attachReports(p_objRequest, p_objResponse);
         });
     }
 }

@@ -69,9 +69,11 @@ function showOutcome(key, answer) {
   for (const note of answer.data.video || []) lines.push(note);
   if (answer.data.stored && answer.data.stored[key] !== undefined) lines.push("stored: " + answer.data.stored[key]);
   if (lines.length) out.appendChild(el("span", { class: "calls" }, lines.join("\n")));
-  if (!answer.ok) {
+  const problems = (answer.data.library_reports || []).map((r) => "the library reported: " + r.check + " (" + r.where + ")");
+  if (!answer.ok) problems.unshift(answer.data.error || "HTTP " + answer.status);
+  if (problems.length) {
     out.appendChild(document.createTextNode(lines.length ? "\n" : ""));
-    out.appendChild(el("span", { class: "error" }, answer.data.error || "HTTP " + answer.status));
+    out.appendChild(el("span", { class: "error" }, problems.join("\n")));
   }
 }
 

@@ -154,6 +154,17 @@ protected:
         ASSERT_GT(m_pServer->port(), 0) << m_pServer->errors();
     }
 
+    // Whatever a test sent, the server stops cleanly at SIGTERM (under the sanitizers a report
+    // of theirs would change the exit status).
+    void TearDown() override
+    {
+        if (m_pServer == nullptr || m_pServer->port() == 0)
+            return;
+        int nExit = m_pServer->stop();
+        EXPECT_EQ(0, nExit) << m_pServer->errors();
+        EXPECT_THAT(m_pServer->errors(), HasSubstr("channel 1 down"));
+    }
+
     httplib::Client client() const
     {
         httplib::Client objClient("127.0.0.1", m_pServer->port());
