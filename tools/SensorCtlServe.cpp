@@ -1,29 +1,27 @@
 // sensorctl serve: the image-settings page of the channel on a local web server, and its JSON API.
 #include "tools/SensorCtlServe.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <httplib.h>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <thread>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include "config/sensor.h"
 #include "diag/SensorPath.h"
@@ -155,7 +153,8 @@ json describeControl(const TiXmlElement* p_pControl, const std::string& p_strGro
 
 // Every control below an element in document order, each before its children; groups name
 // the controls inside them.
-void collectControls(const TiXmlElement* p_pElement, const std::string& p_strGroup, json& p_vecControls)
+void collectControls(const TiXmlElement* p_pElement, const std::string& p_strGroup,
+                     json& p_vecControls)
 {
     for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
          pChild = pChild->NextSiblingElement()) {
@@ -255,7 +254,8 @@ json compareStyles(const std::string& p_strBefore, const std::string& p_strAfter
     json vecChanges = json::array();
     for (int nId : vecOrder) {
         const ControlSnapshot& stBefore = mapBefore[nId];
-        json objChange = {{"id", nId}, {"label", stBefore.strLabel}, {"name", keyName(static_cast<u32>(nId))}};
+        json objChange = {
+            {"id", nId}, {"label", stBefore.strLabel}, {"name", keyName(static_cast<u32>(nId))}};
         auto found = mapAfter.find(nId);
         if (found == mapAfter.end()) {
             objChange["change"] = "removed";
@@ -294,23 +294,27 @@ json explainBlock(const TiXmlElement* p_pBlock, const char* p_szDetail)
     for (const TiXmlAttribute* pCondition = p_pBlock->FirstAttribute(); pCondition != nullptr;
          pCondition = pCondition->Next()) {
         char szValue[SENSOR_DETAIL_VALUE_ROOM] = {0};
-        std::string strCondition = std::string(pCondition->Name()) + "=\"" + pCondition->Value() + "\"";
+        std::string strCondition =
+            std::string(pCondition->Name()) + "=\"" + pCondition->Value() + "\"";
         if (getDetailFieldToStr(p_szDetail, pCondition->Name(), szValue) != SNS_SUCCESS) {
             vecWhy.push_back(std::string("no item ") + pCondition->Name());
             continue;
         }
         if (styleConditionAccepts(pCondition->Value(), szValue)) {
             objBlock["applies"] = true;
-            vecWhy.assign(1, std::string(pCondition->Name()) + "=" + szValue + " matches " + strCondition);
+            vecWhy.assign(
+                1, std::string(pCondition->Name()) + "=" + szValue + " matches " + strCondition);
             break;
         }
-        vecWhy.push_back(std::string(pCondition->Name()) + "=" + szValue + " not in " + strCondition);
+        vecWhy.push_back(std::string(pCondition->Name()) + "=" + szValue + " not in " +
+                         strCondition);
     }
     objBlock["why"] = vecWhy.empty() ? std::string("no conditions") : joinWords(vecWhy);
     json vecOperations = json::array();
     for (const TiXmlElement* pOperation = p_pBlock->FirstChildElement(); pOperation != nullptr;
          pOperation = pOperation->NextSiblingElement())
-        vecOperations.push_back({{"operation", pOperation->Value()}, {"tab", attribute(pOperation, "tab_key")}});
+        vecOperations.push_back(
+            {{"operation", pOperation->Value()}, {"tab", attribute(pOperation, "tab_key")}});
     objBlock["operations"] = vecOperations;
     return objBlock;
 }
@@ -331,7 +335,8 @@ bool readWholeFile(const std::string& p_strPath, std::string& p_strText)
 bool fileHoldsTable(const std::string& p_strPath, const KeyVal* p_pTable, u32 p_nRows)
 {
     std::string strBytes;
-    if (p_pTable == nullptr || !readWholeFile(p_strPath, strBytes) || strBytes.size() != p_nRows * sizeof(KeyVal))
+    if (p_pTable == nullptr || !readWholeFile(p_strPath, strBytes) ||
+        strBytes.size() != p_nRows * sizeof(KeyVal))
         return false;
     for (u32 i = 0; i < p_nRows; ++i) {
         u32 anWords[2] = {p_pTable[i].key, static_cast<u32>(p_pTable[i].value)};
@@ -350,9 +355,11 @@ std::string formatIaCall(const SimIaCall& p_stCall)
 {
     bool bNamed = p_stCall.opt >= 0 &&
                   p_stCall.opt < static_cast<int>(sizeof(kOptionNames) / sizeof(*kOptionNames));
-    std::string strLine = "ia ch=" + std::to_string(p_stCall.channel) + " cmd=" + std::to_string(p_stCall.cmd) +
-                          " opt=" + (bNamed ? std::string(kOptionNames[p_stCall.opt]) : std::to_string(p_stCall.opt)) +
-                          " value=" + std::to_string(p_stCall.value);
+    std::string strLine =
+        "ia ch=" + std::to_string(p_stCall.channel) + " cmd=" + std::to_string(p_stCall.cmd) +
+        " opt=" +
+        (bNamed ? std::string(kOptionNames[p_stCall.opt]) : std::to_string(p_stCall.opt)) +
+        " value=" + std::to_string(p_stCall.value);
     if (!p_stCall.words.empty() && p_stCall.opt != IA_CMD_OPT_CORRECT_PARAM) {
         strLine += " record=";
         for (size_t i = 0; i < p_stCall.words.size(); ++i)
@@ -407,9 +414,10 @@ bool intField(const json& p_objBody, const char* p_szName, int& p_nValue, std::s
         p_strWhy = std::string("field \"") + p_szName + "\" is not a whole number";
         return false;
     }
-    long long nValue = found->is_number_unsigned() ? static_cast<long long>(std::min<unsigned long long>(
-                                                         found->get<unsigned long long>(), 1ULL << 40))
-                                                   : found->get<long long>();
+    long long nValue = found->is_number_unsigned()
+                           ? static_cast<long long>(std::min<unsigned long long>(
+                                 found->get<unsigned long long>(), 1ULL << 40))
+                           : found->get<long long>();
     if (nValue < INT_MIN || nValue > INT_MAX) {
         p_strWhy = std::string("field \"") + p_szName + "\" is out of range";
         return false;
@@ -433,7 +441,8 @@ void reply(httplib::Response& p_objResponse, int p_nStatus, const json& p_objBod
 {
     p_objResponse.status = p_nStatus;
     // Invalid UTF-8 in a style label must not turn the answer into an exception.
-    p_objResponse.set_content(p_objBody.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
+    p_objResponse.set_content(p_objBody.dump(-1, ' ', false, json::error_handler_t::replace),
+                              kJson);
 }
 
 void refuse(httplib::Response& p_objResponse, int p_nStatus, const std::string& p_strWhy)
@@ -444,7 +453,8 @@ void refuse(httplib::Response& p_objResponse, int p_nStatus, const std::string& 
 // The channel as the server shares it between its threads.
 class ServeState {
 public:
-    ServeState(Session& p_objSession, Channel& p_objChannel) : m_objSession(p_objSession), m_objChannel(p_objChannel)
+    ServeState(Session& p_objSession, Channel& p_objChannel)
+        : m_objSession(p_objSession), m_objChannel(p_objChannel)
     {
         // --night holds the sensor at night from the start; otherwise it follows the scene.
         m_strDayNight = p_objSession.options().bNight ? kForcedNight : kFollowScene;
@@ -487,19 +497,27 @@ public:
         } else {
             int nKey = 0;
             int nValue = 0;
-            if (!intField(p_objBody, "key", nKey, strWhy) || !intField(p_objBody, "value", nValue, strWhy))
-                return refuse(p_objResponse, 400, "give \"text\" as (key,value) groups, or \"key\" and \"value\": " + strWhy);
+            if (!intField(p_objBody, "key", nKey, strWhy) ||
+                !intField(p_objBody, "value", nValue, strWhy))
+                return refuse(
+                    p_objResponse, 400,
+                    "give \"text\" as (key,value) groups, or \"key\" and \"value\": " + strWhy);
             strText = "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
         }
         std::vector<KeyVal> vecPairs;
         if (!readPairs(strText, vecPairs))
-            return refuse(p_objResponse, 400, "bad text '" + strText + "': expected (key,value) groups such as (34,50)(2353,60)");
+            return refuse(
+                p_objResponse, 400,
+                "bad text '" + strText + "': expected (key,value) groups such as (34,50)(2353,60)");
 
         std::lock_guard<std::mutex> objLock(m_objMutex);
         for (const KeyVal& stPair : vecPairs) {
             ValueCheckResult stCheck = checkParameterValue(m_objSession, stPair.key, stPair.value);
             if (!stCheck.bAllowed) {
-                reply(p_objResponse, 400, json{{"error", stCheck.strReason}, {"key", stPair.key}, {"value", stPair.value}});
+                reply(p_objResponse, 400,
+                      json{{"error", stCheck.strReason},
+                           {"key", stPair.key},
+                           {"value", stPair.value}});
                 return;
             }
         }
@@ -510,8 +528,9 @@ public:
         objAnswer["result"] = nResult;
         objAnswer["stored"] = storedValues(vecPairs);
         if (nResult != SNS_SUCCESS) {
-            objAnswer["error"] = "key " + std::to_string(-nResult) + " was refused by the library (result " +
-                                 std::to_string(nResult) + "); the groups after it were not applied";
+            objAnswer["error"] = "key " + std::to_string(-nResult) +
+                                 " was refused by the library (result " + std::to_string(nResult) +
+                                 "); the groups after it were not applied";
             reply(p_objResponse, 409, objAnswer);
             return;
         }
@@ -526,10 +545,12 @@ public:
             return refuse(p_objResponse, 400, strWhy);
         std::lock_guard<std::mutex> objLock(m_objMutex);
         u32 nSum = controller().schemeSum();
-        if (nScheme < 0 || static_cast<u32>(nScheme) > nSum || !controller().setParamScheme(nScheme))
-            return refuse(p_objResponse, 400, "no scheme " + std::to_string(nScheme) + " (schemes 0 to " +
-                                                  std::to_string(nSum - 1) + ", " + std::to_string(nSum) +
-                                                  " is the factory table)");
+        if (nScheme < 0 || static_cast<u32>(nScheme) > nSum ||
+            !controller().setParamScheme(nScheme))
+            return refuse(p_objResponse, 400,
+                          "no scheme " + std::to_string(nScheme) + " (schemes 0 to " +
+                              std::to_string(nSum - 1) + ", " + std::to_string(nSum) +
+                              " is the factory table)");
         reply(p_objResponse, 200, statusLocked());
     }
 
@@ -540,7 +561,9 @@ public:
         if (!intField(p_objBody, "mode", nMode, strWhy))
             return refuse(p_objResponse, 400, strWhy);
         if (nMode != 0 && nMode != 1)
-            return refuse(p_objResponse, 400, "mode must be 0 (the host chooses the scheme) or 1 (the sensor thread does)");
+            return refuse(
+                p_objResponse, 400,
+                "mode must be 0 (the host chooses the scheme) or 1 (the sensor thread does)");
         std::lock_guard<std::mutex> objLock(m_objMutex);
         controller().setParamMode(nMode);
         reply(p_objResponse, 200, statusLocked());
@@ -553,23 +576,26 @@ public:
         int nResult = controller().flush();
         json objAnswer = {{"scheme", nScheme}, {"result", nResult}};
         if (nResult >= kFirstScheduleError) {
-            objAnswer["error"] = "refused (" + std::to_string(nResult) + "): scheme " + std::to_string(nScheme) +
-                                 "'s time window is not valid";
+            objAnswer["error"] = "refused (" + std::to_string(nResult) + "): scheme " +
+                                 std::to_string(nScheme) + "'s time window is not valid";
             reply(p_objResponse, 409, objAnswer);
             return;
         }
         if (nScheme < 0 || static_cast<u32>(nScheme) >= controller().schemeSum()) {
             objAnswer["written"] = false;
-            objAnswer["note"] = "nothing written: scheme " + std::to_string(nScheme) + " has no file";
+            objAnswer["note"] =
+                "nothing written: scheme " + std::to_string(nScheme) + " has no file";
             reply(p_objResponse, 200, objAnswer);
             return;
         }
         std::string strFile = m_objChannel.schemeFile(nScheme);
         objAnswer["file"] = strFile;
         objAnswer["records"] = controller().rows();
-        if (!fileHoldsTable(sensorPath(strFile), controller().table(nScheme), controller().rows())) {
+        if (!fileHoldsTable(sensorPath(strFile), controller().table(nScheme),
+                            controller().rows())) {
             objAnswer["written"] = false;
-            objAnswer["error"] = "scheme " + std::to_string(nScheme) + " was not written to " + strFile + " (see the error log)";
+            objAnswer["error"] = "scheme " + std::to_string(nScheme) + " was not written to " +
+                                 strFile + " (see the error log)";
             reply(p_objResponse, 500, objAnswer);
             return;
         }
@@ -588,15 +614,18 @@ public:
         std::lock_guard<std::mutex> objLock(m_objMutex);
         u32 nStored = 0;
         int nScheme = controller().currentScheme();
-        if (nScheme < 0 || controller().getKeyValFromCache(static_cast<u32>(nScheme), static_cast<u32>(nKey), nStored) < 0)
-            return refuse(p_objResponse, 400, "key " + std::to_string(nKey) + " is not in the current scheme");
+        if (nScheme < 0 || controller().getKeyValFromCache(static_cast<u32>(nScheme),
+                                                           static_cast<u32>(nKey), nStored) < 0)
+            return refuse(p_objResponse, 400,
+                          "key " + std::to_string(nKey) + " is not in the current scheme");
         startCallLog();
         int nResult = controller().restore(nKey);
         json objAnswer = callLog();
         objAnswer["result"] = nResult;
         objAnswer["stored"] = storedValues({KeyVal{static_cast<u32>(nKey), 0}});
         if (nResult != SNS_SUCCESS) {
-            objAnswer["error"] = "key " + std::to_string(nKey) + " is not in the current scheme or was refused";
+            objAnswer["error"] =
+                "key " + std::to_string(nKey) + " is not in the current scheme or was refused";
             reply(p_objResponse, 400, objAnswer);
             return;
         }
@@ -607,8 +636,9 @@ public:
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         if (!controller().resetToLastParameters())
-            return refuse(p_objResponse, 409, "scheme " + std::to_string(controller().currentScheme()) +
-                                                  "'s file could not be read or applied");
+            return refuse(p_objResponse, 409,
+                          "scheme " + std::to_string(controller().currentScheme()) +
+                              "'s file could not be read or applied");
         reply(p_objResponse, 200, valuesLocked());
     }
 
@@ -617,14 +647,18 @@ public:
         bool bConfirm = false;
         std::string strWhy;
         if (!boolField(p_objBody, "confirm", bConfirm, strWhy) || !bConfirm)
-            return refuse(p_objResponse, 400, "a factory reset removes the channel's parameter files: send {\"confirm\": true}");
+            return refuse(
+                p_objResponse, 400,
+                "a factory reset removes the channel's parameter files: send {\"confirm\": true}");
         std::lock_guard<std::mutex> objLock(m_objMutex);
         progress("resetting channel %d to the factory table ...", controller().channel());
         bool bReset = controller().resetParameters();
         // The channel came up again with fresh files: the checker must read its style anew.
         m_objSession.forgetStyle();
         if (!bReset)
-            return refuse(p_objResponse, 500, "channel " + std::to_string(controller().channel()) + " could not be reset");
+            return refuse(
+                p_objResponse, 500,
+                "channel " + std::to_string(controller().channel()) + " could not be reset");
         reply(p_objResponse, 200, valuesLocked());
     }
 
@@ -633,7 +667,8 @@ public:
     {
         auto found = p_objBody.find("time");
         if (found == p_objBody.end())
-            return refuse(p_objResponse, 400, "missing field \"time\" (\"HH:MM\", or null for the real clock)");
+            return refuse(p_objResponse, 400,
+                          "missing field \"time\" (\"HH:MM\", or null for the real clock)");
         std::lock_guard<std::mutex> objLock(m_objMutex);
         if (found->is_null()) {
             hosttest::clearClock();
@@ -644,7 +679,8 @@ public:
         }
         int nMinutes = 0;
         if (!found->is_string() || !readClock(found->get<std::string>(), nMinutes))
-            return refuse(p_objResponse, 400, "field \"time\" must be \"HH:MM\" (00:00 to 23:59) or null");
+            return refuse(p_objResponse, 400,
+                          "field \"time\" must be \"HH:MM\" (00:00 to 23:59) or null");
         hosttest::setClock(nMinutes / 60, nMinutes % 60);
         m_strClock = clockText(nMinutes);
         reply(p_objResponse, 200, statusLocked());
@@ -656,7 +692,8 @@ public:
     {
         auto found = p_objBody.find("night");
         if (found == p_objBody.end() || !(found->is_boolean() || found->is_null()))
-            return refuse(p_objResponse, 400, "field \"night\" must be true, false or null (follow the scene)");
+            return refuse(p_objResponse, 400,
+                          "field \"night\" must be true, false or null (follow the scene)");
         std::lock_guard<std::mutex> objLock(m_objMutex);
         // The image-algorithm library counts channels from 0.
         int nSimChannel = controller().channel() - 1;
@@ -676,8 +713,10 @@ public:
         auto found = p_objBody.find("lux");
         std::string strWhy;
         int nLux = 0;
-        if (found == p_objBody.end() || (!found->is_null() && (!intField(p_objBody, "lux", nLux, strWhy) || nLux < 0)))
-            return refuse(p_objResponse, 400, "field \"lux\" must be a whole number from 0, or null (the light curve)");
+        if (found == p_objBody.end() ||
+            (!found->is_null() && (!intField(p_objBody, "lux", nLux, strWhy) || nLux < 0)))
+            return refuse(p_objResponse, 400,
+                          "field \"lux\" must be a whole number from 0, or null (the light curve)");
         std::lock_guard<std::mutex> objLock(m_objMutex);
         if (found->is_null()) {
             sim::clearLux();
@@ -733,14 +772,16 @@ public:
         json objBody = json::parse(p_objResponse.body, nullptr, false);
         json vecJson = json::array();
         for (const LibraryReport& stReport : vecReports) {
-            error("serve", "the library reported a failed check: %s (%s) during %s %s", stReport.strCheck.c_str(),
-                  stReport.strWhere.c_str(), p_objRequest.method.c_str(), p_objRequest.path.c_str());
+            error("serve", "the library reported a failed check: %s (%s) during %s %s",
+                  stReport.strCheck.c_str(), stReport.strWhere.c_str(), p_objRequest.method.c_str(),
+                  p_objRequest.path.c_str());
             vecJson.push_back({{"check", stReport.strCheck}, {"where", stReport.strWhere}});
         }
         if (!objBody.is_object())
             return;
         objBody["library_reports"] = vecJson;
-        p_objResponse.set_content(objBody.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
+        p_objResponse.set_content(objBody.dump(-1, ' ', false, json::error_handler_t::replace),
+                                  kJson);
     }
 
 private:
@@ -759,7 +800,8 @@ private:
     }
 
     // The generic style of the merged style's family and its diversity document.
-    static bool findDocuments(const std::string& p_strMerged, std::string& p_strStyleName, std::string& p_strDiversity)
+    static bool findDocuments(const std::string& p_strMerged, std::string& p_strStyleName,
+                              std::string& p_strDiversity)
     {
         TiXmlDocument objMerged;
         objMerged.Parse(p_strMerged.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -772,10 +814,12 @@ private:
                 continue;
             TiXmlDocument objStyle;
             objStyle.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
-            if (objStyle.RootElement() == nullptr || attribute(objStyle.RootElement(), "family") != strFamily)
+            if (objStyle.RootElement() == nullptr ||
+                attribute(objStyle.RootElement(), "family") != strFamily)
                 continue;
             p_strStyleName = szName;
-            return readWholeFile(sensorPath(std::string(kDiversityFolder) + diversityName(szName)), p_strDiversity);
+            return readWholeFile(sensorPath(std::string(kDiversityFolder) + diversityName(szName)),
+                                 p_strDiversity);
         }
         return false;
     }
@@ -793,7 +837,8 @@ private:
         for (const SimIaCall& stCall : sim::calls())
             vecCalls.push_back(formatIaCall(stCall));
         json vecVideo = json::array();
-        for (const SimVideoStreamModule::Notification& stNote : m_objChannel.videoModule().notifications())
+        for (const SimVideoStreamModule::Notification& stNote :
+             m_objChannel.videoModule().notifications())
             vecVideo.push_back(formatNotification(stNote));
         return json{{"calls", vecCalls}, {"video", vecVideo}};
     }
@@ -805,7 +850,8 @@ private:
         int nScheme = controller().currentScheme();
         for (const KeyVal& stPair : p_vecPairs) {
             u32 nValue = 0;
-            if (nScheme >= 0 && controller().getKeyValFromCache(static_cast<u32>(nScheme), stPair.key, nValue) >= 0)
+            if (nScheme >= 0 &&
+                controller().getKeyValFromCache(static_cast<u32>(nScheme), stPair.key, nValue) >= 0)
                 objStored[std::to_string(stPair.key)] = static_cast<int>(nValue);
         }
         return objStored;
@@ -821,7 +867,8 @@ private:
             for (const KeyVal& stPair : vecPairs)
                 objValues[std::to_string(stPair.key)] = stPair.value;
         }
-        return json{{"scheme", controller().currentScheme()}, {"text", strText}, {"values", objValues}};
+        return json{
+            {"scheme", controller().currentScheme()}, {"text", strText}, {"values", objValues}};
     }
 
     json statusLocked()
@@ -836,7 +883,9 @@ private:
         json objScene = nullptr;
         int sceneState = m_strDayNight == kForcedNight ? 1 : 0;
         if (sim::sceneReading(controller().channel() - 1, stScene)) {
-            objScene = json{{"lux", stScene.lux}, {"level", stScene.level}, {"state", stScene.state},
+            objScene = json{{"lux", stScene.lux},
+                            {"level", stScene.level},
+                            {"state", stScene.state},
                             {"second", stScene.secondOfDay}};
             sceneState = stScene.state;
         }
@@ -865,7 +914,7 @@ private:
     // One request at a time reaches the channel: the call logs and the check before a set must
     // see only that request's work.
     std::mutex m_objMutex;
-    std::string m_strClock;  // "HH:MM" while the simulated clock is set
+    std::string m_strClock;     // "HH:MM" while the simulated clock is set
     std::string m_strDayNight;  // kFollowScene, kForcedDay or kForcedNight
     int m_nLux = -1;            // the fixed lux of the scene; -1: its light curve
 };
@@ -874,7 +923,8 @@ bool loadPage(std::map<std::string, std::string>& p_mapPage)
 {
     std::string strData = sampleDataDirectory();
     if (strData.empty()) {
-        error("serve", "no page files: none of %s holds sensorctl's data", sampleSearchText().c_str());
+        error("serve", "no page files: none of %s holds sensorctl's data",
+              sampleSearchText().c_str());
         return false;
     }
     for (const PageFile& stFile : kPageFiles) {
@@ -897,7 +947,8 @@ bool hostAllowed(const httplib::Request& p_objRequest, const std::string& p_strH
 // A browser names the page a request comes from; only this server's own page may use the API.
 bool originAllowed(const httplib::Request& p_objRequest, const std::string& p_strHost)
 {
-    return !p_objRequest.has_header("Origin") || p_objRequest.get_header_value("Origin") == "http://" + p_strHost;
+    return !p_objRequest.has_header("Origin") ||
+           p_objRequest.get_header_value("Origin") == "http://" + p_strHost;
 }
 
 std::string hostPart(const std::string& p_strAddress)
@@ -905,12 +956,14 @@ std::string hostPart(const std::string& p_strAddress)
     return p_strAddress.find(':') != std::string::npos ? "[" + p_strAddress + "]" : p_strAddress;
 }
 
-void addRoutes(httplib::Server& p_objServer, ServeState& p_objState, const std::map<std::string, std::string>& p_mapPage)
+void addRoutes(httplib::Server& p_objServer, ServeState& p_objState,
+               const std::map<std::string, std::string>& p_mapPage)
 {
     for (const PageFile& stFile : kPageFiles) {
         const std::string& strContent = p_mapPage.at(stFile.szUrl);
         const char* szType = stFile.szType;
-        p_objServer.Get(stFile.szUrl, [&strContent, szType](const httplib::Request&, httplib::Response& p_objResponse) {
+        p_objServer.Get(stFile.szUrl, [&strContent, szType](const httplib::Request&,
+                                                            httplib::Response& p_objResponse) {
             p_objResponse.set_header("Cache-Control", "no-store");
             p_objResponse.set_content(strContent, szType);
         });
@@ -924,33 +977,35 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState, const std::
     };
     for (const auto& stOperation : vecReadOperations) {
         ReadOperation pOperation = stOperation.second;
-        p_objServer.Get(stOperation.first, [&p_objState, pOperation](const httplib::Request& p_objRequest,
-                                                                     httplib::Response& p_objResponse) {
-            (p_objState.*pOperation)(p_objResponse);
-            p_objState.attachReports(p_objRequest, p_objResponse);
-        });
+        p_objServer.Get(stOperation.first,
+                        [&p_objState, pOperation](const httplib::Request& p_objRequest,
+                                                  httplib::Response& p_objResponse) {
+                            (p_objState.*pOperation)(p_objResponse);
+                            p_objState.attachReports(p_objRequest, p_objResponse);
+                        });
     }
 
     // The operations that change the channel, each reading its JSON body first.
     typedef void (ServeState::*BodyOperation)(const json&, httplib::Response&);
     typedef void (ServeState::*PlainOperation)(httplib::Response&);
     const std::vector<std::pair<const char*, BodyOperation>> vecBodyOperations = {
-        {"/api/set", &ServeState::set},       {"/api/scheme", &ServeState::scheme},
-        {"/api/mode", &ServeState::mode},     {"/api/restore", &ServeState::restore},
-        {"/api/reset", &ServeState::reset},   {"/api/clock", &ServeState::clock},
+        {"/api/set", &ServeState::set},           {"/api/scheme", &ServeState::scheme},
+        {"/api/mode", &ServeState::mode},         {"/api/restore", &ServeState::restore},
+        {"/api/reset", &ServeState::reset},       {"/api/clock", &ServeState::clock},
         {"/api/daynight", &ServeState::dayNight}, {"/api/lux", &ServeState::lux},
     };
     for (const auto& stOperation : vecBodyOperations) {
         BodyOperation pOperation = stOperation.second;
-        p_objServer.Post(stOperation.first, [&p_objState, pOperation](const httplib::Request& p_objRequest,
-                                                                      httplib::Response& p_objResponse) {
-            json objBody;
-            std::string strWhy;
-            if (!readBody(p_objRequest, objBody, strWhy))
-                return refuse(p_objResponse, 400, strWhy);
-            (p_objState.*pOperation)(objBody, p_objResponse);
-            p_objState.attachReports(p_objRequest, p_objResponse);
-        });
+        p_objServer.Post(stOperation.first,
+                         [&p_objState, pOperation](const httplib::Request& p_objRequest,
+                                                   httplib::Response& p_objResponse) {
+                             json objBody;
+                             std::string strWhy;
+                             if (!readBody(p_objRequest, objBody, strWhy))
+                                 return refuse(p_objResponse, 400, strWhy);
+                             (p_objState.*pOperation)(objBody, p_objResponse);
+                             p_objState.attachReports(p_objRequest, p_objResponse);
+                         });
     }
     const std::vector<std::pair<const char*, PlainOperation>> vecPlainOperations = {
         {"/api/flush", &ServeState::flush},
@@ -958,15 +1013,16 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState, const std::
     };
     for (const auto& stOperation : vecPlainOperations) {
         PlainOperation pOperation = stOperation.second;
-        p_objServer.Post(stOperation.first, [&p_objState, pOperation](const httplib::Request& p_objRequest,
-                                                                      httplib::Response& p_objResponse) {
-            json objBody;
-            std::string strWhy;
-            if (!readBody(p_objRequest, objBody, strWhy))
-                return refuse(p_objResponse, 400, strWhy);
-            (p_objState.*pOperation)(p_objResponse);
-            p_objState.attachReports(p_objRequest, p_objResponse);
-        });
+        p_objServer.Post(stOperation.first,
+                         [&p_objState, pOperation](const httplib::Request& p_objRequest,
+                                                   httplib::Response& p_objResponse) {
+                             json objBody;
+                             std::string strWhy;
+                             if (!readBody(p_objRequest, objBody, strWhy))
+                                 return refuse(p_objResponse, 400, strWhy);
+                             (p_objState.*pOperation)(p_objResponse);
+                             p_objState.attachReports(p_objRequest, p_objResponse);
+                         });
     }
 }
 
@@ -1073,22 +1129,26 @@ void setUpServer(httplib::Server& p_objServer)
         });
     // The library's own refusals (no route, a malformed request, a body too large) in the
     // API's form; the API's answers already carry their reason.
-    p_objServer.set_error_handler([](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-        if (!p_objResponse.body.empty())
-            return;
-        if (p_objResponse.status == 404)
-            refuse(p_objResponse, 404, "no such resource: " + p_objRequest.method + " " + p_objRequest.path);
-        else if (p_objResponse.status == 413)
-            refuse(p_objResponse, 413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
-        else
-            refuse(p_objResponse, p_objResponse.status,
-                   "malformed request (HTTP " + std::to_string(p_objResponse.status) + ")");
-    });
+    p_objServer.set_error_handler(
+        [](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
+            if (!p_objResponse.body.empty())
+                return;
+            if (p_objResponse.status == 404)
+                refuse(p_objResponse, 404,
+                       "no such resource: " + p_objRequest.method + " " + p_objRequest.path);
+            else if (p_objResponse.status == 413)
+                refuse(p_objResponse, 413,
+                       "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+            else
+                refuse(p_objResponse, p_objResponse.status,
+                       "malformed request (HTTP " + std::to_string(p_objResponse.status) + ")");
+        });
 }
 
 // Binds, serves until the server is stopped; false when the address could not be bound.
 bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& p_objChannel,
-                  const ServeOptions& p_stOptions, const std::map<std::string, std::string>& p_mapPage)
+                  const ServeOptions& p_stOptions,
+                  const std::map<std::string, std::string>& p_mapPage)
 {
     setUpServer(p_objServer);
     int nPort = p_stOptions.nPort;
@@ -1102,24 +1162,27 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
         return false;
     }
     std::string strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(nPort);
-    p_objServer.set_pre_routing_handler([strHost](const httplib::Request& p_objRequest,
-                                                  httplib::Response& p_objResponse) {
-        if (!hostAllowed(p_objRequest, strHost)) {
-            refuse(p_objResponse, 403, "Host must be " + strHost + ": open http://" + strHost + "/");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (!originAllowed(p_objRequest, strHost)) {
-            refuse(p_objResponse, 403, "requests from other pages are refused (Origin " +
-                                           p_objRequest.get_header_value("Origin") + ")");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    p_objServer.set_pre_routing_handler(
+        [strHost](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
+            if (!hostAllowed(p_objRequest, strHost)) {
+                refuse(p_objResponse, 403,
+                       "Host must be " + strHost + ": open http://" + strHost + "/");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (!originAllowed(p_objRequest, strHost)) {
+                refuse(p_objResponse, 403,
+                       "requests from other pages are refused (Origin " +
+                           p_objRequest.get_header_value("Origin") + ")");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     ServeState objState(p_objSession, p_objChannel);
     addRoutes(p_objServer, objState, p_mapPage);
 
     std::string strUrl = "http://" + strHost + "/";
-    progress("serving channel %d on %s (Ctrl-C stops)", p_objChannel.controller().channel(), strUrl.c_str());
+    progress("serving channel %d on %s (Ctrl-C stops)", p_objChannel.controller().channel(),
+             strUrl.c_str());
     if (p_stOptions.bOpen)
         result("%s\n", strUrl.c_str());
     std::fflush(resultStream());
@@ -1146,7 +1209,10 @@ int runServe(Session& p_objSession, Channel& p_objChannel, const ServeOptions& p
     int nChannel = p_objChannel.controller().channel();
     p_objSession.closeChannel();
     progress("serve: stopped%s, channel %d down",
-             nSignal == SIGINT ? " (interrupt)" : nSignal == SIGTERM ? " (terminated)" : "", nChannel);
+             nSignal == SIGINT    ? " (interrupt)"
+             : nSignal == SIGTERM ? " (terminated)"
+                                  : "",
+             nChannel);
     return bServed && nSignal != 0 ? 0 : 1;
 }
 

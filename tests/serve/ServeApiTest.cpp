@@ -1,26 +1,24 @@
 // The JSON API of sensorctl serve, run as a process on a free loopback port of this machine.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <netinet/in.h>
 #include <arpa/inet.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "tests/common/SensorTestSupport.h"
 
@@ -28,8 +26,8 @@
 #error "the build passes the path of the sensorctl program in SENSORCTL_PATH"
 #endif
 
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -40,11 +38,13 @@ const char* const kScheme0File = "/mnt/mtd/code/config_file/sensor1_0.cfg";
 // One `sensorctl serve --port 0 --open` process on a scratch copy of a sample camera.
 class ServeProcess {
 public:
-    explicit ServeProcess(const std::string& p_strScratch, const std::vector<std::string>& p_vecExtra = {})
+    explicit ServeProcess(const std::string& p_strScratch,
+                          const std::vector<std::string>& p_vecExtra = {})
         : m_strErr(p_strScratch + "/serve-" + std::to_string(s_nStarted++) + ".err")
     {
         // --keep: the scratch copy stays for the test to read its files after the stop.
-        std::vector<std::string> vecArgs = {SENSORCTL_PATH, "--quiet", "--keep", "serve", "--port", "0", "--open"};
+        std::vector<std::string> vecArgs = {SENSORCTL_PATH, "--quiet", "--keep", "serve",
+                                            "--port",       "0",       "--open"};
         vecArgs.insert(vecArgs.end(), p_vecExtra.begin(), p_vecExtra.end());
         int anPipe[2];
         if (pipe(anPipe) != 0)
@@ -183,12 +183,18 @@ protected:
         return stAnswer;
     }
 
-    Answer get(const std::string& p_strPath) const { return answerOf(client().Get(p_strPath.c_str())); }
+    Answer get(const std::string& p_strPath) const
+    {
+        return answerOf(client().Get(p_strPath.c_str()));
+    }
     Answer post(const std::string& p_strPath, const std::string& p_strBody) const
     {
         return answerOf(client().Post(p_strPath.c_str(), p_strBody, "application/json"));
     }
-    Answer post(const std::string& p_strPath, const json& p_objBody) const { return post(p_strPath, p_objBody.dump()); }
+    Answer post(const std::string& p_strPath, const json& p_objBody) const
+    {
+        return post(p_strPath, p_objBody.dump());
+    }
 
     json values() const { return get("/api/values").objBody["values"]; }
 
@@ -274,13 +280,17 @@ TEST_F(ServeApiTest, ReadEndpointsDescribeTheChannel)
     EXPECT_TRUE(mapApplied["StarlightSensor"]);
     EXPECT_TRUE(mapApplied["MotorisedLens"]);
     EXPECT_FALSE(mapApplied["FixedLens"]);
-    EXPECT_EQ("/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml", stMerge.objBody["diversity"]);
+    EXPECT_EQ("/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
+              stMerge.objBody["diversity"]);
     bool bShutterChoiceRemoved = false;
     for (const json& objChange : stMerge.objBody["changes"])
-        bShutterChoiceRemoved = bShutterChoiceRemoved || (objChange["id"] == 49 &&
-                                objChange["change"].get<std::string>().find("choices removed: 66667") != std::string::npos);
+        bShutterChoiceRemoved =
+            bShutterChoiceRemoved ||
+            (objChange["id"] == 49 && objChange["change"].get<std::string>().find(
+                                          "choices removed: 66667") != std::string::npos);
     EXPECT_TRUE(bShutterChoiceRemoved);
-    EXPECT_THAT(stMerge.objBody["before"].get<std::string>(), HasSubstr("index=\"66667\" label=\"1/15\""));
+    EXPECT_THAT(stMerge.objBody["before"].get<std::string>(),
+                HasSubstr("index=\"66667\" label=\"1/15\""));
     // The page's choices of the longest shutter are the adapted ones: 66667 is not offered.
     json objShutter;
     for (const json& objTab : vecTabs)
@@ -303,7 +313,8 @@ TEST_F(ServeApiTest, ReadEndpointsDescribeTheChannel)
         ASSERT_TRUE(objFile);
         EXPECT_EQ(200, objFile->status) << szPath;
     }
-    for (const char* szPath : {"/index.html", "/../README.md", "/web/app.js", "/api/style/../../etc/passwd", "/etc/passwd"}) {
+    for (const char* szPath : {"/index.html", "/../README.md", "/web/app.js",
+                               "/api/style/../../etc/passwd", "/etc/passwd"}) {
         auto objFile = objClient.Get(szPath);
         ASSERT_TRUE(objFile);
         EXPECT_EQ(404, objFile->status) << szPath;
@@ -318,8 +329,9 @@ TEST_F(ServeApiTest, SetSendsTheTextAndShowsTheCallsAndTheStoredValues)
     ASSERT_EQ(200, stSet.nStatus) << stSet.objBody.dump();
     EXPECT_EQ("(34,60)(2353,55)", stSet.objBody["sent"]);
     EXPECT_EQ(0, stSet.objBody["result"]);
-    EXPECT_EQ((json{"ia ch=0 cmd=34 opt=set value=60 -> 0", "ia ch=0 cmd=2353 opt=set value=55 -> 0"}),
-              stSet.objBody["calls"]);
+    EXPECT_EQ(
+        (json{"ia ch=0 cmd=34 opt=set value=60 -> 0", "ia ch=0 cmd=2353 opt=set value=55 -> 0"}),
+        stSet.objBody["calls"]);
     EXPECT_EQ((json{{"34", 60}, {"2353", 55}}), stSet.objBody["stored"]);
     EXPECT_EQ(60, values()["34"]);
     EXPECT_EQ(55, values()["2353"]);
@@ -405,9 +417,10 @@ TEST_F(ServeApiTest, RequestsNamingAnotherHostAreRefused)
 {
     httplib::Client objClient = client();
     const std::string strPort = std::to_string(m_pServer->port());
-    for (const std::string& strHost : {std::string("evil.example:") + strPort, std::string("127.0.0.1"),
-                                       std::string("localhost:") + strPort, std::string("127.0.0.1:1"),
-                                       std::string("127.0.0.1:") + strPort + ".evil.example"}) {
+    for (const std::string& strHost :
+         {std::string("evil.example:") + strPort, std::string("127.0.0.1"),
+          std::string("localhost:") + strPort, std::string("127.0.0.1:1"),
+          std::string("127.0.0.1:") + strPort + ".evil.example"}) {
         auto objGet = objClient.Get("/api/values", httplib::Headers{{"Host", strHost}});
         ASSERT_TRUE(objGet) << strHost;
         EXPECT_EQ(403, objGet->status) << strHost;
@@ -415,8 +428,8 @@ TEST_F(ServeApiTest, RequestsNamingAnotherHostAreRefused)
         auto objPage = objClient.Get("/", httplib::Headers{{"Host", strHost}});
         ASSERT_TRUE(objPage);
         EXPECT_EQ(403, objPage->status) << strHost;
-        auto objSet = objClient.Post("/api/set", httplib::Headers{{"Host", strHost}}, R"J({"text":"(34,10)"})J",
-                                     "application/json");
+        auto objSet = objClient.Post("/api/set", httplib::Headers{{"Host", strHost}},
+                                     R"J({"text":"(34,10)"})J", "application/json");
         ASSERT_TRUE(objSet);
         EXPECT_EQ(403, objSet->status) << strHost;
     }
@@ -424,13 +437,14 @@ TEST_F(ServeApiTest, RequestsNamingAnotherHostAreRefused)
     // refused too (a browser sends those without asking the server first).
     for (const std::string& strOrigin : {std::string("http://evil.example"), std::string("null"),
                                          "http://" + m_pServer->host() + ".evil.example"}) {
-        auto objCross = objClient.Post("/api/set", httplib::Headers{{"Origin", strOrigin}}, R"J({"text":"(34,11)"})J",
-                                       "application/json");
+        auto objCross = objClient.Post("/api/set", httplib::Headers{{"Origin", strOrigin}},
+                                       R"J({"text":"(34,11)"})J", "application/json");
         ASSERT_TRUE(objCross);
         EXPECT_EQ(403, objCross->status) << strOrigin;
         EXPECT_THAT(objCross->body, HasSubstr("other pages")) << strOrigin;
     }
-    for (const char* szType : {"text/plain", "application/x-www-form-urlencoded", "multipart/form-data"}) {
+    for (const char* szType :
+         {"text/plain", "application/x-www-form-urlencoded", "multipart/form-data"}) {
         auto objForm = objClient.Post("/api/reset", R"J({"confirm":true})J", szType);
         ASSERT_TRUE(objForm);
         EXPECT_EQ(400, objForm->status) << szType;
@@ -440,8 +454,9 @@ TEST_F(ServeApiTest, RequestsNamingAnotherHostAreRefused)
         }
     }
     EXPECT_EQ(50, values()["34"]);
-    auto objSameOrigin = objClient.Post("/api/set", httplib::Headers{{"Origin", "http://" + m_pServer->host()}},
-                                        R"J({"text":"(34,12)"})J", "application/json");
+    auto objSameOrigin =
+        objClient.Post("/api/set", httplib::Headers{{"Origin", "http://" + m_pServer->host()}},
+                       R"J({"text":"(34,12)"})J", "application/json");
     ASSERT_TRUE(objSameOrigin);
     EXPECT_EQ(200, objSameOrigin->status);
     EXPECT_EQ(12, values()["34"]);
@@ -459,7 +474,8 @@ TEST_F(ServeApiTest, MalformedRequestsNeverStopTheServer)
         "GARBAGE\r\n\r\n",
         "\x01\x02\x03\xff\xfe\r\n\r\n",
         "GET /api/values HTTP/1.1\r\n" + strHost + "Content-Length: -5\r\n\r\n",
-        "POST /api/set HTTP/1.1\r\n" + strHost + "Content-Length: 100\r\n\r\n{\"text\":",  // cut off
+        "POST /api/set HTTP/1.1\r\n" + strHost +
+            "Content-Length: 100\r\n\r\n{\"text\":",  // cut off
         "POST /api/set HTTP/1.1\r\n" + strHost + "Transfer-Encoding: chunked\r\n\r\nzz\r\n",
         "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n" + strHost + "\r\n",
         "GET /api/values HTTP/1.1\r\n" + std::string(10000, 'X') + ": y\r\n" + strHost + "\r\n",
@@ -472,17 +488,20 @@ TEST_F(ServeApiTest, MalformedRequestsNeverStopTheServer)
         stAddress.sin_port = htons(static_cast<uint16_t>(m_pServer->port()));
         inet_pton(AF_INET, "127.0.0.1", &stAddress.sin_addr);
         ASSERT_EQ(0, connect(nSocket, reinterpret_cast<sockaddr*>(&stAddress), sizeof(stAddress)));
-        ASSERT_EQ(static_cast<ssize_t>(strRaw.size()), send(nSocket, strRaw.data(), strRaw.size(), MSG_NOSIGNAL));
+        ASSERT_EQ(static_cast<ssize_t>(strRaw.size()),
+                  send(nSocket, strRaw.data(), strRaw.size(), MSG_NOSIGNAL));
         shutdown(nSocket, SHUT_WR);
         char achBuffer[4096];
         struct pollfd stPoll = {nSocket, POLLIN, 0};
         // The server answers or closes; either ends the read.
-        while (poll(&stPoll, 1, kWaitMilliseconds) > 0 && recv(nSocket, achBuffer, sizeof(achBuffer), 0) > 0) {
+        while (poll(&stPoll, 1, kWaitMilliseconds) > 0 &&
+               recv(nSocket, achBuffer, sizeof(achBuffer), 0) > 0) {
         }
         close(nSocket);
         EXPECT_EQ(200, get("/api/status").nStatus) << "after " << strRaw.substr(0, 40);
     }
-    Answer stLarge = post("/api/set", std::string("{\"text\":\"") + std::string(70 * 1024, '(') + "\"}");
+    Answer stLarge =
+        post("/api/set", std::string("{\"text\":\"") + std::string(70 * 1024, '(') + "\"}");
     EXPECT_EQ(413, stLarge.nStatus);
     EXPECT_EQ(50, values()["34"]);
 }
@@ -559,7 +578,8 @@ TEST_F(ServeApiTest, ClockAndDayNightPanel)
     EXPECT_DOUBLE_EQ(5.0, stLux.objBody["scene"]["lux"].get<double>());
     Answer stBright = post("/api/lux", json{{"lux", 20000}});
     EXPECT_DOUBLE_EQ(20000.0, stBright.objBody["scene"]["lux"].get<double>());
-    EXPECT_GT(stBright.objBody["scene"]["level"].get<double>(), stLux.objBody["scene"]["level"].get<double>());
+    EXPECT_GT(stBright.objBody["scene"]["level"].get<double>(),
+              stLux.objBody["scene"]["level"].get<double>());
     Answer stCurve = post("/api/lux", json{{"lux", nullptr}});
     ASSERT_EQ(200, stCurve.nStatus);
     EXPECT_TRUE(stCurve.objBody["lux"].is_null());
@@ -580,7 +600,8 @@ TEST_F(ServeApiTest, RequestStormLeavesTheChannelConsistent)
             objClient.set_keep_alive(true);
             for (int i = 0; i < nRequests; ++i) {
                 int nExpected = 200;
-                std::string strSet = "{\"text\":\"(" + std::to_string(nKey) + "," + std::to_string(i % 101) + ")\"}";
+                std::string strSet =
+                    "{\"text\":\"(" + std::to_string(nKey) + "," + std::to_string(i % 101) + ")\"}";
                 std::string strBad = "{\"text\":\"(" + std::to_string(nKey) + ",500)\"}";
                 auto send = [&]() -> httplib::Result {
                     switch (i % 6) {
@@ -658,7 +679,8 @@ TEST(ServeOptionsTest, BadOptionsAndTakenPortsAreRefused)
     ASSERT_GT(objFirst.port(), 0) << objFirst.errors();
     ServeProcess objSecond(objScratch.root(), {"--port", std::to_string(objFirst.port())});
     EXPECT_EQ(1, objSecond.waitExit());
-    EXPECT_THAT(objSecond.errors(), HasSubstr("cannot listen on 127.0.0.1 port " + std::to_string(objFirst.port())));
+    EXPECT_THAT(objSecond.errors(),
+                HasSubstr("cannot listen on 127.0.0.1 port " + std::to_string(objFirst.port())));
     EXPECT_THAT(objSecond.errors(), HasSubstr("channel 1 down"));
     EXPECT_EQ(0, objFirst.stop());
 }
