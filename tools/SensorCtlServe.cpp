@@ -1150,6 +1150,13 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
                   const ServeOptions& p_stOptions,
                   const std::map<std::string, std::string>& p_mapPage)
 {
+    // The Host check needs the one address the page is reached at.
+    if (p_stOptions.strListen == "0.0.0.0" || p_stOptions.strListen == "::") {
+        error("serve", "--listen %s: give the one address of this machine the page is opened at, "
+                       "not every address (requests must name it as their Host)",
+              p_stOptions.strListen.c_str());
+        return false;
+    }
     setUpServer(p_objServer);
     int nPort = p_stOptions.nPort;
     if (nPort == 0)

@@ -379,6 +379,9 @@ TEST_F(ServeApiTest, RefusalsNameTheirReasonAndChangeNothing)
         {"/api/set", R"J({"key":34,"value":99999999999})J", 400, "out of range"},
         {"/api/set", "{bad", 400, "not JSON"},
         {"/api/set", "[1,2]", 400, "not a JSON object"},
+        {"/api/set", std::string(30000, '['), 400, "not JSON"},
+        {"/api/set", "{\"text\":\"(34,60)\"", 400, "not JSON"},
+        {"/api/set", "{\"text\":\"\xff\xfe\"}", 400, "not JSON"},
         {"/api/set", "\"(34,60)\"", 400, "not a JSON object"},
         {"/api/scheme", R"J({"scheme":9})J", 400, "no scheme 9"},
         {"/api/scheme", R"J({"scheme":-1})J", 400, "no scheme -1"},
@@ -667,6 +670,7 @@ TEST(ServeOptionsTest, BadOptionsAndTakenPortsAreRefused)
         {{"--listen", "256.1.1.1"}, 2, "bad address '256.1.1.1'"},
         {{"--listen", "example.com"}, 2, "bad address 'example.com'"},
         {{"--bogus"}, 2, "--bogus: unknown option"},
+        {{"--listen", "0.0.0.0"}, 1, "not every address"},
     };
     for (const Case& stCase : astCases) {
         ServeProcess objServe(objScratch.root(), stCase.vecExtra);
