@@ -4,9 +4,11 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# SENSOR_PROJECT_VERSION for sensorctl and for hosts: #include "SensorVersion.h".
+# SENSOR_PROJECT_VERSION for sensorctl and for hosts: #include "controller/SensorVersion.h",
+# generated beside the controller header's place in the include tree.
 set(SENSOR_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/SensorVersion.h.in ${SENSOR_GENERATED_DIR}/SensorVersion.h)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/SensorVersion.h.in
+               ${SENSOR_GENERATED_DIR}/controller/SensorVersion.h)
 add_library(sensor_version INTERFACE)
 target_include_directories(sensor_version INTERFACE $<BUILD_INTERFACE:${SENSOR_GENERATED_DIR}>)
 target_link_libraries(sensorctl PRIVATE sensor_version)
@@ -45,11 +47,12 @@ install(TARGETS sensorparam EXPORT sensorparamTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         COMPONENT sensorparam NAMELINK_COMPONENT sensorparam)
 # The controller header and everything it includes, plus the declarations of the exported file
-# and codec functions.
+# and codec functions and what they include (check_package.sh compiles each one on its own).
 sensor_install_headers(sensorparam
     controller/ISensorController.h
     config/sensor.h
     diag/OVRuntimeError.h
+    diag/SensorPaths.h
     interfaces/GThread.h
     interfaces/ModuleConfigure.h
     interfaces/OVMutex.h
@@ -60,8 +63,8 @@ sensor_install_headers(sensorparam
     interfaces/ia_ioctrl.h
     storage/SensorFile.h
     storage/SensorKeyVal.h)
-install(FILES ${SENSOR_GENERATED_DIR}/SensorVersion.h
-        DESTINATION ${SENSOR_INSTALL_INCLUDEDIR} COMPONENT sensorparam)
+install(FILES ${SENSOR_GENERATED_DIR}/controller/SensorVersion.h
+        DESTINATION ${SENSOR_INSTALL_INCLUDEDIR}/controller COMPONENT sensorparam)
 # The library's two edges, for an integrator checking a camera framework against them.
 install(FILES ${SENSOR_SOURCE_ROOT}/interfaces/PlatformImports.txt
               ${SENSOR_SOURCE_ROOT}/controller/SensorExports.txt
@@ -103,6 +106,7 @@ install(TARGETS sensorsim EXPORT sensorparam-simTargets
 sensor_install_headers(sensorparam-sim
     sim/SimIa.h
     sim/SimProfile.h
+    sim/SimScene.h
     sim/SimVideoStreamModule.h)
 # Sensor profiles to point SENSOR_SIM_PROFILE at.
 install(FILES ${SENSOR_SOURCE_ROOT}/sim/profiles/default_1080p.profile

@@ -77,7 +77,8 @@ public:
     // Member defaults, the sensor thread created but not started, the machine file parsed
     // (device type, hardware model). No lock; any thread, before the controller is shared.
     ISensorController();
-    // Stops and deletes the sensor thread and releases what uinit did not. No other thread
+    // Stops and deletes the sensor thread and releases what uinit did not (the tables and
+    // the configuration texts of a controller destroyed without uinit). No other thread
     // may use the controller any more.
     ~ISensorController();
     ISensorController(const ISensorController&) = delete;
@@ -113,9 +114,10 @@ public:
     int setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam);
 
     // --- start-up and shut-down (SensorLifecycle.cpp) ---
-    // Brings the channel up: system configuration and merged style, factory table from the
-    // adapted style, scheme tables, version check (stale files removed), scheme files created
-    // and loaded, key-command map, scheme 0 applied unless a rule chooses, one pass of the
+    // Brings the channel up: on a channel that is up already, first shuts it down as uinit
+    // does; then system configuration and merged style, factory table from the adapted
+    // style, scheme tables, version check (stale files removed), temporaries of interrupted
+    // writes removed, scheme files created and loaded, key-command map, scheme 0 applied unless a rule chooses, one pass of the
     // sensor thread on the caller's thread, the thread started, display flags derived.
     // Failed steps are reported and init goes on; returns true. No lock: the host calls it
     // from one thread while no other uses the controller (resetParameters calls it under
@@ -148,8 +150,8 @@ public:
     // the key. Caller's lock.
     bool isKeyValSame(const KeyVal& p_stKeyVal);
     // Writes the current user scheme's table to its parameter file. 0 (also when there is no
-    // user scheme to write), the paramCheck code that refused the window, or the file
-    // write's result. Host lock; any host thread.
+    // user scheme to write), the paramCheck code that refused the window, or -1 when the
+    // file was not replaced whole. Host lock; any host thread.
     int flush();
 
     // --- applying parameters (SensorApply.cpp) ---
@@ -169,7 +171,7 @@ public:
     // mirror, and flushes at once so that it survives a restart; setDNMode the day/night mode;
     // the others the wide dynamic range, highlight and backlight compensation, defog, noise
     // reduction and beaway keys their names say). True when the set succeeded (and, for the
-    // mirror, was flushed). Host lock (through setParameter and flush); any host thread.
+    // mirror, flush answered 0: a file that was not written is a failure). Host lock (through setParameter and flush); any host thread.
     bool setMirrorMode(int p_nVal);
     bool setDNMode(int p_nVal);
     bool setWDRSwitch(int& p_nVal);
@@ -200,8 +202,9 @@ public:
     // host thread.
     bool getParameters(const std::string& p_strIds, std::string& p_strText);
     // The whole current scheme as text, corrected to the library's ranges unless the style
-    // names a customised shutter list (then the scheme's file is read instead). False when
-    // not ready. Host lock; any host thread.
+    // names a customised shutter list (then the scheme's file is read instead; rows a short
+    // or missing file lacks read as the factory values). False when not ready. Host lock;
+    // any host thread.
     bool getAllParameters(std::string& p_strText);
     // Named getters: each reads the key its catalogue row names through getParameter, with
     // its result; getDNMode always returns true. Host lock (through getParameter); any host
@@ -273,7 +276,9 @@ public:
     bool resetToLastParameters();
     // Factory reset: switches to the factory table, removes this channel's parameter files
     // and runs uinit and init again (the module configuration re-read above debug level 5);
-    // scheme 0 is current afterwards. False when not ready. Host lock; any host thread.
+    // scheme 0 is current afterwards, on factory values. False when not ready, or when a file
+    // could not be removed or created again (a full or failing flash). Host lock; any host
+    // thread.
     bool resetParameters();
 
     // --- command bridge (SensorCommandBridge.cpp) ---
@@ -499,14 +504,19 @@ protected:
     SENSOR_INTERNAL bool isSchemeIndex(int p_nScheme) const;
     // The rooted parameter file of a user scheme of this channel.
     SENSOR_INTERNAL void formatSchemePath(int p_nScheme, char* p_szPath, u32 p_nSize) const;
-    // Removes this channel's parameter files (schemes 0 to 3, or every thermal file).
-    SENSOR_INTERNAL void removeSchemeFiles();
+    // Removes this channel's parameter files (schemes 0 to 3, or every thermal file, and the
+    // schemes from 4 up by name); false when a file could not be removed.
+    SENSOR_INTERNAL bool removeSchemeFiles();
     SENSOR_INTERNAL void layoutSchemeTables();
     SENSOR_INTERNAL void readModuleDetail(const MachineInfo& p_objMachineInfo);
-    SENSOR_INTERNAL void prepareSchemeFile(u32 p_nScheme);
+    // Creates a missing scheme file and loads it; false when a file had to be created and the
+    // write did not land.
+    SENSOR_INTERNAL bool prepareSchemeFile(u32 p_nScheme);
     SENSOR_INTERNAL void loadSchemeByKey(u32 p_nScheme, const char* p_szPath);
     SENSOR_INTERNAL void deriveDisplayFlags(const MachineInfo& p_objMachineInfo);
     SENSOR_INTERNAL ModuleConfigure resetModuleConfigure();
+    // Whether the last init found or created every scheme file (a reset answers with it).
+    bool m_bSchemeFilesStored = false;
     // [apply]
     // The steps setParameters takes for one record (SensorApply.cpp).
     SENSOR_INTERNAL int applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave);

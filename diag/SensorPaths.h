@@ -11,7 +11,8 @@
 #define SENSOR_THERMAL_PARAM_FILE SENSOR_PARAM_DIR "sensor-thermal%d.cfg"
 // Version of the parameter-file layout the files were written with.
 #define SENSOR_VERSION_FILE SENSOR_PARAM_DIR "snsversion.cfg"
-// Shell patterns that remove a channel's parameter files (channel), or the thermal ones.
+// Patterns of a channel's parameter files (channel), or of the thermal ones, as the field's
+// "rm -rf" command names them; the library removes what they match itself.
 #define SENSOR_PARAM_FILES_PATTERN "/mnt/mtd/code/config*/sensor%d_[0-3].cfg"
 #define SENSOR_THERMAL_PARAM_FILES_PATTERN "/mnt/mtd/code/config*/sensor-thermal*.cfg"
 

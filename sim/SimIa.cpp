@@ -45,10 +45,15 @@ struct RecordCommand {
 };
 
 const RecordCommand kRecordCommands[] = {
-    {145, 3, 0}, {146, 3, 1}, {154, 3, 2},                  // dn_thr_st
-    {149, 4, 0}, {150, 4, 1}, {151, 4, 2}, {152, 4, 3},     // dn_time_st
-    {IA_CMD_SENSOR_CHECK, 4, -1},                           // ia_sensor_check_st
-    {178, SIM_IA_IR_LED_WORDS, -1},                         // IR LED record, opaque
+    {145, 3, 0},
+    {146, 3, 1},
+    {154, 3, 2},  // dn_thr_st
+    {149, 4, 0},
+    {150, 4, 1},
+    {151, 4, 2},
+    {152, 4, 3},                     // dn_time_st
+    {IA_CMD_SENSOR_CHECK, 4, -1},    // ia_sensor_check_st
+    {178, SIM_IA_IR_LED_WORDS, -1},  // IR LED record, opaque
 };
 
 const RecordCommand* recordCommand(int cmd)
@@ -70,7 +75,8 @@ std::vector<int> wordsAt(const void* p, int count)
 std::string formatCall(const SimIaCall& call)
 {
     std::string line = "ia ch=" + std::to_string(call.channel) + " cmd=" + std::to_string(call.cmd);
-    bool named = call.opt >= 0 && call.opt < static_cast<int>(sizeof(kOptionNames) / sizeof(*kOptionNames));
+    bool named =
+        call.opt >= 0 && call.opt < static_cast<int>(sizeof(kOptionNames) / sizeof(*kOptionNames));
     line += " opt=" + (named ? std::string(kOptionNames[call.opt]) : std::to_string(call.opt));
     line += " value=" + std::to_string(call.value);
     if (call.opt == IA_CMD_OPT_CORRECT_PARAM && !call.words.empty()) {
@@ -127,7 +133,7 @@ struct Motion {
     int nFrom;
     int nTarget;
     long long nStart;
-    int nSpeed;  // positions per second; 0 arrives at once
+    int nSpeed;            // positions per second; 0 arrives at once
     long long nBusyUntil;  // an autofocus run reports moving until then, even once arrived
 };
 
@@ -141,7 +147,8 @@ int positionAt(const Motion& motion, long long now)
     if (moved >= distance) {
         return motion.nTarget;
     }
-    return static_cast<int>(motion.nTarget > motion.nFrom ? motion.nFrom + moved : motion.nFrom - moved);
+    return static_cast<int>(motion.nTarget > motion.nFrom ? motion.nFrom + moved
+                                                          : motion.nFrom - moved);
 }
 
 int secondOfDayNow()
@@ -299,7 +306,8 @@ public:
     bool getStoredValue(int channel, int cmd, int& value)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::map<ChannelCmd, int>::const_iterator found = m_mapValues.find(ChannelCmd(channel, cmd));
+        std::map<ChannelCmd, int>::const_iterator found =
+            m_mapValues.find(ChannelCmd(channel, cmd));
         if (found == m_mapValues.end()) {
             return false;
         }
@@ -418,8 +426,13 @@ public:
 
 private:
     SimIa()
-        : m_bProfileLoaded(false), m_nCommandCount(kAny), m_pTrace(nullptr), m_nFixedLux(kNoLux),
-          m_bClockStarted(false), m_nLastSecond(0), m_nElapsed(0)
+        : m_bProfileLoaded(false),
+          m_nCommandCount(kAny),
+          m_pTrace(nullptr),
+          m_nFixedLux(kNoLux),
+          m_bClockStarted(false),
+          m_nLastSecond(0),
+          m_nElapsed(0)
     {
     }
 
@@ -570,10 +583,11 @@ private:
         return valueOf(channel, axis.nPositionCmd);
     }
 
-    void moveAxisTo(int channel, const SimAxis& axis, int target, int speed = -1, long long busyFor = 0)
+    void moveAxisTo(int channel, const SimAxis& axis, int target, int speed = -1,
+                    long long busyFor = 0)
     {
-        Motion motion{axisPosition(channel, axis), target, m_nElapsed, speed < 0 ? axis.nSpeed : speed,
-                      m_nElapsed + busyFor};
+        Motion motion{axisPosition(channel, axis), target, m_nElapsed,
+                      speed < 0 ? axis.nSpeed : speed, m_nElapsed + busyFor};
         m_mapMotions[ChannelCmd(channel, axis.nPositionCmd)] = motion;
         m_mapValues[ChannelCmd(channel, axis.nPositionCmd)] = target;
     }
@@ -600,18 +614,22 @@ private:
         if (axis == nullptr || value == 0) {
             return;
         }
-        long long distance = std::llabs(static_cast<long long>(focus->nSharpPos) - axisPosition(channel, *axis));
+        long long distance =
+            std::llabs(static_cast<long long>(focus->nSharpPos) - axisPosition(channel, *axis));
         // The search arrives at the sharp position when the delay is over.
-        int speed = focus->nDelaySeconds <= 0 ? 0
-                                              : static_cast<int>((distance + focus->nDelaySeconds - 1) /
-                                                                 focus->nDelaySeconds);
+        int speed =
+            focus->nDelaySeconds <= 0
+                ? 0
+                : static_cast<int>((distance + focus->nDelaySeconds - 1) / focus->nDelaySeconds);
         moveAxisTo(channel, *axis, focus->nSharpPos, speed, focus->nDelaySeconds);
-        m_mapMotions[ChannelCmd(channel, cmd)] = Motion{0, 0, m_nElapsed, 0, m_nElapsed + focus->nDelaySeconds};
+        m_mapMotions[ChannelCmd(channel, cmd)] =
+            Motion{0, 0, m_nElapsed, 0, m_nElapsed + focus->nDelaySeconds};
     }
 
     int valueOf(int channel, int cmd) const
     {
-        std::map<ChannelCmd, int>::const_iterator found = m_mapValues.find(ChannelCmd(channel, cmd));
+        std::map<ChannelCmd, int>::const_iterator found =
+            m_mapValues.find(ChannelCmd(channel, cmd));
         return found != m_mapValues.end() ? found->second : profileOf(channel).defaultOf(cmd);
     }
 
@@ -634,7 +652,8 @@ private:
             *static_cast<int*>(p) = entry.value;
             return 0;
         default:
-            entry.value = axis != nullptr ? axisPosition(entry.channel, *axis) : valueOf(entry.channel, entry.cmd);
+            entry.value = axis != nullptr ? axisPosition(entry.channel, *axis)
+                                          : valueOf(entry.channel, entry.cmd);
             *static_cast<int*>(p) = entry.value;
             return 0;
         }
@@ -698,19 +717,23 @@ private:
     // an autofocus run until its delay is over. A status a test set wins.
     int execStatus(int channel, int cmd) const
     {
-        std::map<ChannelCmd, int>::const_iterator found = m_mapExecStatus.find(ChannelCmd(channel, cmd));
+        std::map<ChannelCmd, int>::const_iterator found =
+            m_mapExecStatus.find(ChannelCmd(channel, cmd));
         if (found != m_mapExecStatus.end()) {
             return found->second;
         }
         const SimChannelProfile& profile = profileOf(channel);
-        const SimAxis* axis = profile.axisAt(cmd) != nullptr ? profile.axisAt(cmd) : profile.axisMovedBy(cmd);
+        const SimAxis* axis =
+            profile.axisAt(cmd) != nullptr ? profile.axisAt(cmd) : profile.axisMovedBy(cmd);
         int motionCmd = axis != nullptr ? axis->nPositionCmd : cmd;
-        std::map<ChannelCmd, Motion>::const_iterator motion = m_mapMotions.find(ChannelCmd(channel, motionCmd));
+        std::map<ChannelCmd, Motion>::const_iterator motion =
+            m_mapMotions.find(ChannelCmd(channel, motionCmd));
         if (motion == m_mapMotions.end()) {
             return kExecDone;
         }
-        bool moving = m_nElapsed < motion->second.nBusyUntil ||
-                      (axis != nullptr && positionAt(motion->second, m_nElapsed) != motion->second.nTarget);
+        bool moving =
+            m_nElapsed < motion->second.nBusyUntil ||
+            (axis != nullptr && positionAt(motion->second, m_nElapsed) != motion->second.nTarget);
         return moving ? kExecMoving : kExecDone;
     }
 
@@ -729,10 +752,15 @@ private:
         settings.nMode = valueOf(channel, kDnModeCmd);
         settings.nDayToNight = valueOf(channel, kDayToNightCmd);
         settings.nNightToDay = valueOf(channel, kNightToDayCmd);
-        settings.nSensitivity = valueOf(channel, kDnSensitivityCmd);
+        // A sensor without a sensitivity of its own measures the light as it is.
+        settings.nSensitivity = profileOf(channel).knows(kDnSensitivityCmd)
+                                    ? valueOf(channel, kDnSensitivityCmd)
+                                    : SIM_DN_NEUTRAL_SENSITIVITY;
         settings.nDelaySeconds = valueOf(channel, kDnDelayCmd);
-        settings.nNightFrom = (valueOf(channel, kNightFromHourCmd) * 60 + valueOf(channel, kNightFromMinuteCmd)) * 60;
-        settings.nDayFrom = (valueOf(channel, kDayFromHourCmd) * 60 + valueOf(channel, kDayFromMinuteCmd)) * 60;
+        settings.nNightFrom =
+            (valueOf(channel, kNightFromHourCmd) * 60 + valueOf(channel, kNightFromMinuteCmd)) * 60;
+        settings.nDayFrom =
+            (valueOf(channel, kDayFromHourCmd) * 60 + valueOf(channel, kDayFromMinuteCmd)) * 60;
         return settings;
     }
 
@@ -793,8 +821,8 @@ private:
             m_nLastSecond = now;
             m_vecDayNight.assign(static_cast<size_t>(m_profile.channelCount()), SimDayNight());
             for (int channel = 0; channel < m_profile.channelCount(); ++channel) {
-                m_vecDayNight[static_cast<size_t>(channel)].start(now, levelOf(channel, now, SIM_DN_DAY),
-                                                                  dayNightSettings(channel));
+                m_vecDayNight[static_cast<size_t>(channel)].start(
+                    now, levelOf(channel, now, SIM_DN_DAY), dayNightSettings(channel));
             }
             return;
         }
@@ -804,10 +832,11 @@ private:
             advanceChannel(channel, delta);
         }
         // Channels advance one after the other; their flips are told in the order they happened.
-        std::stable_sort(m_vecFlips.begin() + static_cast<long>(std::min(firstNewFlip, m_vecFlips.size())),
-                         m_vecFlips.end(), [](const SimDayNightFlip& a, const SimDayNightFlip& b) {
-                             return a.elapsed < b.elapsed;
-                         });
+        std::stable_sort(
+            m_vecFlips.begin() + static_cast<long>(std::min(firstNewFlip, m_vecFlips.size())),
+            m_vecFlips.end(), [](const SimDayNightFlip& a, const SimDayNightFlip& b) {
+                return a.elapsed < b.elapsed;
+            });
         m_nElapsed += delta;
         m_nLastSecond = now;
     }
@@ -827,9 +856,11 @@ private:
         for (int i = 1; i <= delta; ++i) {
             int second = (m_nLastSecond + i) % SIM_SECONDS_PER_DAY;
             double scene = lightLevel(light, luxOf(channel, second));
-            double level = measuredLevel(scene, settings, lamps[control.state() == SIM_DN_NIGHT ? 1 : 0]);
-            bool nothingMoves = steadyLight && (automatic ? control.settled(level, settings)
-                                                          : settings.nMode != SIM_DN_MODE_TIMED && i > 1);
+            double level =
+                measuredLevel(scene, settings, lamps[control.state() == SIM_DN_NIGHT ? 1 : 0]);
+            bool nothingMoves =
+                steadyLight && (automatic ? control.settled(level, settings)
+                                          : settings.nMode != SIM_DN_MODE_TIMED && i > 1);
             if (nothingMoves) {
                 break;
             }
@@ -858,7 +889,8 @@ private:
         m_vecFlips.push_back(SimDayNightFlip{channel, secondOfDay, elapsed, state, level});
         if (m_pTrace != nullptr) {
             std::fprintf(m_pTrace, "dn ch=%d %s at=%s level=%d\n", channel,
-                         state == SIM_DN_NIGHT ? "night" : "day", clockText(secondOfDay).c_str(), level);
+                         state == SIM_DN_NIGHT ? "night" : "day", clockText(secondOfDay).c_str(),
+                         level);
             std::fflush(m_pTrace);
         }
     }
@@ -906,49 +938,121 @@ extern "C" int ia_ioctrl_v2(int channel, int cmd, int opt, void* p)
 
 namespace sim {
 
-void reset() { SimIa::instance().reset(); }
-bool loadProfile(const std::string& path) { return SimIa::instance().loadProfile(path); }
-const std::string& profilePath() { return SimIa::instance().profilePath(); }
-std::string profileError() { return SimIa::instance().profileError(); }
+void reset()
+{
+    SimIa::instance().reset();
+}
+bool loadProfile(const std::string& path)
+{
+    return SimIa::instance().loadProfile(path);
+}
+const std::string& profilePath()
+{
+    return SimIa::instance().profilePath();
+}
+std::string profileError()
+{
+    return SimIa::instance().profileError();
+}
 
-void injectResult(int cmd, int opt, int result) { SimIa::instance().injectResult(cmd, opt, result); }
+void injectResult(int cmd, int opt, int result)
+{
+    SimIa::instance().injectResult(cmd, opt, result);
+}
 void injectResultOnce(int cmd, int opt, int result, int nthCall)
 {
     SimIa::instance().injectResultOnce(cmd, opt, result, nthCall);
 }
-void clearInjections() { SimIa::instance().clearInjections(); }
+void clearInjections()
+{
+    SimIa::instance().clearInjections();
+}
 
-std::vector<SimIaCall> calls() { return SimIa::instance().calls(); }
-void clearCalls() { SimIa::instance().clearCalls(); }
-void setTrace(FILE* out) { SimIa::instance().setTrace(out); }
+std::vector<SimIaCall> calls()
+{
+    return SimIa::instance().calls();
+}
+void clearCalls()
+{
+    SimIa::instance().clearCalls();
+}
+void setTrace(FILE* out)
+{
+    SimIa::instance().setTrace(out);
+}
 
-void setValue(int channel, int cmd, int value) { SimIa::instance().setValue(channel, cmd, value); }
+void setValue(int channel, int cmd, int value)
+{
+    SimIa::instance().setValue(channel, cmd, value);
+}
 bool getStoredValue(int channel, int cmd, int& value)
 {
     return SimIa::instance().getStoredValue(channel, cmd, value);
 }
 
-void setDayNight(int channel, int state) { SimIa::instance().setDayNight(channel, state); }
-void clearDayNight(int channel) { SimIa::instance().clearDayNight(channel); }
-void setTemperature(int channel, int celsius) { setValue(channel, kTemperatureCmd, celsius); }
-void setHeating(int channel, bool heating) { setValue(channel, kHeatStatusCmd, heating ? 1 : 0); }
+void setDayNight(int channel, int state)
+{
+    SimIa::instance().setDayNight(channel, state);
+}
+void clearDayNight(int channel)
+{
+    SimIa::instance().clearDayNight(channel);
+}
+void setTemperature(int channel, int celsius)
+{
+    setValue(channel, kTemperatureCmd, celsius);
+}
+void setHeating(int channel, bool heating)
+{
+    setValue(channel, kHeatStatusCmd, heating ? 1 : 0);
+}
 void setExecStatus(int channel, int cmd, int status)
 {
     SimIa::instance().setExecStatus(channel, cmd, status);
 }
-void setCommandList(const std::vector<int>& cmds) { SimIa::instance().setCommandList(cmds); }
-void setCommandCount(int count) { SimIa::instance().setCommandCount(count); }
-void setRange(int cmd, const ia_dynamic_params_attr_st& range) { SimIa::instance().setRange(cmd, range); }
-void setVersionText(const std::string& text) { SimIa::instance().setVersionText(text); }
-void setSensorCheckResult(int result) { SimIa::instance().setSensorCheckResult(result); }
-void setLux(int lux) { SimIa::instance().setLux(lux); }
-void clearLux() { SimIa::instance().clearLux(); }
+void setCommandList(const std::vector<int>& cmds)
+{
+    SimIa::instance().setCommandList(cmds);
+}
+void setCommandCount(int count)
+{
+    SimIa::instance().setCommandCount(count);
+}
+void setRange(int cmd, const ia_dynamic_params_attr_st& range)
+{
+    SimIa::instance().setRange(cmd, range);
+}
+void setVersionText(const std::string& text)
+{
+    SimIa::instance().setVersionText(text);
+}
+void setSensorCheckResult(int result)
+{
+    SimIa::instance().setSensorCheckResult(result);
+}
+void setLux(int lux)
+{
+    SimIa::instance().setLux(lux);
+}
+void clearLux()
+{
+    SimIa::instance().clearLux();
+}
 bool sceneReading(int channel, SimSceneReading& reading)
 {
     return SimIa::instance().sceneReading(channel, reading);
 }
-std::vector<SimDayNightFlip> dayNightFlips() { return SimIa::instance().dayNightFlips(); }
-void clearDayNightFlips() { SimIa::instance().clearDayNightFlips(); }
-int channelCount() { return SimIa::instance().channelCount(); }
+std::vector<SimDayNightFlip> dayNightFlips()
+{
+    return SimIa::instance().dayNightFlips();
+}
+void clearDayNightFlips()
+{
+    SimIa::instance().clearDayNightFlips();
+}
+int channelCount()
+{
+    return SimIa::instance().channelCount();
+}
 
 }  // namespace sim

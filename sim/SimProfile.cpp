@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -57,8 +57,8 @@ void expectCount(const Words& words, size_t count)
 // Channels a profile may describe; far more than any camera has.
 const int kMaxChannels = 16;
 // Commands every simulated sensor answers: its live readings, version, check and command list.
-const int kBuiltInCommands[] = {153, 1606, 1607, IA_CMD_VERSION_GET, IA_CMD_SENSOR_CHECK,
-                                IA_CMD_DYNAMIC_PARAMS_CMDS_GET};
+const int kBuiltInCommands[] = {
+    153, 1606, 1607, IA_CMD_VERSION_GET, IA_CMD_SENSOR_CHECK, IA_CMD_DYNAMIC_PARAMS_CMDS_GET};
 
 // The parser's state: the profile being built and the channel its lines describe.
 struct ParseState {
@@ -229,8 +229,8 @@ int timeOfDay(const std::string& word)
     char extra = 0;
     int fields = std::sscanf(word.c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &extra);
     bool shaped = fields == 2 || fields == 3;
-    if (!shaped || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        word.find_first_not_of("0123456789:") != std::string::npos) {
+    if (!shaped || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59 || word.find_first_not_of("0123456789:") != std::string::npos) {
         fail("'" + word + "' is not a time HH:MM or HH:MM:SS");
     }
     return (hour * 60 + minute) * 60 + second;
@@ -306,7 +306,8 @@ void parseAutofocus(ParseState& state, const Words& words, const std::string&)
     if (axis == nullptr) {
         fail("autofocus needs an axis given before it");
     }
-    if (focus.nSharpPos < axis->nMinPos || focus.nSharpPos > axis->nMaxPos || focus.nDelaySeconds < 0) {
+    if (focus.nSharpPos < axis->nMinPos || focus.nSharpPos > axis->nMaxPos ||
+        focus.nDelaySeconds < 0) {
         fail("autofocus needs a sharp position on the axis and a delay from 0");
     }
     state.current().vecAutofocus.push_back(focus);
@@ -320,14 +321,22 @@ struct Directive {
 };
 
 const Directive kDirectives[] = {
-    {"version", parseVersion},     {"commands", parseCommands},
-    {"list", parseList},           {"range", parseRange},
-    {"value", parseValue},         {"axis", parseAxis},
-    {"sensor_check", parseSensorCheck}, {"accept", parseAccept},
-    {"channel", parseChannel},     {"channels", parseChannels},
-    {"light", parseLight},         {"lux", parseLux},
-    {"light_scale", parseLightScale}, {"clouds", parseClouds},
-    {"illuminator", parseIlluminator}, {"autofocus", parseAutofocus},
+    {"version", parseVersion},
+    {"commands", parseCommands},
+    {"list", parseList},
+    {"range", parseRange},
+    {"value", parseValue},
+    {"axis", parseAxis},
+    {"sensor_check", parseSensorCheck},
+    {"accept", parseAccept},
+    {"channel", parseChannel},
+    {"channels", parseChannels},
+    {"light", parseLight},
+    {"lux", parseLux},
+    {"light_scale", parseLightScale},
+    {"clouds", parseClouds},
+    {"illuminator", parseIlluminator},
+    {"autofocus", parseAutofocus},
 };
 
 // Every blank the word splitting below skips, so that a line of them counts as empty.
@@ -367,8 +376,10 @@ void parseLine(ParseState& state, const std::string& line)
 void finish(ParseState& state)
 {
     SimProfile& profile = state.profile;
-    size_t count = std::max(profile.vecChannels.size(), static_cast<size_t>(state.nDeclaredChannels));
-    if (state.nDeclaredChannels > 0 && profile.vecChannels.size() > static_cast<size_t>(state.nDeclaredChannels)) {
+    size_t count =
+        std::max(profile.vecChannels.size(), static_cast<size_t>(state.nDeclaredChannels));
+    if (state.nDeclaredChannels > 0 &&
+        profile.vecChannels.size() > static_cast<size_t>(state.nDeclaredChannels)) {
         fail("'channels " + std::to_string(state.nDeclaredChannels) + "' but channel " +
              std::to_string(profile.vecChannels.size()) + " is described");
     }
@@ -509,7 +520,8 @@ bool loadSimProfile(const std::string& path, SimProfile& profile, std::string& e
 int correctToRange(const ia_dynamic_params_attr_st& range, int value)
 {
     if (range.param_type != 0) {
-        return value < range.min_val ? range.min_val : (value > range.max_val ? range.max_val : value);
+        return value < range.min_val ? range.min_val
+                                     : (value > range.max_val ? range.max_val : value);
     }
     int count = range.items_cnt < IA_DYNAMIC_ITEM_MAX ? range.items_cnt : IA_DYNAMIC_ITEM_MAX;
     if (count <= 0) {

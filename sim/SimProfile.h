@@ -49,7 +49,7 @@ struct SimLightPoint {
 struct SimLight {
     std::vector<SimLightPoint> vecCurve;  // by time of day; empty: a constant nConstantLux
     int nConstantLux = 10000;
-    int nFullScaleLux = 10000;            // lux that measures level 100
+    int nFullScaleLux = 10000;  // lux that measures level 100
     // Clouds: every nCloudPeriod seconds a new cover of up to nCloudDepth percent (0: clear sky).
     unsigned nCloudSeed = 0;
     int nCloudDepth = 0;

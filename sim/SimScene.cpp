@@ -33,12 +33,14 @@ double curveLux(const SimLight& light, int t)
     }
     const SimLightPoint& to = curve[next % curve.size()];
     const SimLightPoint& from = curve[(next + curve.size() - 1) % curve.size()];
-    long long span = (to.nSecondOfDay - from.nSecondOfDay + SIM_SECONDS_PER_DAY) % SIM_SECONDS_PER_DAY;
+    long long span =
+        (to.nSecondOfDay - from.nSecondOfDay + SIM_SECONDS_PER_DAY) % SIM_SECONDS_PER_DAY;
     long long into = (t - from.nSecondOfDay + SIM_SECONDS_PER_DAY) % SIM_SECONDS_PER_DAY;
     if (span == 0) {
         return from.nLux;
     }
-    return from.nLux + (static_cast<double>(to.nLux) - from.nLux) * static_cast<double>(into) / span;
+    return from.nLux +
+           (static_cast<double>(to.nLux) - from.nLux) * static_cast<double>(into) / span;
 }
 
 }  // namespace
@@ -123,7 +125,8 @@ bool SimDayNight::apply(int secondOfDay, const SimDayNightSettings& settings)
 
 bool SimDayNight::settled(double level, const SimDayNightSettings& settings) const
 {
-    bool crossing = m_nState == SIM_DN_DAY ? level < settings.nDayToNight : level > settings.nNightToDay;
+    bool crossing =
+        m_nState == SIM_DN_DAY ? level < settings.nDayToNight : level > settings.nNightToDay;
     return !crossing && m_nPendingSeconds == 0;
 }
 
@@ -135,7 +138,8 @@ bool SimDayNight::step(int secondOfDay, double level, const SimDayNightSettings&
     }
     // Automatic (and any value the sensor does not know): the hysteresis band between the
     // thresholds holds the state; a crossing must hold for the whole delay.
-    bool crossing = m_nState == SIM_DN_DAY ? level < settings.nDayToNight : level > settings.nNightToDay;
+    bool crossing =
+        m_nState == SIM_DN_DAY ? level < settings.nDayToNight : level > settings.nNightToDay;
     if (!crossing) {
         m_nPendingSeconds = 0;
         return false;

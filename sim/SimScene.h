@@ -27,12 +27,12 @@ double lightLevel(const SimLight& light, double lux);
 // What the day/night control reads from the commands the library sent.
 struct SimDayNightSettings {
     int nMode = SIM_DN_MODE_AUTO;
-    int nDayToNight = 0;   // level below which day turns to night (command 145)
-    int nNightToDay = 0;   // level above which night turns to day (command 146)
-    int nSensitivity = 0;  // command 154
-    int nDelaySeconds = 0; // command 147: how long a crossing must hold
-    int nNightFrom = 0;    // timed mode, second of the day (commands 149, 150)
-    int nDayFrom = 0;      // timed mode, second of the day (commands 151, 152)
+    int nDayToNight = 0;    // level below which day turns to night (command 145)
+    int nNightToDay = 0;    // level above which night turns to day (command 146)
+    int nSensitivity = 0;   // command 154
+    int nDelaySeconds = 0;  // command 147: how long a crossing must hold
+    int nNightFrom = 0;     // timed mode, second of the day (commands 149, 150)
+    int nDayFrom = 0;       // timed mode, second of the day (commands 151, 152)
 };
 
 // Sensitivity at which the measured level is the light level itself; each step above or below

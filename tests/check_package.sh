@@ -17,7 +17,7 @@ lib="$tmp/library"
 cmake --install "$build" --prefix "$lib" --component sensorparam >"$tmp/install.log" ||
     { cat "$tmp/install.log"; fail "install of the library component"; }
 for f in lib/libsensorparam.so.$version lib/pkgconfig/sensorparam.pc \
-         include/sensorparam/controller/ISensorController.h include/sensorparam/SensorVersion.h \
+         include/sensorparam/controller/ISensorController.h include/sensorparam/controller/SensorVersion.h \
          lib/cmake/sensorparam/sensorparamConfig.cmake share/sensorparam/PlatformImports.txt; do
     [ -f "$lib/$f" ] || fail "the library component lacks $f"
 done
@@ -34,8 +34,29 @@ grep -q 'sensorhost\|sensorsim' "$lib/lib/pkgconfig/sensorparam.pc" "$lib"/lib/c
     fail "the library's package files pull in a PC stand-in"
 [ "$(PKG_CONFIG_PATH="$lib/lib/pkgconfig" pkg-config --modversion sensorparam)" = "$version" ] ||
     fail "sensorparam.pc does not carry version $version"
-grep -q "#define SENSOR_PROJECT_VERSION \"$version\"" "$lib/include/sensorparam/SensorVersion.h" ||
+grep -q "#define SENSOR_PROJECT_VERSION \"$version\"" "$lib/include/sensorparam/controller/SensorVersion.h" ||
     fail "SensorVersion.h does not carry version $version"
+
+# The CMake package of the library component alone: the library's target, and the stand-ins
+# reported missing as the optional components they are.
+mkdir -p "$tmp/probe"
+cat >"$tmp/probe/CMakeLists.txt" <<'PROBE'
+cmake_minimum_required(VERSION 3.20)
+project(probe LANGUAGES CXX)
+find_package(sensorparam REQUIRED OPTIONAL_COMPONENTS host sim)
+if(NOT TARGET sensorparam::sensorparam)
+    message(FATAL_ERROR "no target sensorparam::sensorparam")
+endif()
+if(sensorparam_host_FOUND OR sensorparam_sim_FOUND OR TARGET sensorparam::sensorhost)
+    message(FATAL_ERROR "the library component alone provides a PC stand-in")
+endif()
+message(STATUS "probe: sensorparam ${sensorparam_VERSION}")
+PROBE
+cmake -S "$tmp/probe" -B "$tmp/probe/build" -DCMAKE_PREFIX_PATH="$lib" \
+      -DCMAKE_CXX_COMPILER="$cxx" >"$tmp/probe.log" 2>&1 ||
+    { cat "$tmp/probe.log"; fail "find_package(sensorparam) on the library component"; }
+grep -q "probe: sensorparam $version" "$tmp/probe.log" ||
+    fail "find_package(sensorparam) does not report version $version"
 
 # 2. Every public header stands on its own with only the installed include directory.
 (cd "$lib/include/sensorparam" && find . -name '*.h' | sed 's|^\./||') | while read -r h; do

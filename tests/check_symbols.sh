@@ -17,6 +17,13 @@ listed() {
     grep -v -e '^#' -e '^[[:space:]]*$' "$list" | sort -u
 }
 
+# The lists hold for the library as it ships. A sanitizer build imports its runtime and exports
+# instrumentation data (and type information for its checks): skipped, exit status 77.
+if "$nm" -u "$lib" | grep -q -E ' __(asan|tsan|msan|ubsan|sanitizer)_'; then
+    echo "instrumented build: the symbol lists apply to the uninstrumented library; skipped"
+    exit 77
+fi
+
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 listed >"$tmp/listed"

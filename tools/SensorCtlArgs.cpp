@@ -20,6 +20,8 @@ const int kHoursPerDay = 24;
 const char* const kListWord = "list";
 // The word after which every word is a command's, even one that reads like an option.
 const char* const kEndOfOptions = "--";
+// Commands that read the rest of the line themselves, options of their own included.
+const char* const kRestOfLineCommands[] = {"serve"};
 
 struct SwitchOption {
     const char* szName;
@@ -244,6 +246,8 @@ bool parseOptions(int argc, char** argv, Options& p_stOptions)
         bool bOption = strWord.compare(0, 2, "--") == 0 || strWord == "-h";
         if (!bOption) {
             p_stOptions.vecCommandWords.push_back(strWord);
+            for (const char* szCommand : kRestOfLineCommands)
+                bOptionsEnded = bOptionsEnded || strWord == szCommand;
             continue;
         }
         bool bSwitch = false;

@@ -36,7 +36,8 @@ struct Options {
 };
 
 // Reads the options wherever they stand on the line (before, between or after the commands);
-// a word "--" makes every word after it a command word. False (after a one-line error) on a
+// a word "--", or a command that reads the rest of the line itself (serve), makes every word
+// after it a command word. False (after a one-line error) on a
 // bad option or value.
 bool parseOptions(int argc, char** argv, Options& p_stOptions);
 

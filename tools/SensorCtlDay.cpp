@@ -54,18 +54,21 @@ public:
     {
         SimSceneReading stScene{};
         sim::sceneReading(m_nIaChannel, stScene);
-        nlohmann::json objEvent = {{"time", clockText(p_nClock)}, {"event", "start"},
-                                   {"scheme", p_nScheme}, {"daynight", stateName(stScene.state)},
-                                   {"lux", stScene.lux}, {"level", stScene.level}};
-        add(objEvent, "%s start: scheme %d, %s, lux %.1f, level %.0f\n", clockText(p_nClock).c_str(),
-            p_nScheme, stateName(stScene.state), stScene.lux, stScene.level);
+        nlohmann::json objEvent = {
+            {"time", clockText(p_nClock)},          {"event", "start"},   {"scheme", p_nScheme},
+            {"daynight", stateName(stScene.state)}, {"lux", stScene.lux}, {"level", stScene.level}};
+        add(objEvent, "%s start: scheme %d, %s, lux %.1f, level %.0f\n",
+            clockText(p_nClock).c_str(), p_nScheme, stateName(stScene.state), stScene.lux,
+            stScene.level);
     }
 
     void flip(const SimDayNightFlip& p_stFlip)
     {
         ++m_nFlips;
-        nlohmann::json objEvent = {{"time", clockText(p_stFlip.secondOfDay)}, {"event", "daynight"},
-                                   {"daynight", stateName(p_stFlip.state)}, {"level", p_stFlip.level}};
+        nlohmann::json objEvent = {{"time", clockText(p_stFlip.secondOfDay)},
+                                   {"event", "daynight"},
+                                   {"daynight", stateName(p_stFlip.state)},
+                                   {"level", p_stFlip.level}};
         add(objEvent, "%s day/night: %s (level %d)\n", clockText(p_stFlip.secondOfDay).c_str(),
             stateName(p_stFlip.state), p_stFlip.level);
     }
@@ -73,16 +76,21 @@ public:
     void schemeSwitch(long p_nClock, int p_nFrom, int p_nTo, size_t p_nCommands)
     {
         ++m_nSwitches;
-        nlohmann::json objEvent = {{"time", clockText(p_nClock)}, {"event", "scheme"},
-                                   {"from", p_nFrom}, {"to", p_nTo}, {"commands", p_nCommands}};
+        nlohmann::json objEvent = {{"time", clockText(p_nClock)},
+                                   {"event", "scheme"},
+                                   {"from", p_nFrom},
+                                   {"to", p_nTo},
+                                   {"commands", p_nCommands}};
         add(objEvent, "%s scheme: %d -> %d, %zu command%s\n", clockText(p_nClock).c_str(), p_nFrom,
             p_nTo, p_nCommands, p_nCommands == 1 ? "" : "s");
     }
 
     void sent(long p_nClock, const SimIaCall& p_stCall)
     {
-        nlohmann::json objEvent = {{"time", clockText(p_nClock)}, {"event", "set"},
-                                   {"cmd", p_stCall.cmd}, {"value", p_stCall.value},
+        nlohmann::json objEvent = {{"time", clockText(p_nClock)},
+                                   {"event", "set"},
+                                   {"cmd", p_stCall.cmd},
+                                   {"value", p_stCall.value},
                                    {"result", p_stCall.result}};
         if (!p_stCall.words.empty())
             objEvent["record"] = p_stCall.words;

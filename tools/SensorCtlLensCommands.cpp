@@ -223,9 +223,15 @@ Outcome cmdZoom(Session& p_objSession, Channel& p_objChannel, const Invocation& 
         error("zoom", "the position could not be read");
         return Outcome::Failed;
     }
+    // The lens takes its time to get there; the zoom position command tells whether it moves.
+    int nStatus = 0;
+    bool bMoving = objController.hasLens() &&
+                   objController.getCmdExecStatus(kZoomPositionKey, nStatus) && nStatus != 0;
     document()["position"] = nPosition;
     document()["ratio_milli"] = nRatio;
-    result("zoom: position %d ratio %d.%03dx\n", nPosition, nRatio / 1000, nRatio % 1000);
+    document()["moving"] = bMoving;
+    result("zoom: position %d ratio %d.%03dx%s\n", nPosition, nRatio / 1000, nRatio % 1000,
+           bMoving ? ", moving" : "");
     return Outcome::Ok;
 }
 

@@ -190,12 +190,9 @@ Outcome cmdEncode(Session&, const Invocation& p_stCall)
             error("encode", "cannot write %s", strPath.c_str());
             return Outcome::Failed;
         }
-    } else {
-        keyValToFile(&strPath[0], vecRecords.data(), nCount);
-    }
-    // The writer replaces the file only when the whole table was written, so reading it back
-    // tells whether it went through.
-    if (!fileHoldsRecords(strPath, vecRecords.data(), nCount)) {
+    } else if (keyValToFile(&strPath[0], vecRecords.data(), nCount) != SNS_SUCCESS) {
+        // The writer answers whether the whole table landed (a device or FIFO is written
+        // through, so reading it back would not tell).
         error("encode", "cannot write %s", strPath.c_str());
         return Outcome::Failed;
     }

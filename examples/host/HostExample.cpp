@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SensorVersion.h"
 #include "controller/ISensorController.h"
+#include "controller/SensorVersion.h"
 
 namespace {
 

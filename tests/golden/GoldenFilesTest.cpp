@@ -5,11 +5,10 @@
 // After an intended change of the file contents, regenerate the golden files with
 //   SENSOR_GOLDEN_UPDATE=1 build/tests/test_golden
 // and review the difference before committing it.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

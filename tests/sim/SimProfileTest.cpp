@@ -193,6 +193,23 @@ TEST_F(SimProfileTest, SampleCameraProfilesMatchTheirCameras)
     EXPECT_NE(std::string::npos, config.find("channel=\"2\" id=\"2\" detail=\"(max_scheme=2)(lensId=0)(sensor=VOX384)"));
 }
 
+// The example of the format's documentation is a profile that loads.
+TEST_F(SimProfileTest, TheDocumentedExampleLoads)
+{
+    std::string text = readTestFile(SENSOR_SOURCE_DIR "/sim/profiles/README.md");
+    size_t section = text.find("## Example");
+    ASSERT_NE(std::string::npos, section);
+    size_t begin = text.find("```\n", section);
+    ASSERT_NE(std::string::npos, begin);
+    begin += 4;
+    size_t end = text.find("```", begin);
+    ASSERT_NE(std::string::npos, end);
+    ASSERT_TRUE(sim::loadProfile(writeProfile("example.profile", text.substr(begin, end - begin))))
+        << sim::profileError();
+    EXPECT_EQ(2, sim::channelCount());
+    EXPECT_EQ(std::vector<int>({49, 2368}), commandList());
+}
+
 TEST_F(SimProfileTest, AMissingProfileIsRefused)
 {
     std::string path = m_objRoot.path("/missing.profile");

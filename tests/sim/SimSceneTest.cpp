@@ -1,14 +1,13 @@
 // Tests of the simulated scene: light over the day, the day/night control and the moving lens.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "tests/common/SensorTestSupport.h"
 #include "sim/SimIa.h"
+#include "tests/common/SensorTestSupport.h"
 #include "tests/sim/SimTestSupport.h"
 
 namespace {
@@ -147,7 +146,8 @@ TEST_F(SimSceneTest, ThresholdsAndSensitivityComeFromTheLibrarysRecords)
     ASSERT_EQ(0, iaSet(0, 160, 2));
     sim::setLux(luxForLevel(45));
     setThresholds(50, 70);
-    EXPECT_EQ(std::vector<int>({0, 0, 0, 0, 0, 1}), statesOver(6)) << "45 is below a threshold of 50";
+    EXPECT_EQ(std::vector<int>({0, 0, 0, 0, 0, 1}), statesOver(6))
+        << "45 is below a threshold of 50";
 
     // Sensitivity 10 sees the scene 10 points brighter: 45 measures 55, above 50 but not 70.
     dn_thr_st thr = {50, 70, 10};
@@ -183,7 +183,8 @@ TEST_F(SimSceneTest, InfraredAtNightMakesCloseThresholdsOscillate)
     ASSERT_GE(flips.size(), 8u) << "night -> lamp on -> day -> lamp off -> night ...";
     for (size_t i = 1; i < flips.size(); ++i) {
         EXPECT_NE(flips[i - 1].state, flips[i].state);
-        EXPECT_EQ(6, flips[i].elapsed - flips[i - 1].elapsed) << "the crossing holds 5 s, flips on the 6th";
+        EXPECT_EQ(6, flips[i].elapsed - flips[i - 1].elapsed)
+            << "the crossing holds 5 s, flips on the 6th";
     }
 
     // An infrared lamp switched on by hand lights in the day too; a white light does not
@@ -227,6 +228,21 @@ TEST_F(SimSceneTest, ForcedAndTimedModesActWhenSentAndAtTheirTimes)
     EXPECT_EQ(6 * 3600 + 15 * 60, flipsOfChannel0().back().secondOfDay);
 }
 
+TEST_F(SimSceneTest, TraceTellsEachFlip)
+{
+    TraceCapture trace;
+    sim::setTrace(trace.stream());
+    ASSERT_EQ(0, iaSet(1, 160, 2));
+    ASSERT_EQ(0, iaSet(1, 147, 0));
+    sim::setLux(0);
+    runFor(1);
+    SimSceneReading reading;
+    ASSERT_TRUE(sim::sceneReading(1, reading));
+    sim::setTrace(nullptr);
+    EXPECT_NE(std::string::npos, trace.text().find("dn ch=1 night at=12:00:01 level=0\n"))
+        << trace.text();
+}
+
 // A test's or the library's forced state (setDNState) holds against the light until cleared.
 TEST_F(SimSceneTest, AForcedStateHoldsUntilCleared)
 {
@@ -243,10 +259,11 @@ TEST_F(SimSceneTest, AForcedStateHoldsUntilCleared)
 // A falling light curve: the flip falls where the curve crosses the threshold, plus the delay.
 TEST_F(SimSceneTest, FlipFallsWhereTheLightCurveCrossesTheThreshold)
 {
-    ASSERT_TRUE(sim::loadProfile(writeProfile("channels 1\nlight_scale 10000\n"
-                                              "light 06:00 20\nlight 18:00 20\nlight 18:30 2\n"
-                                              "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\n"
-                                              "value 154 5\n")))
+    ASSERT_TRUE(
+        sim::loadProfile(writeProfile("channels 1\nlight_scale 10000\n"
+                                      "light 06:00 20\nlight 18:00 20\nlight 18:30 2\n"
+                                      "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\n"
+                                      "value 154 5\n")))
         << sim::profileError();
     setClock(17 * 3600 + 59 * 60);
     sim::reset();
@@ -275,9 +292,8 @@ TEST_F(SimSceneTest, LightCurveInterpolatesAcrossMidnightAndCloudsAreSeeded)
         int second;
         double lux;
     };
-    const Case cases[] = {{6 * 3600, 100},  {9 * 3600, 550},       {12 * 3600, 1000},
-                          {17 * 3600, 500}, {22 * 3600, 0},        {2 * 3600, 50},
-                          {0, 100.0 * 2 / 8}};
+    const Case cases[] = {{6 * 3600, 100}, {9 * 3600, 550}, {12 * 3600, 1000}, {17 * 3600, 500},
+                          {22 * 3600, 0},  {2 * 3600, 50},  {0, 100.0 * 2 / 8}};
     for (const Case& c : cases) {
         setClock(c.second);
         SimSceneReading reading;

@@ -96,6 +96,18 @@ TEST_F(ToolTest, CameraTreeProfileDrivesTheSimulatedSensor)
     EXPECT_TRUE(hasLine(stNamed, "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
 }
 
+// A profile line of nothing but a form feed or a vertical tab is blank (it crashed the reader).
+TEST_F(ToolTest, ProfileLinesOfFormFeedsAndVerticalTabsAreBlank)
+{
+    std::string strProfile = scratch("blank.profile");
+    std::ofstream(strProfile) << "\f\n\v\n"
+                              << readTestFile(std::string(SENSOR_SOURCE_DIR) + "/sim/profiles/default_1080p.profile")
+                              << "\f\v\n";
+    ToolRun stRun = run({"--profile", strProfile, "version"});
+    EXPECT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_TRUE(hasLine(stRun, "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
+}
+
 TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
 {
     ToolRun stRun = run({"--keep", "--camera", "thermal-dual", "--channel", "2", "status", "set",
@@ -227,8 +239,9 @@ TEST_F(ToolTest, LensAndLightOperationsAnswerInTheirForm)
                          "range", "49", "range", "82", "check", "(1,2,3)", "version"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_THAT(stRun.outLines(),
-                ElementsAre("zoom: position 16384 ratio 1.000x", "zoom: position 16384 ratio 1.000x",
-                            "zoom: position 16384 ratio 1.000x", "wait: 2 s, clock 12:00:02, scheme 0", "zoom: position 22400 ratio 1.735x",
+                ElementsAre("zoom: position 16384 ratio 1.000x", "zoom: position 16384 ratio 1.000x, moving",
+                            "zoom: position 16384 ratio 1.000x, moving", "wait: 2 s, clock 12:00:02, scheme 0",
+                            "zoom: position 22400 ratio 1.735x, moving",
                             "wait: 1 s, clock 12:00:03, scheme 0", "zoom: position 24576 ratio 2.000x", "shutter: 0",
                             "shutter-up: ok", "shutter: 1", "white: 1", "ir: 1", "white: 0",
                             ::testing::StartsWith("range 49: default 40000 values 40000 33333 "),
@@ -263,4 +276,18 @@ TEST_F(ToolTest, ScratchCopyIsNeverTheRepository)
     EXPECT_THAT(
         stRun.strErr,
         HasSubstr("bringing up channel 1 (the sensor thread's first pass takes a second) ...\n"));
+}
+
+// style FILE and encode TEXT FILE replace the file a link points to and keep the link.
+TEST_F(ToolTest, WritersKeepASymlinkAndWriteItsTarget)
+{
+    std::filesystem::create_directories(scratch("real"));
+    std::filesystem::create_symlink("real/style.xml", scratch("style.xml"));
+    std::filesystem::create_symlink("real/two.cfg", scratch("two.cfg"));
+    ToolRun stRun = run({"style", scratch("style.xml"), "encode", "(34,50)(2353,-7)", scratch("two.cfg")});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch("style.xml")));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch("two.cfg")));
+    EXPECT_THAT(readTestFile(scratch("real/style.xml")), HasSubstr("<SensorStyle"));
+    EXPECT_EQ(readTestFile(scratch("real/two.cfg")), recordBytes({{34, 50}, {2353, -7}}));
 }

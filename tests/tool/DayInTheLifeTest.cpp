@@ -3,12 +3,11 @@
 // only what differs.
 #include <cmath>
 #include <cstdio>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "tests/tool/ToolTestSupport.h"
 
@@ -44,7 +43,8 @@ struct LightCurve {
 LightCurve sampleLight()
 {
     LightCurve stCurve;
-    std::string strProfile = readTestFile(std::string(SENSOR_SAMPLE_DIR) + "/cameras/ipc-zoom/sim/sensor.profile");
+    std::string strProfile =
+        readTestFile(std::string(SENSOR_SAMPLE_DIR) + "/cameras/ipc-zoom/sim/sensor.profile");
     for (const std::string& strLine : ToolRun::lines(strProfile)) {
         int nHour = 0, nMinute = 0, nLux = 0;
         if (std::sscanf(strLine.c_str(), "light %d:%d %d", &nHour, &nMinute, &nLux) == 3)
@@ -99,9 +99,10 @@ DayStory readStory(const ToolRun& p_stRun)
         int nFrom = 0, nTo = 0, nCmd = 0, nValue = 0;
         if (std::sscanf(strLine.c_str(), "%8s day/night: %15s", szTime, szState) == 2) {
             stStory.vecFlips.push_back(std::string(szTime) + " " + szState);
-        } else if (std::sscanf(strLine.c_str(), "%8s scheme: %d -> %d", szTime, &nFrom, &nTo) == 3) {
-            stStory.vecSwitches.push_back(std::string(szTime) + " " + std::to_string(nFrom) + " -> " +
-                                          std::to_string(nTo));
+        } else if (std::sscanf(strLine.c_str(), "%8s scheme: %d -> %d", szTime, &nFrom, &nTo) ==
+                   3) {
+            stStory.vecSwitches.push_back(std::string(szTime) + " " + std::to_string(nFrom) +
+                                          " -> " + std::to_string(nTo));
             stStory.vecSent.emplace_back();
         } else if (std::sscanf(strLine.c_str(), "%8s set %d = %d", szTime, &nCmd, &nValue) == 3) {
             if (!stStory.vecSent.empty())
@@ -135,11 +136,13 @@ protected:
     }
     // What a switch from one scheme to another must send: the keys whose stored values differ,
     // except the scheme keys, which are only stored.
-    std::map<int, int> difference(const std::map<int, int>& p_mapFrom, const std::map<int, int>& p_mapTo)
+    std::map<int, int> difference(const std::map<int, int>& p_mapFrom,
+                                  const std::map<int, int>& p_mapTo)
     {
         std::map<int, int> mapSent;
         for (const auto& stRow : p_mapTo)
-            if ((stRow.first < 8000 || stRow.first > 8004) && p_mapFrom.at(stRow.first) != stRow.second)
+            if ((stRow.first < 8000 || stRow.first > 8004) &&
+                p_mapFrom.at(stRow.first) != stRow.second)
                 mapSent[stRow.first] = stRow.second;
         return mapSent;
     }
@@ -147,7 +150,8 @@ protected:
     {
         std::vector<std::string> vecExpected;
         for (const auto& stFlip : expectedFlips(sampleLight(), 5 * 3600))
-            vecExpected.push_back(clockText(stFlip.first) + (stFlip.second != 0 ? " night" : " day"));
+            vecExpected.push_back(clockText(stFlip.first) +
+                                  (stFlip.second != 0 ? " night" : " day"));
         ASSERT_EQ(2u, vecExpected.size()) << "one dawn and one dusk";
         EXPECT_EQ(vecExpected, p_stStory.vecFlips);
     }
@@ -180,13 +184,15 @@ TEST_F(DayInTheLifeTest, DayNightRuleFollowsTheLightOverADay)
     // Each flip switches the scheme in the same second, sending only what differs.
     std::string strDawn = stStory.vecFlips[0].substr(0, 8);
     std::string strDusk = stStory.vecFlips[1].substr(0, 8);
-    EXPECT_EQ(std::vector<std::string>({strDawn + " 1 -> 0", strDusk + " 0 -> 1"}), stStory.vecSwitches);
+    EXPECT_EQ(std::vector<std::string>({strDawn + " 1 -> 0", strDusk + " 0 -> 1"}),
+              stStory.vecSwitches);
     ASSERT_EQ(2u, stStory.vecSent.size());
     EXPECT_EQ(difference(mapNight, mapDay), stStory.vecSent[0]);
     EXPECT_EQ(difference(mapDay, mapNight), stStory.vecSent[1]);
     EXPECT_EQ((std::map<int, int>{{34, 50}, {2337, mapDay.at(2337)}}), stStory.vecSent[0]);
-    EXPECT_THAT(stDay.strOut, HasSubstr("day: 86400 s, clock 05:00:00, scheme 1, 2 scheme switches, "
-                                        "2 day/night flips\n"));
+    EXPECT_THAT(stDay.strOut,
+                HasSubstr("day: 86400 s, clock 05:00:00, scheme 1, 2 scheme switches, "
+                          "2 day/night flips\n"));
     // The day flushed nothing: the files hold exactly what the set-up flushed.
     EXPECT_EQ(vecFlushed, fileBytes(strRoot));
 }
@@ -199,8 +205,8 @@ TEST_F(DayInTheLifeTest, TimeWindowRuleSwitchesAtTheWindowsEdges)
     std::string strRoot = freshRoot();
     ASSERT_FALSE(strRoot.empty());
     ToolRun stSetUp = run({"--root", strRoot, "--time", "05:00", "mode", "0", "scheme", "1", "set",
-                           "(34,70)(8001,8)(8002,0)(8003,18)(8004,0)", "flush", "scheme", "0", "set",
-                           "(8000,1)(8001,0)(8002,0)(8003,0)(8004,1)", "flush"});
+                           "(34,70)(8001,8)(8002,0)(8003,18)(8004,0)", "flush", "scheme", "0",
+                           "set", "(8000,1)(8001,0)(8002,0)(8003,0)(8004,1)", "flush"});
     ASSERT_EQ(0, stSetUp.nExit) << stSetUp.strErr;
     std::vector<std::string> vecFlushed = fileBytes(strRoot);
     std::map<int, int> mapSchemes[3] = {scheme(strRoot, 0), scheme(strRoot, 1), scheme(strRoot, 2)};
@@ -218,8 +224,9 @@ TEST_F(DayInTheLifeTest, TimeWindowRuleSwitchesAtTheWindowsEdges)
     EXPECT_EQ(difference(mapSchemes[2], mapSchemes[0]), stStory.vecSent[2]);
     EXPECT_TRUE(stStory.vecSent[2].empty()) << "schemes 2 and 0 differ only in their scheme keys";
     expectFlipsOfTheLight(stStory);
-    EXPECT_THAT(stDay.strOut, HasSubstr("day: 86400 s, clock 05:00:00, scheme 0, 3 scheme switches, "
-                                        "2 day/night flips\n"));
+    EXPECT_THAT(stDay.strOut,
+                HasSubstr("day: 86400 s, clock 05:00:00, scheme 0, 3 scheme switches, "
+                          "2 day/night flips\n"));
     EXPECT_EQ(vecFlushed, fileBytes(strRoot));
 }
 
@@ -227,11 +234,46 @@ TEST_F(DayInTheLifeTest, DayNeedsTheSimulatedClockAndTakesAStretch)
 {
     ToolRun stNoClock = run({"day"});
     EXPECT_EQ(2, stNoClock.nExit);
-    EXPECT_THAT(stNoClock.strErr, HasSubstr("sensorctl: day: needs the simulated clock: give --time HH:MM"));
+    EXPECT_THAT(stNoClock.strErr,
+                HasSubstr("sensorctl: day: needs the simulated clock: give --time HH:MM"));
 
     ToolRun stHour = run({"--time", "17:30", "day", "3600", "status"});
     ASSERT_EQ(0, stHour.nExit) << stHour.strErr;
     EXPECT_EQ(1u, readStory(stHour).vecFlips.size()) << "dusk falls between 17:30 and 18:30";
-    EXPECT_THAT(stHour.strOut, HasSubstr("day: 3600 s, clock 18:30:00, scheme 0, 0 scheme switches, "
-                                         "1 day/night flip\n"));
+    EXPECT_THAT(stHour.strOut,
+                HasSubstr("day: 3600 s, clock 18:30:00, scheme 0, 0 scheme switches, "
+                          "1 day/night flip\n"));
+}
+
+// At dusk the infrared lamp lifts the measured level by 25: with the night-to-day threshold at
+// 40 instead of 60 the camera flips back and forth, each flip 6 s after the last (the crossing
+// holds 5 s past its first second).
+TEST_F(DayInTheLifeTest, ThresholdsTooCloseForTheInfraredLampOscillate)
+{
+    ToolRun stSteady = run({"--time", "18:15", "day", "120"});
+    ASSERT_EQ(0, stSteady.nExit) << stSteady.strErr;
+    EXPECT_THAT(stSteady.strOut, HasSubstr("18:15:00 start: scheme 0, night"));
+    EXPECT_TRUE(readStory(stSteady).vecFlips.empty());
+
+    ToolRun stClose = run({"--time", "18:15", "set", "(146,40)", "day", "120"});
+    ASSERT_EQ(0, stClose.nExit) << stClose.strErr;
+    std::vector<std::string> vecFlips = readStory(stClose).vecFlips;
+    ASSERT_EQ(20u, vecFlips.size());
+    for (size_t i = 0; i < vecFlips.size(); ++i) {
+        int t = 18 * 3600 + 15 * 60 + 6 * static_cast<int>(i + 1);
+        EXPECT_EQ(clockText(t) + (i % 2 == 0 ? " day" : " night"), vecFlips[i]);
+    }
+}
+
+// --lux fixes the light whatever the hour: noon in the dark is night once the delay is over.
+TEST_F(DayInTheLifeTest, FixedLuxOverridesTheLightCurve)
+{
+    ToolRun stRun = run({"--time", "12:00", "--lux", "1", "day", "60"});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_THAT(stRun.strOut, HasSubstr("12:00:00 start: scheme 0, night, lux 1.0"));
+    EXPECT_TRUE(readStory(stRun).vecFlips.empty()) << "the infrared lamp (25) stays below 60";
+    ToolRun stBright = run({"--time", "00:00", "--lux", "20000", "day", "60"});
+    ASSERT_EQ(0, stBright.nExit) << stBright.strErr;
+    EXPECT_THAT(stBright.strOut,
+                HasSubstr("00:00:00 start: scheme 0, day, lux 20000.0, level 100"));
 }

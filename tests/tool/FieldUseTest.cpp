@@ -587,3 +587,14 @@ TEST_F(ToolTest, MergeAndAdaptRefuseDocumentsTheyCannotUse)
                 ElementsAre("sensorctl: adapt: " + strOther +
                             " is not a style document (no control with id and value)"));
 }
+
+// --lux fixes the simulated scene's light: at noon the sensor then sees night.
+TEST_F(ToolTest, LuxFixesTheSceneLight)
+{
+    ToolRun stNoon = run({"--time", "12:00", "day", "1"});
+    ASSERT_EQ(0, stNoon.nExit) << stNoon.strErr;
+    EXPECT_THAT(stNoon.strOut, HasSubstr("12:00:00 start: scheme 0, day, lux 50000.0"));
+    ToolRun stDark = run({"day", "1", "--time", "12:00", "--lux", "0"});
+    ASSERT_EQ(0, stDark.nExit) << stDark.strErr;
+    EXPECT_THAT(stDark.strOut, HasSubstr("12:00:00 start: scheme 0, night, lux 0.0"));
+}

@@ -193,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "sensorctl: --root: /nonexistent/camera is not a directory"},
         BadCommandLine{{"--profile", "/nonexistent.profile", "status"},
                        "sensorctl: --profile: cannot read /nonexistent.profile"},
+        BadCommandLine{{"status", "--lux", "bright"},
+                       "sensorctl: --lux: bad brightness 'bright': a whole number of lux from 0"},
         BadCommandLine{{"--bogus", "status"}, "sensorctl: --bogus: unknown option (see --help)"},
         BadCommandLine{{}, "sensorctl: usage: no command given (see --help)"}));
 
