@@ -1,8 +1,6 @@
 // Option parsing and strict number and parameter-text readers of sensorctl.
 #include "tools/SensorCtlArgs.h"
 
-#include <arpa/inet.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -32,10 +30,8 @@ const SwitchOption kSwitches[] = {
     {"--help", &Options::bHelp},   {"-h", &Options::bHelp},       {"--version", &Options::bVersion},
     {"--night", &Options::bNight}, {"--trace", &Options::bTrace}, {"--quiet", &Options::bQuiet},
     {"--json", &Options::bJson},   {"--force", &Options::bForce}, {"--keep", &Options::bKeep},
-    {"--all", &Options::bAll},     {"--open", &Options::bOpen},
+    {"--all", &Options::bAll},
 };
-
-const int kMaxPort = 65535;
 
 // Splits "(a,b,...)" into its comma-separated pieces; false without the parentheses.
 bool splitGroup(const std::string& p_strGroup, std::vector<std::string>& p_vecPieces)
@@ -141,24 +137,6 @@ bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
             error("--time", "bad time '%s': HH:MM from 00:00 to 23:59", strValue.c_str());
             return false;
         }
-    } else if (isOption(strWord, "--port")) {
-        if (!optionValue(argc, argv, p_nIndex, "--port", strValue))
-            return false;
-        if (!readInt(strValue, p_stOptions.nPort) || p_stOptions.nPort < 0 || p_stOptions.nPort > kMaxPort) {
-            error("--port", "bad port '%s': a number from 0 to %d (0: any free port)", strValue.c_str(),
-                  kMaxPort);
-            return false;
-        }
-    } else if (isOption(strWord, "--listen")) {
-        if (!optionValue(argc, argv, p_nIndex, "--listen", strValue))
-            return false;
-        unsigned char achAddress[sizeof(struct in6_addr)];
-        if (inet_pton(AF_INET, strValue.c_str(), achAddress) != 1 &&
-            inet_pton(AF_INET6, strValue.c_str(), achAddress) != 1) {
-            error("--listen", "bad address '%s': a numeric IPv4 or IPv6 address", strValue.c_str());
-            return false;
-        }
-        p_stOptions.strListen = strValue;
     } else {
         error(strWord, "unknown option (see --help)");
         return false;

@@ -29,9 +29,6 @@ struct Options {
     bool bHelp = false;         // -h, --help
     bool bVersion = false;      // --version
     bool bListCameras = false;  // --camera list (or --camera without a name)
-    int nPort = -1;             // --port: serve's port (0: any free one); -1: its default
-    std::string strListen;      // --listen: serve's numeric address; empty: its default
-    bool bOpen = false;         // --open: serve prints the page's URL
     std::vector<std::string> vecCommandWords;  // every word that is no option, in order
 };
 

@@ -40,6 +40,7 @@ enum class ArgKind {
     NumberList,   // (a,b,c): the sensor-check record
     Word,         // any word: a file name, a detail text
     Command,      // a command name
+    Rest,         // every word to the end of the line (a command that reads its own options)
 };
 
 struct ArgSpec {

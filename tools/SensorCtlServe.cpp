@@ -59,6 +59,7 @@ const char* const kDiversityFolder = "/hd1/moduleConfig/sensorConfig/styleDivers
 const char* const kStylePrefix = "Style";
 const char* const kDiversityPrefix = "StyleDiversity";
 const char* const kStyleNames[] = {"Style.xml", "Style_dome.xml", "Style_Thermal.xml"};
+const int kMaxPort = 65535;
 // Results of the schedule check that make flush refuse to write.
 const int kFirstScheduleError = 505;
 const char* const kOptionNames[] = {"set", "get", "range", "correct", "status"};
@@ -1223,15 +1224,44 @@ int runServe(Session& p_objSession, Channel& p_objChannel, const ServeOptions& p
     return bServed && nSignal != 0 ? 0 : 1;
 }
 
-Outcome cmdServe(Session& p_objSession, Channel& p_objChannel, const Invocation&)
+bool readServeOptions(const std::vector<std::string>& p_vecWords, ServeOptions& p_stOptions)
 {
-    const Options& stGiven = p_objSession.options();
+    for (size_t i = 0; i < p_vecWords.size(); ++i) {
+        const std::string& strWord = p_vecWords[i];
+        bool bHasValue = i + 1 < p_vecWords.size();
+        const char* szValue = bHasValue ? p_vecWords[i + 1].c_str() : "";
+        if (strWord == "--open") {
+            p_stOptions.bOpen = true;
+        } else if (strWord == "--port") {
+            if (!bHasValue || !readInt(szValue, p_stOptions.nPort) || p_stOptions.nPort < 0 ||
+                p_stOptions.nPort > kMaxPort) {
+                error("serve", "bad --port '%s': a number from 0 to %d (0: any free port)", szValue,
+                      kMaxPort);
+                return false;
+            }
+            ++i;
+        } else if (strWord == "--listen") {
+            unsigned char achAddress[sizeof(struct in6_addr)];
+            if (!bHasValue || (inet_pton(AF_INET, szValue, achAddress) != 1 &&
+                               inet_pton(AF_INET6, szValue, achAddress) != 1)) {
+                error("serve", "bad --listen '%s': a numeric IPv4 or IPv6 address", szValue);
+                return false;
+            }
+            p_stOptions.strListen = p_vecWords[++i];
+        } else {
+            error("serve", "unknown word '%s' (usage: serve [--port N] [--listen ADDR] [--open])",
+                  strWord.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+Outcome cmdServe(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)
+{
     ServeOptions stOptions;
-    if (stGiven.nPort >= 0)
-        stOptions.nPort = stGiven.nPort;
-    if (!stGiven.strListen.empty())
-        stOptions.strListen = stGiven.strListen;
-    stOptions.bOpen = stGiven.bOpen;
+    if (!readServeOptions(p_stCall.vecArgs, stOptions))
+        return Outcome::Refused;
     return runServe(p_objSession, p_objChannel, stOptions) == 0 ? Outcome::Ok : Outcome::Failed;
 }
 

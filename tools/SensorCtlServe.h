@@ -20,6 +20,9 @@ struct ServeOptions {
     bool bOpen = false;  // --open: print the page's URL on standard output
 };
 
+// Reads serve's words (the rest of its line); false after a one-line error.
+bool readServeOptions(const std::vector<std::string>& p_vecWords, ServeOptions& p_stOptions);
+
 // Serves the page and the API of the session's running channel until SIGINT or SIGTERM, then
 // takes the channel down with uinit. 0 after a signal; 1 when the address could not be bound.
 // Threads: the signals are caught (on whichever thread receives them) for the time of the call

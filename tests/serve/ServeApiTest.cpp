@@ -663,13 +663,14 @@ TEST(ServeOptionsTest, BadOptionsAndTakenPortsAreRefused)
         const char* szError;
     };
     const Case astCases[] = {
-        {{"--port", "70000"}, 2, "bad port '70000'"},
-        {{"--port", "-1"}, 2, "bad port '-1'"},
-        {{"--port"}, 2, "--port: missing value"},
-        {{"--listen"}, 2, "--listen: missing value"},
-        {{"--listen", "256.1.1.1"}, 2, "bad address '256.1.1.1'"},
-        {{"--listen", "example.com"}, 2, "bad address 'example.com'"},
-        {{"--bogus"}, 2, "--bogus: unknown option"},
+        {{"--port", "70000"}, 2, "bad --port '70000'"},
+        {{"--port", "-1"}, 2, "bad --port '-1'"},
+        {{"--port"}, 2, "bad --port ''"},
+        {{"--listen"}, 2, "bad --listen ''"},
+        {{"--listen", "256.1.1.1"}, 2, "bad --listen '256.1.1.1'"},
+        {{"--listen", "example.com"}, 2, "bad --listen 'example.com'"},
+        {{"--bogus"}, 2, "unknown word '--bogus'"},
+        {{"status"}, 2, "unknown word 'status'"},
         {{"--listen", "0.0.0.0"}, 1, "not every address"},
     };
     for (const Case& stCase : astCases) {
