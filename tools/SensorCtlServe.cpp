@@ -25,6 +25,7 @@
 
 #include "config/sensor.h"
 #include "diag/SensorPath.h"
+#include "diag/SensorPaths.h"
 #include "host/HostTestControls.h"
 #include "sim/SimIa.h"
 #include "tools/SensorCtlArgs.h"
@@ -51,14 +52,17 @@ const size_t kMaxBodyBytes = 64 * 1024;
 const time_t kReadTimeoutSeconds = 5;
 // How often the signal thread retries stopping a server that was not yet listening.
 const std::chrono::milliseconds kStopRetry(20);
-// The merged style of a channel (written by the merge at init), under the root.
-const char* const kMergedStyleFile = "/tmp/merge_style_ch%d.xml";
-// The generic styles and their diversity documents: the same name under the other folder.
-const char* const kStyleFolder = "/hd1/moduleConfig/sensorConfig/style/";
-const char* const kDiversityFolder = "/hd1/moduleConfig/sensorConfig/styleDiversity/";
-const char* const kStylePrefix = "Style";
-const char* const kDiversityPrefix = "StyleDiversity";
-const char* const kStyleNames[] = {"Style.xml", "Style_dome.xml", "Style_Thermal.xml"};
+// The generic styles with their diversity documents. The merge view finds the pair a channel
+// drew from by the family its merged style names.
+struct StyleDocuments {
+    const char* szStyle;
+    const char* szDiversity;
+};
+const StyleDocuments kStyleDocuments[] = {
+    {SENSOR_STYLE_FILE, SENSOR_STYLE_DIVERSITY_FILE},
+    {SENSOR_DOME_STYLE_FILE, SENSOR_DOME_STYLE_DIVERSITY_FILE},
+    {SENSOR_THERMAL_STYLE_FILE, SENSOR_THERMAL_STYLE_DIVERSITY_FILE},
+};
 const int kMaxPort = 65535;
 // Results of the schedule check that make flush refuse to write.
 const int kFirstScheduleError = 505;
@@ -737,7 +741,7 @@ public:
         std::string strDetail = controller().detail();
         objAnswer["detail"] = strDetail;
         char szMerged[64];
-        std::snprintf(szMerged, sizeof(szMerged), kMergedStyleFile, controller().channel());
+        std::snprintf(szMerged, sizeof(szMerged), SENSOR_MERGED_STYLE_FILE, controller().channel());
         std::string strBefore;
         readWholeFile(sensorPath(szMerged), strBefore);
         std::string strAfter = controller().getUIStyleFile();
@@ -746,12 +750,12 @@ public:
         objAnswer["after"] = strAfter;
         objAnswer["changes"] = compareStyles(strBefore, strAfter);
 
-        std::string strStyleName;
+        const StyleDocuments* pDocuments = nullptr;
         std::string strDiversity;
         json vecBlocks = json::array();
-        if (findDocuments(strBefore, strStyleName, strDiversity)) {
-            objAnswer["style"] = std::string(kStyleFolder) + strStyleName;
-            objAnswer["diversity"] = std::string(kDiversityFolder) + diversityName(strStyleName);
+        if (findDocuments(strBefore, pDocuments, strDiversity)) {
+            objAnswer["style"] = pDocuments->szStyle;
+            objAnswer["diversity"] = pDocuments->szDiversity;
             TiXmlDocument objDiversity;
             objDiversity.Parse(strDiversity.c_str(), nullptr, TIXML_ENCODING_UTF8);
             for (const TiXmlElement* pBlock = objDiversity.RootElement(); pBlock != nullptr;
@@ -795,13 +799,8 @@ private:
         return szClock;
     }
 
-    static std::string diversityName(const std::string& p_strStyleName)
-    {
-        return kDiversityPrefix + p_strStyleName.substr(std::strlen(kStylePrefix));
-    }
-
-    // The generic style of the merged style's family and its diversity document.
-    static bool findDocuments(const std::string& p_strMerged, std::string& p_strStyleName,
+    // The generic style of the merged style's family, and the text of its diversity document.
+    static bool findDocuments(const std::string& p_strMerged, const StyleDocuments*& p_pDocuments,
                               std::string& p_strDiversity)
     {
         TiXmlDocument objMerged;
@@ -809,18 +808,17 @@ private:
         if (objMerged.RootElement() == nullptr)
             return false;
         std::string strFamily = attribute(objMerged.RootElement(), "family");
-        for (const char* szName : kStyleNames) {
+        for (const StyleDocuments& stDocuments : kStyleDocuments) {
             std::string strStyle;
-            if (!readWholeFile(sensorPath(std::string(kStyleFolder) + szName), strStyle))
+            if (!readWholeFile(sensorPath(stDocuments.szStyle), strStyle))
                 continue;
             TiXmlDocument objStyle;
             objStyle.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
             if (objStyle.RootElement() == nullptr ||
                 attribute(objStyle.RootElement(), "family") != strFamily)
                 continue;
-            p_strStyleName = szName;
-            return readWholeFile(sensorPath(std::string(kDiversityFolder) + diversityName(szName)),
-                                 p_strDiversity);
+            p_pDocuments = &stDocuments;
+            return readWholeFile(sensorPath(stDocuments.szDiversity), p_strDiversity);
         }
         return false;
     }
