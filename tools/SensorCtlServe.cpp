@@ -23,6 +23,7 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
@@ -756,8 +757,9 @@ public:
         if (findDocuments(strBefore, pDocuments, strDiversity)) {
             objAnswer["style"] = pDocuments->szStyle;
             objAnswer["diversity"] = pDocuments->szDiversity;
-            TiXmlDocument objDiversity;
-            objDiversity.Parse(strDiversity.c_str(), nullptr, TIXML_ENCODING_UTF8);
+            // Parsed as the merge parses it: what parsed is explained.
+            StyleDocument objDiversity(StyleDocument::KeepParsed);
+            objDiversity.LoadMem(strDiversity.c_str(), TIXML_ENCODING_UTF8);
             for (const TiXmlElement* pBlock = objDiversity.RootElement(); pBlock != nullptr;
                  pBlock = pBlock->NextSiblingElement())
                 vecBlocks.push_back(explainBlock(pBlock, strDetail.c_str()));
@@ -1151,8 +1153,9 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
 {
     // The Host check needs the one address the page is reached at.
     if (p_stOptions.strListen == "0.0.0.0" || p_stOptions.strListen == "::") {
-        error("serve", "--listen %s: give the one address of this machine the page is opened at, "
-                       "not every address (requests must name it as their Host)",
+        error("serve",
+              "--listen %s: give the one address of this machine the page is opened at, "
+              "not every address (requests must name it as their Host)",
               p_stOptions.strListen.c_str());
         return false;
     }

@@ -6,8 +6,9 @@ namespace sensorctl {
 
 Outcome cmdServe(Session&, Channel&, const Invocation&)
 {
-    error("serve", "this sensorctl was built without its web server (the armhf build); run serve "
-                   "from the PC build");
+    error("serve",
+          "this sensorctl was built without its web server (the armhf build); run serve "
+          "from the PC build");
     return Outcome::Failed;
 }
 
