@@ -50,6 +50,7 @@ install(TARGETS sensorparam EXPORT sensorparamTargets
 # and codec functions and what they include (check_package.sh compiles each one on its own).
 sensor_install_headers(sensorparam
     controller/ISensorController.h
+    controller/SensorKeyIndex.h
     config/sensor.h
     diag/OVRuntimeError.h
     diag/SensorPaths.h

@@ -16,6 +16,7 @@
 #include "interfaces/VideoStreamModule.h"
 #include "interfaces/ia_ioctrl.h"
 #include "config/sensor.h"
+#include "controller/SensorKeyIndex.h"
 
 class ISensorController;
 
@@ -512,6 +513,10 @@ protected:
     // Creates a missing scheme file and loads it; false when a file had to be created and the
     // write did not land.
     SENSOR_INTERNAL bool prepareSchemeFile(u32 p_nScheme);
+    // Loads an existing scheme file read whole with one open; false (table untouched) otherwise.
+    SENSOR_INTERNAL bool loadExistingScheme(u32 p_nScheme, const char* p_szPath);
+    // Scheme 0's KEY_SCHEME_MODE chooses how schemes are picked.
+    SENSOR_INTERNAL void readSchemeMode(u32 p_nScheme);
     SENSOR_INTERNAL void loadSchemeByKey(u32 p_nScheme, const char* p_szPath);
     SENSOR_INTERNAL void deriveDisplayFlags(const MachineInfo& p_objMachineInfo);
     SENSOR_INTERNAL ModuleConfigure resetModuleConfigure();
@@ -528,4 +533,10 @@ protected:
     SENSOR_INTERNAL bool resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey);
     SENSOR_INTERNAL void lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stRow);
     SENSOR_INTERNAL int carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleKey, bool p_bSave);
+    // [index] Keys to rows, so that applying a whole table costs in proportion to its rows:
+    // every scheme table has the factory table's rows, so one index serves them all.
+    SensorKeyIndex m_objRowIndex;
+    SensorKeyIndex m_objKeyCmdIndex;
+    // The first row of p_pTable (a scheme table, m_nKeyValSum rows) holding the key, or -1.
+    SENSOR_INTERNAL int findTableRow(const KeyVal* p_pTable, u32 p_nKey) const;
 };

@@ -37,6 +37,23 @@ enum SensorReportKind {
     SENSOR_REPORT_INFO,
 };
 
+// True when a report of this kind made now would be shown (the switch is looked at as by a
+// report). Lets a site skip building a large message that nobody would see.
+bool sensorReportShown(SensorReportKind kind);
+
+// Marks, for the life of the object, a library call on this thread whose reports come in quick
+// succession (init, applying or reading a table). It starts with a look at the debug switch;
+// inside it the switch is looked at no more than once a millisecond (the clock read every few
+// reports): this thread cannot change the switch file before the call returns, and a change
+// made elsewhere shows within that time. Nests; any thread.
+class SensorReportBatch {
+public:
+    SensorReportBatch();
+    ~SensorReportBatch();
+    SensorReportBatch(const SensorReportBatch&) = delete;
+    SensorReportBatch& operator=(const SensorReportBatch&) = delete;
+};
+
 // Colour numbers the reports use.
 enum SensorColour {
     SENSOR_COLOUR_NONE = 0,
