@@ -1,5 +1,7 @@
 #!/bin/sh
 # Builds sensorctl and shows a channel of the bundled sample camera at work on this PC.
+# With --serve [OPTIONS...] it serves the sample's image-settings page instead (sensorctl serve;
+# the options go to sensorctl, e.g. --camera thermal-dual --channel 2); Ctrl-C stops it.
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +13,12 @@ cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j "$jobs" --target sensorctl
 
 tool="$top/build/tools/sensorctl"
+
+if [ "${1:-}" = "--serve" ]; then
+    shift
+    echo "== the image-settings page of the sample camera: open the URL below in a browser"
+    exec "$tool" --quiet "$@" serve --open
+fi
 # The scratch copies of this demonstration go here, away from the repository's sample.
 demo=$(mktemp -d "${TMPDIR:-/tmp}/sensorctl-demo-XXXXXX")
 export TMPDIR="$demo"
@@ -42,3 +50,6 @@ SENSOR_WAIT_SCALE=0.02 show --root "$root" --time 19:59 get '(34)' scheme 1 set 
 
 echo
 echo "camera root of the demonstration: $root"
+echo
+echo "To see this camera's image-settings page in a browser: sh scripts/demo.sh --serve"
+echo "(it prints http://127.0.0.1:8765/ to open; Ctrl-C stops it; docs/serve.md tells more)"

@@ -2,7 +2,7 @@
 # Installs the build tools and libraries the project needs, when any is missing (Debian, root).
 set -eu
 
-PACKAGES="cmake g++ make pkg-config binutils libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev"
+PACKAGES="cmake g++ make pkg-config binutils libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev libcpp-httplib-dev"
 
 missing=""
 for pkg in $PACKAGES; do

@@ -36,7 +36,21 @@ stage_sanitizers() {
 stage_arm() {
     sh "$top/scripts/test-arm.sh"
 }
-STAGES="suite sanitizers arm"
+# The page of `sensorctl serve` in headless Chromium. Skips (and says so) only where no browser
+# can be installed; about 10 s.
+stage_browser() {
+    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        cmake --build "$top/build" -j "$jobs" --target sensorctl || return 1
+    if ! sh "$top/scripts/setup-browser.sh"; then
+        echo "SKIPPED: browser: Chromium, chromium-driver or python3-selenium cannot be installed here"
+        return 0
+    fi
+    /usr/bin/python3 "$top/tests/browser/serve_browser_test.py" "$top/build/tools/sensorctl"
+    rc=$?
+    [ "$rc" -eq 77 ] && return 0
+    return "$rc"
+}
+STAGES="suite sanitizers arm browser"
 
 passed=0; failed=0; failed_stages=""
 for name in $STAGES; do
@@ -46,7 +60,7 @@ for name in $STAGES; do
     if "stage_$name" >"$log" 2>&1; then ok=1; else ok=0; fi
     took=$(( $(date +%s) - start ))
     # CTest's summary and the names of failed tests, not the whole build output.
-    grep -E '^[0-9]+% tests passed|^The following tests FAILED|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess)' "$log"
+    grep -E '^SKIPPED|^[0-9]+% tests passed|^The following tests FAILED|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess)' "$log"
     if [ "$ok" -eq 1 ]; then
         passed=$((passed + 1))
         printf '%s: passed in %ss\n' "$name" "$took"

@@ -243,6 +243,15 @@ const std::vector<CommandSpec> kCommands = {
      "Each second is one pass of the sensor thread. Prints every day/night flip of the simulated\n"
      "sensor, every scheme switch and the commands it sent, each with its time.",
      ON_CHANNEL(cmdDay)},
+    {"serve",
+     {ARG(Rest, "[OPTIONS]")},
+     1,
+     "the image-settings page and its JSON API on http://127.0.0.1:8765/ (Ctrl-C stops)",
+     "It reads the rest of the line: --port N (default 8765; 0: any free port), --listen ADDR\n"
+     "(a numeric address of this machine, default 127.0.0.1), --open (print the page's URL on\n"
+     "standard output). Requests must name the listening address as their Host; every value is\n"
+     "checked as set checks it. See docs/serve.md.",
+     ON_CHANNEL(cmdServe)},
     {"decode",
      {ARG(Word, "FILE")},
      1,
@@ -352,6 +361,8 @@ bool argumentValid(const ArgSpec& p_stArg, const std::string& p_strWord, int& p_
         return !p_strWord.empty();
     case ArgKind::Command:
         return findCommand(p_strWord) != nullptr;
+    case ArgKind::Rest:
+        return true;
     }
     return false;
 }
@@ -381,6 +392,8 @@ const char* expectedForm(ArgKind p_eKind)
         return "a word";
     case ArgKind::Command:
         return "a command name (sensorctl help lists them)";
+    case ArgKind::Rest:
+        return "words";
     }
     return "";
 }
@@ -402,6 +415,14 @@ bool readOne(const std::vector<std::string>& p_vecWords, size_t& p_nIndex, Invoc
     const CommandSpec& stSpec = *p_stCall.pSpec;
     for (size_t i = 0; i < stSpec.nArgs; ++i) {
         const ArgSpec& stArg = stSpec.astArgs[i];
+        // The command reads the rest of the line itself (the option parser left it whole).
+        if (stArg.eKind == ArgKind::Rest) {
+            while (p_nIndex < p_vecWords.size()) {
+                p_stCall.vecArgs.push_back(p_vecWords[p_nIndex++]);
+                p_stCall.vecNumbers.push_back(0);
+            }
+            continue;
+        }
         if (p_nIndex >= p_vecWords.size() || !takesWord(stArg, p_vecWords[p_nIndex])) {
             if (stArg.bOptional)
                 break;

@@ -40,6 +40,7 @@ enum class ArgKind {
     NumberList,   // (a,b,c): the sensor-check record
     Word,         // any word: a file name, a detail text
     Command,      // a command name
+    Rest,         // every word to the end of the line (a command that reads its own options)
 };
 
 struct ArgSpec {
@@ -131,5 +132,7 @@ Outcome cmdMerge(Session&, const Invocation&);
 Outcome cmdAdapt(Session&, const Invocation&);
 // SensorCtlHelp.cpp
 Outcome cmdHelp(Session&, const Invocation&);
+// SensorCtlServe.cpp
+Outcome cmdServe(Session&, Channel&, const Invocation&);
 
 }  // namespace sensorctl
