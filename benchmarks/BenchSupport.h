@@ -238,3 +238,21 @@ extern "C" __attribute__((noipa)) inline void sensor_bench_floor(void (*p_pfn)(v
     p_pfn(p_pArg);
     bench::mark(bench::kMarkFloorEnd);
 }
+
+namespace bench {
+
+// One counted run of a path or of its floor, after a few runs of both, so that the caches and
+// the library's lazily built state are alike for the two.
+inline void countedRun(bool p_bFloor, void (*p_pfnPath)(void*), void (*p_pfnFloor)(void*))
+{
+    for (int i = 0; i < 4; ++i) {
+        p_pfnPath(nullptr);
+        p_pfnFloor(nullptr);
+    }
+    if (p_bFloor)
+        sensor_bench_floor(p_pfnFloor, nullptr);
+    else
+        sensor_bench_measured(p_pfnPath, nullptr);
+}
+
+}  // namespace bench

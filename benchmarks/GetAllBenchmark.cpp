@@ -37,12 +37,7 @@ BENCHMARK(BM_GetAllParametersFloor)->Unit(benchmark::kMicrosecond);
 
 void once(bool p_bFloor)
 {
-    for (int i = 0; i < 4; ++i)
-        getAllOnce(nullptr), floorOnce(nullptr);
-    if (p_bFloor)
-        sensor_bench_floor(&floorOnce, nullptr);
-    else
-        sensor_bench_measured(&getAllOnce, nullptr);
+    bench::countedRun(p_bFloor, &getAllOnce, &floorOnce);
 }
 
 }  // namespace

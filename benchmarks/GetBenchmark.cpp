@@ -39,12 +39,7 @@ BENCHMARK(BM_GetParameterFloor);
 
 void once(bool p_bFloor)
 {
-    for (int i = 0; i < 4; ++i)
-        getOnce(nullptr), floorOnce(nullptr);
-    if (p_bFloor)
-        sensor_bench_floor(&floorOnce, nullptr);
-    else
-        sensor_bench_measured(&getOnce, nullptr);
+    bench::countedRun(p_bFloor, &getOnce, &floorOnce);
 }
 
 }  // namespace

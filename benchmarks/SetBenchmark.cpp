@@ -54,12 +54,7 @@ BENCHMARK(BM_SetParametersFloor);
 
 void once(bool p_bFloor)
 {
-    for (int i = 0; i < 4; ++i)
-        setOnce(nullptr), floorOnce(nullptr);
-    if (p_bFloor)
-        sensor_bench_floor(&floorOnce, nullptr);
-    else
-        sensor_bench_measured(&setOnce, nullptr);
+    bench::countedRun(p_bFloor, &setOnce, &floorOnce);
 }
 
 }  // namespace

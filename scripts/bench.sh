@@ -7,11 +7,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 sh "$top/scripts/setup.sh"
 # The counters are optional: installed when missing and we may, skipped otherwise.
-for tool in valgrind strace; do
-    if ! command -v "$tool" >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$tool" >/dev/null 2>&1 || true
-    fi
-done
+sh "$top/scripts/setup.sh" valgrind strace >/dev/null 2>&1 || true
 
 # A shared machine: a few compile jobs at most.
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -89,17 +85,7 @@ run_table "$benchdir" "" "$@"
 # for the instruction ratios there.
 toolchain="$top/cmake/toolchain-armhf.cmake"
 if [ -f "$toolchain" ] && command -v qemu-arm >/dev/null 2>&1; then
-    arm_missing=""
-    for pkg in libbenchmark-dev:armhf libtinyxml-dev:armhf; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
-            arm_missing="$arm_missing $pkg"
-    done
-    if [ -n "$arm_missing" ] && [ "$(id -u)" -eq 0 ]; then
-        dpkg --print-foreign-architectures | grep -qx armhf || dpkg --add-architecture armhf
-        apt-get update -qq >/dev/null 2>&1 || true
-        # shellcheck disable=SC2086
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $arm_missing >/dev/null 2>&1 || true
-    fi
+    sh "$top/scripts/setup.sh" libbenchmark-dev:armhf libtinyxml-dev:armhf >/dev/null 2>&1 || true
     armbuild="$top/build-bench-arm"
     if cmake -S "$top" -B "$armbuild" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF \
             -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null 2>&1 &&

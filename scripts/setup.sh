@@ -1,8 +1,16 @@
 #!/bin/sh
-# Installs the build tools and libraries the project needs, when any is missing (Debian, root).
+# Installs Debian packages the project needs, when any is missing (root). Without arguments:
+# the build tools and libraries; with arguments: those packages (a name ending in ":armhf"
+# adds that architecture first). The one place the project's scripts install anything.
+#   sh scripts/setup.sh                          build set
+#   sh scripts/setup.sh chromium chromium-driver  further packages
 set -eu
 
-PACKAGES="cmake g++ make pkg-config binutils libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev libcpp-httplib-dev"
+if [ "$#" -gt 0 ]; then
+    PACKAGES="$*"
+else
+    PACKAGES="cmake g++ make pkg-config binutils clang-format libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev libcpp-httplib-dev"
+fi
 
 missing=""
 for pkg in $PACKAGES; do
@@ -10,13 +18,16 @@ for pkg in $PACKAGES; do
         missing="$missing $pkg"
     fi
 done
+[ -n "$missing" ] || exit 0
 
-if [ -n "$missing" ]; then
-    echo "installing:$missing"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "error: packages missing and not root; install them with apt-get:$missing" >&2
-        exit 1
-    fi
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+echo "installing:$missing"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "error: packages missing and not root; install them with apt-get:$missing" >&2
+    exit 1
 fi
+case "$missing" in
+    *:armhf*) dpkg --print-foreign-architectures | grep -qx armhf || dpkg --add-architecture armhf ;;
+esac
+apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null

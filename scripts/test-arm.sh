@@ -10,25 +10,7 @@ build="$top/build-arm"
 jobs="${SENSOR_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 PACKAGES="g++-arm-linux-gnueabihf qemu-user libtinyxml-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libedit-dev:armhf"
 
-is_installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
-
-missing=""
-for pkg in $PACKAGES; do
-    is_installed "$pkg" || missing="$missing $pkg"
-done
-if [ -n "$missing" ]; then
-    echo "installing:$missing"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "error: packages missing and not root; install them with apt-get:$missing" >&2
-        exit 1
-    fi
-    dpkg --print-foreign-architectures | grep -qx armhf || dpkg --add-architecture armhf
-    apt-get update -qq
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
-fi
+sh "$top/scripts/setup.sh" $PACKAGES
 
 qemu=$(command -v qemu-arm)
 # Debian's armhf C library and loader under /, not the cross toolchain's copies: that loader

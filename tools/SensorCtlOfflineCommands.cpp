@@ -16,6 +16,7 @@
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlKeys.h"
+#include "tools/SensorCtlMergeExplain.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
@@ -49,32 +50,6 @@ std::string diversityProblem(const std::string& p_strText)
     return std::string();
 }
 
-// Why a block of the diversity document applies to the detail text, or why not; true when it
-// applies. The item is looked up by the library's own reader.
-bool explainBlock(const TiXmlElement* p_pBlock, const char* p_szDetail, std::string& p_strWhy)
-{
-    for (const TiXmlAttribute* pCondition = p_pBlock->FirstAttribute(); pCondition != nullptr;
-         pCondition = pCondition->Next()) {
-        char szValue[SENSOR_DETAIL_VALUE_ROOM] = {0};
-        std::string strCondition =
-            std::string(pCondition->Name()) + "=\"" + pCondition->Value() + "\"";
-        if (getDetailFieldToStr(p_szDetail, pCondition->Name(), szValue) != SNS_SUCCESS) {
-            p_strWhy +=
-                (p_strWhy.empty() ? "" : "; ") + std::string("no item ") + pCondition->Name();
-            continue;
-        }
-        if (styleConditionAccepts(pCondition->Value(), szValue)) {
-            p_strWhy = std::string(pCondition->Name()) + "=" + szValue + " matches " + strCondition;
-            return true;
-        }
-        p_strWhy += (p_strWhy.empty() ? "" : "; ") + std::string(pCondition->Name()) + "=" +
-                    szValue + " not in " + strCondition;
-    }
-    if (p_strWhy.empty())
-        p_strWhy = "no conditions";
-    return false;
-}
-
 nlohmann::json explainDiversity(const std::string& p_strDiversity, const char* p_szDetail)
 {
     // Parsed as the merge parses it: what parsed is explained, a text nested too deep is not.
@@ -84,7 +59,7 @@ nlohmann::json explainDiversity(const std::string& p_strDiversity, const char* p
     for (const TiXmlElement* pBlock = objDiversity.RootElement(); pBlock != nullptr;
          pBlock = pBlock->NextSiblingElement()) {
         std::string strWhy;
-        bool bApplies = explainBlock(pBlock, p_szDetail, strWhy);
+        bool bApplies = explainDiversityBlock(pBlock, p_szDetail, strWhy);
         result("%s %s: %s\n", bApplies ? "applies" : "skipped", pBlock->Value(), strWhy.c_str());
         nlohmann::json objBlock = {{"block", pBlock->Value()},
                                    {"applies", bApplies},

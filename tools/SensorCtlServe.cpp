@@ -33,6 +33,7 @@
 #include "tools/SensorCtlChannel.h"
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlKeys.h"
+#include "tools/SensorCtlMergeExplain.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
@@ -291,31 +292,12 @@ json compareStyles(const std::string& p_strBefore, const std::string& p_strAfter
     return vecChanges;
 }
 
-// Why a diversity block applies to the detail text, or why not, with the library's own readers
-// of the detail and of the condition.
+// Why a diversity block applies to the detail text, or why not, as `merge` tells it.
 json explainBlock(const TiXmlElement* p_pBlock, const char* p_szDetail)
 {
-    json objBlock = {{"name", p_pBlock->Value()}, {"applies", false}};
-    std::vector<std::string> vecWhy;
-    for (const TiXmlAttribute* pCondition = p_pBlock->FirstAttribute(); pCondition != nullptr;
-         pCondition = pCondition->Next()) {
-        char szValue[SENSOR_DETAIL_VALUE_ROOM] = {0};
-        std::string strCondition =
-            std::string(pCondition->Name()) + "=\"" + pCondition->Value() + "\"";
-        if (getDetailFieldToStr(p_szDetail, pCondition->Name(), szValue) != SNS_SUCCESS) {
-            vecWhy.push_back(std::string("no item ") + pCondition->Name());
-            continue;
-        }
-        if (styleConditionAccepts(pCondition->Value(), szValue)) {
-            objBlock["applies"] = true;
-            vecWhy.assign(
-                1, std::string(pCondition->Name()) + "=" + szValue + " matches " + strCondition);
-            break;
-        }
-        vecWhy.push_back(std::string(pCondition->Name()) + "=" + szValue + " not in " +
-                         strCondition);
-    }
-    objBlock["why"] = vecWhy.empty() ? std::string("no conditions") : joinWords(vecWhy);
+    std::string strWhy;
+    bool bApplies = explainDiversityBlock(p_pBlock, p_szDetail, strWhy);
+    json objBlock = {{"name", p_pBlock->Value()}, {"applies", bApplies}, {"why", strWhy}};
     json vecOperations = json::array();
     for (const TiXmlElement* pOperation = p_pBlock->FirstChildElement(); pOperation != nullptr;
          pOperation = pOperation->NextSiblingElement())
