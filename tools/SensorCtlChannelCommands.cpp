@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include "config/SensorStyleDocument.h"
 #include "host/HostTestControls.h"
 #include "interfaces/OrvaneTime.h"
 #include "tools/SensorCtlArgs.h"
@@ -169,8 +170,8 @@ bool cmdList(Session& p_objSession, const Invocation& p_stCall)
     const KeyVal* pFactory = objController.table(static_cast<int>(objController.schemeSum()));
     if (pTable == nullptr || pFactory == nullptr)
         return false;
-    TiXmlDocument objStyle;
-    objStyle.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    StyleDocument objStyle(StyleDocument::KeepParsed);
+    objStyle.LoadMem(strStyle.c_str(), TIXML_ENCODING_UTF8);
     std::map<u32, StyleControl> mapControls;
     if (objStyle.RootElement() != nullptr)
         collectControls(objStyle.RootElement(), mapControls);

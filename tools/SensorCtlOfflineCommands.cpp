@@ -203,8 +203,8 @@ bool cmdAdapt(Session& p_objSession, const Invocation& p_stCall)
     std::string strAdapted;
     getDnaStyle(p_objSession.options().nChannel, strStyle.c_str(), strAdapted, kFirstInitShowWdr,
                 kFirstInitShowLdc);
-    TiXmlDocument objAdapted;
-    objAdapted.Parse(strAdapted.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    StyleDocument objAdapted(StyleDocument::KeepParsed);
+    objAdapted.LoadMem(strAdapted.c_str(), TIXML_ENCODING_UTF8);
     if (strAdapted.empty() || objAdapted.RootElement() == nullptr) {
         error("adapt", "%s is not a style document", p_stCall.vecArgs[0].c_str());
         return false;
