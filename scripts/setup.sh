@@ -2,7 +2,8 @@
 # Installs the build tools and libraries the project needs, when any is missing (Debian, root).
 set -eu
 
-PACKAGES="cmake g++ make pkg-config binutils libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev"
+PACKAGES="cmake g++ make pkg-config binutils libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-dev"
 
 missing=""
 for pkg in $PACKAGES; do

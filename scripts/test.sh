@@ -32,7 +32,17 @@ stage_sanitizers() {
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         build_and_test "$top/build-sanitize" -DSENSOR_SANITIZE=ON
 }
-STAGES="suite sanitizers"
+# libFuzzer targets: every committed corpus replayed, then each target fuzzed for
+# SENSOR_FUZZ_SECONDS (30 by default), as many at once as there are cores.
+stage_fuzz() {
+    SENSOR_FUZZ_JOBS="$jobs" sh "$top/scripts/fuzz.sh" "${SENSOR_FUZZ_SECONDS:-30}"
+}
+# The whole suite and the two-channel stress program under ThreadSanitizer.
+stage_tsan() {
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+        build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON
+}
+STAGES="suite sanitizers fuzz tsan"
 
 passed=0; failed=0; failed_stages=""
 for name in $STAGES; do
