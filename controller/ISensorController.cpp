@@ -104,9 +104,10 @@ ISensorController::~ISensorController()
         delete m_pSensorThread;
         m_pSensorThread = nullptr;
     }
-    // A host that destroys a controller without uinit would otherwise leak its tables; the
-    // thread is stopped above, so nothing reads them any more.
+    // A host that destroys a controller without uinit would otherwise leak its tables and
+    // style texts; the thread is stopped above, so nothing reads them any more.
     releaseTables();
+    uinitSysConf(&m_stSysConf);
 }
 
 void ISensorController::setChannelID(int p_nChannelID)

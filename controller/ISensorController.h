@@ -330,14 +330,19 @@ protected:
     bool isSchemeIndex(int p_nScheme) const;
     // The rooted parameter file of a user scheme of this channel.
     void formatSchemePath(int p_nScheme, char* p_szPath, u32 p_nSize) const;
-    // Removes this channel's parameter files (schemes 0 to 3, or every thermal file).
-    void removeSchemeFiles();
+    // Removes this channel's parameter files (schemes 0 to 3, or every thermal file, and the
+    // schemes from 4 up by name); false when a file could not be removed.
+    bool removeSchemeFiles();
     void layoutSchemeTables();
     void readModuleDetail(const MachineInfo& p_objMachineInfo);
-    void prepareSchemeFile(u32 p_nScheme);
+    // Creates a missing scheme file and loads it; false when a file had to be created and the
+    // write did not land.
+    bool prepareSchemeFile(u32 p_nScheme);
     void loadSchemeByKey(u32 p_nScheme, const char* p_szPath);
     void deriveDisplayFlags(const MachineInfo& p_objMachineInfo);
     ModuleConfigure resetModuleConfigure();
+    // Whether the last init found or created every scheme file (a reset answers with it).
+    bool m_bSchemeFilesStored = false;
     // [apply]
     // The steps setParameters takes for one record (SensorApply.cpp).
     int applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave);

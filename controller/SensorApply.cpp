@@ -241,7 +241,9 @@ bool ISensorController::shareDayNight(const KeyVal& p_stKeyVal)
         return true;
     if (m_nCurScheme != 0)
         return false;
-    setKeyValToCache(1, p_stKeyVal.key, static_cast<u32>(p_stKeyVal.value), true);
+    // With a single scheme there is no night scheme: table 1 is then the factory table.
+    if (m_stSysConf.nSchemeSum > 1)
+        setKeyValToCache(1, p_stKeyVal.key, static_cast<u32>(p_stKeyVal.value), true);
     return true;
 }
 
@@ -285,8 +287,9 @@ bool ISensorController::resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandl
     bool bIntelligent = static_cast<int>(nLightType) == kLightTypeIntelligent;
     if (bFirst == bIntelligent)
         return false;
-    // Before the first scheme is current there is no table to mirror into.
-    if (nScheme >= 0) {
+    // Before the first scheme is current there is no table to mirror into, and while the
+    // factory table is current (a reset applying it) it is no user's table to change.
+    if (nScheme >= 0 && static_cast<u32>(nScheme) < m_stSysConf.nSchemeSum) {
         setKeyValToCache(static_cast<u32>(nScheme), bFirst ? pPair->nSecond : pPair->nFirst,
                          static_cast<u32>(p_stKeyVal.value), true);
     }
@@ -362,13 +365,14 @@ int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave)
     return setParameters(&stRecord, 1, p_bSave);
 }
 
-// The mirror setting is saved at once: the host expects it to survive a restart.
+// The mirror setting is saved at once: the host expects it to survive a restart, so a save
+// that did not happen (the file not written, or a schedule that keeps flush from writing) is
+// a failure.
 bool ISensorController::setMirrorMode(int p_nVal)
 {
     if (!applyNamedSetter(*this, __func__, p_nVal))
         return false;
-    flush();
-    return true;
+    return SNS_SUCCESS == flush();
 }
 
 bool ISensorController::setDNMode(int p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }

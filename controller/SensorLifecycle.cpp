@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <glob.h>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -12,7 +15,6 @@
 #include "storage/SensorFile.h"
 #include "controller/SensorKeys.h"
 #include "diag/SensorPath.h"
-#include "interfaces/SySystem.h"
 #include "config/sensor.h"
 
 namespace {
@@ -35,8 +37,11 @@ const KeyVal kLprSchemeValues[] = {
 const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
-// Seconds the removal of parameter files may take.
-const int kRemoveTimeoutSeconds = 30;
+// What the removal of a channel's parameter files takes away ("rm -rf" of these patterns
+// below the root), and the schemes the ordinary pattern covers.
+const char* const kRemovePattern = "/mnt/mtd/code/config*/sensor%d_[0-3].cfg";
+const char* const kThermalRemovePattern = "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+const u32 kPatternSchemes = 4;
 
 // Markers of the module detail text.
 const char* const kLimitedIrMarker = "(isInfrared=17)";
@@ -53,6 +58,35 @@ const int kBeawayMaxLimitedHeight = 255;
 // A parameter file holds one record per table row (at most the map's 165 keys); a file far
 // longer than that is not one, and only its start is looked at.
 const u32 kMaxSchemeFileRecords = 1024;
+
+// The text as a glob(3) pattern that matches only itself.
+std::string globLiteral(const std::string& p_strText)
+{
+    std::string strPattern;
+    for (char c : p_strText) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
+            strPattern += '\\';
+        strPattern += c;
+    }
+    return strPattern;
+}
+
+// What "rm -rf" does with a pattern: every match removed, directories with their contents;
+// no match is no error. False when a match could not be removed.
+bool removeMatching(const std::string& p_strPattern)
+{
+    glob_t stMatches;
+    std::memset(&stMatches, 0, sizeof(stMatches));
+    int nResult = glob(p_strPattern.c_str(), 0, nullptr, &stMatches);
+    bool bRemoved = nResult == 0 || nResult == GLOB_NOMATCH;
+    for (size_t i = 0; nResult == 0 && i < stMatches.gl_pathc; ++i) {
+        std::error_code objError;
+        std::filesystem::remove_all(stMatches.gl_pathv[i], objError);
+        bRemoved = bRemoved && !objError;
+    }
+    globfree(&stMatches);
+    return bRemoved;
+}
 
 bool isBeawayLimitedModel(const std::string& p_strModel)
 {
@@ -113,20 +147,27 @@ void ISensorController::formatSchemePath(int p_nScheme, char* p_szPath, u32 p_nS
     std::snprintf(p_szPath, p_nSize, "%s", strPath.c_str());
 }
 
-void ISensorController::removeSchemeFiles()
+bool ISensorController::removeSchemeFiles()
 {
-    // Built as a string, not in a fixed buffer: a long root cut short would leave a pattern
-    // that removes other files.
-    std::string strCmd = "rm -rf " + sensorShellRoot();
-    if (m_bThermal) {
-        strCmd += "/mnt/mtd/code/config*/sensor-thermal*.cfg";
-    } else {
-        char szFiles[kPathLen];
-        std::snprintf(szFiles, sizeof(szFiles), "/mnt/mtd/code/config*/sensor%d_[0-3].cfg",
-                      m_nCameraID);
-        strCmd += szFiles;
+    // The files the removal command of the field names, "rm -rf <pattern>": matched and removed
+    // here, in this process, so that a removal can never outlive a caller killed during it
+    // and later delete the files the next start has just created. The root is taken
+    // literally; only the pattern's own wildcards match.
+    char szPattern[kPathLen];
+    if (m_bThermal)
+        std::snprintf(szPattern, sizeof(szPattern), "%s", kThermalRemovePattern);
+    else
+        std::snprintf(szPattern, sizeof(szPattern), kRemovePattern, m_nCameraID);
+    bool bRemoved = removeMatching(globLiteral(sensorPath("")) + szPattern);
+
+    // Schemes past the pattern's 0 to 3: each by its own name, nothing else can be reached.
+    for (u32 i = kPatternSchemes; i < m_stSysConf.nSchemeSum; ++i) {
+        std::string strPath = paramFilePath(m_nCameraID, static_cast<int>(i), m_bThermal);
+        std::error_code objError;
+        std::filesystem::remove_all(strPath, objError);
+        bRemoved = bRemoved && !objError;
     }
-    sy_system(strCmd.c_str(), kRemoveTimeoutSeconds);
+    return bRemoved;
 }
 
 void ISensorController::layoutSchemeTables()
@@ -178,11 +219,14 @@ void ISensorController::loadSchemeByKey(u32 p_nScheme, const char* p_szPath)
     }
 }
 
-void ISensorController::prepareSchemeFile(u32 p_nScheme)
+bool ISensorController::prepareSchemeFile(u32 p_nScheme)
 {
     char szTmp[kPathLen];
     formatSchemePath(static_cast<int>(p_nScheme), szTmp, sizeof(szTmp));
+    // A power cut between the write of a temporary sibling and its rename leaves the sibling.
+    removeStaleTemporaries(szTmp);
     u32 nSchemeSum = m_stSysConf.nSchemeSum;
+    bool bStored = true;
     if (access(szTmp, F_OK) != 0) {
         KeyVal* pSource = m_pFctKeyVal;
         if (!m_bLprMode && p_nScheme == 0) {
@@ -194,7 +238,7 @@ void ISensorController::prepareSchemeFile(u32 p_nScheme)
                 setFirstRow(m_pstKeyValCopy, m_nKeyValSum, stValue);
             pSource = m_pstKeyValCopy;
         }
-        keyValToFile(szTmp, pSource, m_nKeyValSum);
+        bStored = SNS_SUCCESS == keyValToFile(szTmp, pSource, m_nKeyValSum);
     }
     loadSchemeByKey(p_nScheme, szTmp);
     u32 nMode = 0;
@@ -202,6 +246,7 @@ void ISensorController::prepareSchemeFile(u32 p_nScheme)
         m_bSchemeByTime = static_cast<int>(nMode) == kSchemeModeByTime;
         m_bSchemeByDN = static_cast<int>(nMode) == kSchemeModeByDN;
     }
+    return bStored;
 }
 
 void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
@@ -232,11 +277,15 @@ void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
 
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 {
+    // A host that configures a running channel again: what the first init built (thread,
+    // tables, style) would otherwise be kept, leaked or run twice beside the new configuration.
+    if ((m_nStatus.load() & SENSOR_STATUS_READY) != 0)
+        uinit();
     m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_READY));
     m_nStatus.fetch_or(SENSOR_STATUS_INIT);
     SENSOR_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
 
-    // An init without uinit before it keeps the tables it has; only new buffers are made.
+    // Tables laid out without an init (as tests do) are kept; only new buffers are made.
     if (m_ppUserKeyVal == nullptr) {
         m_pFctKeyVal = static_cast<KeyVal*>(std::malloc(m_nKeyCmdSum * sizeof(KeyVal)));
         if (m_pstKeyValCopy == nullptr)
@@ -263,8 +312,10 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     MachineInfo objMachineInfo;
     SystemInfoParser::parseMachineInfo(sensorPath(kMachineInfoFile), objMachineInfo);
     readModuleDetail(objMachineInfo);
+    bool bStored = m_ppUserKeyVal != nullptr;
     for (u32 i = 0; m_ppUserKeyVal != nullptr && i < m_stSysConf.nSchemeSum; ++i)
-        prepareSchemeFile(i);
+        bStored = prepareSchemeFile(i) && bStored;
+    m_bSchemeFilesStored = bStored;
     SENSOR_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
 
     if (m_pKeyCmdMap == nullptr)

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,9 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     if (static_cast<u32>(m_nCurScheme.load()) >= m_stSysConf.nSchemeSum)
         return true;
     formatSchemePath(m_nCurScheme, szTmp, sizeof(szTmp));
+    // Rows a missing or short file does not cover read as the factory values, as init loads
+    // such a file, and never as whatever an earlier request left in the scratch table.
+    std::memcpy(m_pstKeyValTmp, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
     SENSOR_ASSERT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
                   "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
     keyval_st2str(p_strText, m_pstKeyValTmp, m_nKeyValSum);

@@ -112,10 +112,13 @@ bool ISensorController::resetParameters()
     StatusBit objResetting(this, SENSOR_STATUS_RESET);
     SENSOR_ASSERT(SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum),
                   "m_stSysConf.nSchemeSum(%d)\n", m_stSysConf.nSchemeSum);
-    removeSchemeFiles();
+    // A file that stays, or one that init cannot create again (a full or failing flash),
+    // keeps the channel from its factory values on flash: the reset did not take. The tables
+    // in memory start from the factory values either way, as does the next init.
+    bool bRemoved = removeSchemeFiles();
     uinit();
     ModuleConfigure objModuleConfigure = resetModuleConfigure();
     SENSOR_ASSERT(init(objModuleConfigure));
     m_nCurScheme = 0;
-    return true;
+    return bRemoved && m_bSchemeFilesStored;
 }

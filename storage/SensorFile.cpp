@@ -2,10 +2,14 @@
 #include "storage/SensorFile.h"
 
 #include <atomic>
+#include <cctype>
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <endian.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +24,58 @@ const INT64 kVersionFileLen = 4;
 // Room for a formatted parameter-file name: the directory, two numbers and the suffix.
 const size_t kParamFileNameLen = 128;
 
+// Links followed before a write gives up and replaces the last one reached (the system's
+// own limit for a path lookup).
+const int kMaxLinkHops = 40;
+
+// The file a write to path is meant for: path itself, or, when it is a symbolic link, the end
+// of its chain of links (which need not exist yet). Relative links count from their own
+// directory.
+std::string replacementTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<size_t>(length) >= link.size()) {
+            return current;
+        }
+        std::string next(link.data(), static_cast<size_t>(length));
+        if (next[0] != '/') {
+            std::string::size_type slash = current.rfind('/');
+            next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+        }
+        current = next;
+    }
+    return current;
+}
+
+// True for a name that a writer of base left behind: base "." digits "." digits ".tmp".
+bool isStaleTemporary(const std::string& name, const std::string& base)
+{
+    const std::string suffix = ".tmp";
+    if (name.size() <= base.size() + suffix.size() || name.compare(0, base.size(), base) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    std::string middle = name.substr(base.size(), name.size() - base.size() - suffix.size());
+    // "." digits "." digits
+    std::string::size_type dot = middle.find('.', 1);
+    if (middle.size() < 4 || middle[0] != '.' || dot == std::string::npos || dot + 1 >= middle.size()) {
+        return false;
+    }
+    for (std::string::size_type i = 1; i < middle.size(); ++i) {
+        if (i != dot && !isdigit(static_cast<unsigned char>(middle[i]))) {
+            return false;
+        }
+    }
+    return dot > 1;
+}
+
 // Every write goes to a sibling of the target first and replaces the target only once the
 // whole content reached the device, so a power cut or a full flash never leaves a
 // truncated parameter or version file behind.
@@ -30,12 +86,20 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Opens the temporary sibling of target with mode; non-zero on success.
+    // Opens the temporary sibling of target with mode; non-zero on success. A symlinked target
+    // is replaced at the end of its links, so the link stays and its file gets the content; a
+    // device or FIFO is written directly, since replacing it would put a plain file in its
+    // place and leave the device unwritten.
     int open(const char* target, int mode)
     {
-        m_strTarget = target != nullptr ? target : "";
-        m_strTemp = temporaryName(m_strTarget);
+        m_strTarget = replacementTarget(target != nullptr ? target : "");
         m_bComplete = true;
+        m_bDirect = isWrittenThrough(m_strTarget);
+        if (m_bDirect) {
+            m_strTemp.clear();
+            return m_objFile.open(m_strTarget.c_str(), mode);
+        }
+        m_strTemp = temporaryName(m_strTarget);
         return m_objFile.open(m_strTemp.c_str(), mode);
     }
 
@@ -58,6 +122,9 @@ public:
         if (!wasOpen) {
             return false;
         }
+        if (m_bDirect) {
+            return m_bComplete;
+        }
         if (!m_bComplete || !syncFile(m_strTemp) ||
             ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
             discard();
@@ -70,12 +137,25 @@ public:
 
 private:
     // Unique per process and call, so writers of one file on several threads never share it.
+    // isStaleTemporary below recognises exactly this form.
     static std::string temporaryName(const std::string& target)
     {
         static std::atomic<unsigned> s_nSerial{0};
         char suffix[64];
         snprintf(suffix, sizeof(suffix), ".%d.%u.tmp", static_cast<int>(getpid()), s_nSerial++);
         return target + suffix;
+    }
+
+    // Devices, FIFOs and sockets take the bytes themselves; a regular file, a missing one or
+    // anything else (a directory fails at the rename) is replaced.
+    static bool isWrittenThrough(const std::string& path)
+    {
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0) {
+            return false;
+        }
+        return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) ||
+               S_ISSOCK(info.st_mode);
     }
 
     static bool syncFile(const std::string& path)
@@ -114,6 +194,7 @@ private:
     std::string m_strTarget;
     std::string m_strTemp;
     bool m_bComplete = true;
+    bool m_bDirect = false;
 };
 
 // Parameter files are little-endian whatever the host; on a little-endian host these are
@@ -220,11 +301,33 @@ int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum)
     SENSOR_ASSERT(nSize == sizeof(KeyVal)*p_nKeyValSum,
                   "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", static_cast<int>(nSize),
                   static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValSum));
-    // The old file stays when the write fell short (reported above) or could not replace it.
+    // The old file stays when the write fell short (reported above) or could not replace it;
+    // either way the table did not land, and the caller must not take it as stored.
     bool bReplaced = file.close();
     if (nSize == sizeof(KeyVal) * p_nKeyValSum && !bReplaced)
         SENSOR_ASSERT(bReplaced, "file_name(%s)\n", file_name);
-    return SNS_SUCCESS;
+    return bReplaced && nSize == sizeof(KeyVal) * p_nKeyValSum ? SNS_SUCCESS : -1;
+}
+
+int removeStaleTemporaries(const std::string& file_name)
+{
+    std::string target = replacementTarget(file_name);
+    std::string::size_type slash = target.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (isStaleTemporary(name, base) && ::unlink((directory + name).c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 int getVersion(u32* version)

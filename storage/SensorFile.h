@@ -18,6 +18,15 @@ SENSOR_API INT64 getFileLen(const char* file_name);
 SENSOR_API int loadFromFile(const char* file_name, char* data, INT64 file_len);
 SENSOR_API int saveToFile(char* file_name, char* data, INT64 file_len);
 SENSOR_API int keyValFromFile(char* file_name, KeyVal* table, u32 p_nKeyValNum);
+// SNS_SUCCESS when the table replaced the file whole; -1 when it did not land (the old file,
+// if any, stays as it was). Writers of parameter, version and whole files replace a regular
+// file through a temporary sibling, write a device or FIFO directly, and replace the file at
+// the end of a symbolic link instead of the link.
 SENSOR_API int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum);
 SENSOR_API int getVersion(u32* version);
 SENSOR_API int setVersion(u32 version);
+
+// Removes what a write of file_name left beside it when the power failed between writing its
+// temporary sibling and renaming it (names file_name.PID.N.tmp, nothing else); the number of
+// files removed. Internal to the library: init calls it for each parameter file.
+int removeStaleTemporaries(const std::string& file_name);

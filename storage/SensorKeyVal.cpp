@@ -84,6 +84,11 @@ void keyval_str2st(const std::string& text, KeyVal* p_pKeyval, u32* count, u32 c
     }
 }
 
+void keyval_str2st(const std::string& text, KeyVal* p_pKeyval, u32* count)
+{
+    keyval_str2st(text, p_pKeyval, count, KEYVAL_TEXT_MAX_RECORDS);
+}
+
 int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 count)
 {
     SENSOR_ASSERT(NULL != p_pKeyval);

@@ -5,7 +5,15 @@
 
 #include "interfaces/SensorTypes.h"
 
+// The most records the three-argument decoder writes: the key-command map's row count, so a
+// destination with a row for every key the library knows always has room.
+const u32 KEYVAL_TEXT_MAX_RECORDS = 165;
+
 // Decodes "(key,value)" groups into at most capacity rows; *count receives the rows written.
+// Groups past the capacity are reported once and not decoded.
 SENSOR_API void keyval_str2st(const std::string& text, KeyVal* p_pKeyval, u32* count, u32 capacity);
+// The same for a destination of KEYVAL_TEXT_MAX_RECORDS rows: at most that many records are
+// written, whatever the text holds.
+SENSOR_API void keyval_str2st(const std::string& text, KeyVal* p_pKeyval, u32* count);
 SENSOR_API void keyval_st2str(std::string& text, KeyVal* p_pKeyval, u32 count);
 SENSOR_API int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 count);

@@ -9,4 +9,7 @@ if [ -n "$bad" ]; then
     exit 1
 fi
 printf '%s\n' "$defined" | grep -q 'ISensorController::init' || { echo "ISensorController not exported"; exit 1; }
+# Hosts written against the plain decoder (text, table, count) link against that form.
+printf '%s\n' "$defined" | grep -qE 'keyval_str2st\(.*, KeyVal\*, unsigned int\*\)$' ||
+    { echo "keyval_str2st(const std::string&, KeyVal*, u32*) not exported"; exit 1; }
 echo "library exports only its own symbols"

@@ -150,22 +150,13 @@ bool readChannelConfiguration(int p_nChannel, MachineInfo& p_objMachine,
 
 bool writeTextFile(const std::string& p_strWhat, const std::string& p_strPath, const std::string& p_strText)
 {
-    std::string strTemp = p_strPath + ".sensorctl-tmp";
-    {
-        std::ofstream objOut(strTemp, std::ios::binary | std::ios::trunc);
-        objOut << p_strText;
-        objOut.flush();
-        if (!objOut) {
-            objOut.close();
-            std::remove(strTemp.c_str());
-            error(p_strWhat, "cannot write %s", p_strPath.c_str());
-            return false;
-        }
-    }
-    if (std::rename(strTemp.c_str(), p_strPath.c_str()) != 0) {
-        int nError = errno;
-        std::remove(strTemp.c_str());
-        error(p_strWhat, "cannot write %s: %s", p_strPath.c_str(), std::strerror(nError));
+    // The library's writer: it replaces a regular file whole, writes a device or FIFO
+    // directly and replaces the file a symbolic link points to, never the node itself.
+    std::string strPath = p_strPath;
+    std::string strText = p_strText;
+    INT64 nLength = static_cast<INT64>(strText.size());
+    if (saveToFile(&strPath[0], &strText[0], nLength) != static_cast<int>(nLength)) {
+        error(p_strWhat, "cannot write %s", p_strPath.c_str());
         return false;
     }
     return true;

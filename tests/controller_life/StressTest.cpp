@@ -1,5 +1,6 @@
 // Bounded stress of one channel: host threads, the sensor thread's switches and resets at once.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/controller_life/LifeTestSupport.h"
@@ -12,9 +13,11 @@ namespace {
 const int kHostRounds = 300;
 const int kResets = 4;
 const int kSetterThreads = 2;
-// Polls of a millisecond for the sensor thread's next pass; it passes continuously with the
-// waits scaled to nothing, so this bound is only reached when it no longer switches.
-const int kSettlePolls = 5000;
+// How long the sensor thread may take to make its switch; it passes continuously with the
+// waits scaled to nothing, so this bound is only reached when it no longer switches, however
+// loaded the machine is.
+const auto kSettleLimit = std::chrono::seconds(60);
+const auto kSettlePoll = std::chrono::milliseconds(1);
 
 class StressTest : public ChannelTest {
 protected:
@@ -45,9 +48,10 @@ TEST_F(StressTest, HostThreadsSensorThreadAndResetsFinishWithIntactTables)
     ASSERT_TRUE(objCtl.threadRunning());
 
     std::atomic<bool> bStop(false);
+    std::atomic<int> nRoundsDone(0);
     std::vector<std::thread> vecThreads;
     for (int t = 0; t < kSetterThreads; ++t) {
-        vecThreads.emplace_back([&objCtl, t] {
+        vecThreads.emplace_back([&objCtl, &nRoundsDone, t] {
             for (int i = 0; i < kHostRounds; ++i) {
                 int nValue = (i + t * 7) % 100;
                 objCtl.setParameter(34, nValue, true);
@@ -58,6 +62,7 @@ TEST_F(StressTest, HostThreadsSensorThreadAndResetsFinishWithIntactTables)
                 objCtl.getParameters("(34,2337,65)", strText);
                 objCtl.getAllParameters(strText);
                 objCtl.flush();
+                ++nRoundsDone;
             }
         });
     }
@@ -81,9 +86,13 @@ TEST_F(StressTest, HostThreadsSensorThreadAndResetsFinishWithIntactTables)
             std::this_thread::yield();
         }
     });
-    std::thread objResetter([&objCtl] {
+    // The resets are spread over the host threads' rounds by their progress, not by time, so
+    // that every reset meets host traffic on any machine.
+    std::thread objResetter([&objCtl, &nRoundsDone] {
+        const int kTotalRounds = kHostRounds * kSetterThreads;
         for (int i = 0; i < kResets; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (nRoundsDone.load() < (i + 1) * kTotalRounds / (kResets + 1))
+                std::this_thread::yield();
             EXPECT_TRUE(objCtl.resetParameters());
         }
     });
@@ -100,11 +109,15 @@ TEST_F(StressTest, HostThreadsSensorThreadAndResetsFinishWithIntactTables)
     // holds the time.
     hosttest::setClock(7, 0);
     arrangeWindows(objCtl);
-    for (int i = 0; i < kSettlePolls && objCtl.m_nCurScheme != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto tLimit = std::chrono::steady_clock::now() + kSettleLimit;
+    while (objCtl.m_nCurScheme != 1 && std::chrono::steady_clock::now() < tLimit)
+        std::this_thread::sleep_for(kSettlePoll);
+    // The scheme index changes when a switch begins; the thread may still be applying it.
+    // Stopping the thread waits for its pass to end, after which no status bit but "ready"
+    // may be left, whatever the interleaving was.
+    objCtl.freezeThread();
     EXPECT_EQ(objCtl.m_nCurScheme, 1);
     EXPECT_EQ(objCtl.m_nStatus.load(), static_cast<u32>(SENSOR_STATUS_READY));
-    objCtl.freezeThread();
     u32 nSchemeSum = objCtl.m_stSysConf.nSchemeSum;
     std::vector<u32> vecKeys = keysOf(objCtl.table(nSchemeSum));
     ASSERT_GE(vecKeys.size(), 5u);

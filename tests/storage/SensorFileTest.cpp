@@ -1,5 +1,9 @@
 // Tests of the parameter files, the version file and the whole-file helpers.
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/storage/StorageTestSupport.h"
 
@@ -119,13 +123,13 @@ TEST_F(ParamFileTest, MissingFileGivesMinusOneAfterTwoReports)
     EXPECT_EQ(untouchedTable(3), table);
 }
 
-TEST_F(ParamFileTest, WriteIntoAMissingDirectoryReportsTwiceAndStillAnswersSuccess)
+TEST_F(ParamFileTest, WriteIntoAMissingDirectoryReportsTwiceAndFails)
 {
     std::string path = m_objRoot.path("/no/such/dir/sensor1_0.cfg");
     std::vector<KeyVal> table(std::begin(kThreeRows), std::end(kThreeRows));
     int result = -5;
     std::string output = captureStdout([&] { result = keyValToFile(&path[0], table.data(), 3); });
-    EXPECT_EQ(SNS_SUCCESS, result);
+    EXPECT_EQ(-1, result);
     EXPECT_EQ(2u, countOf(output, kAssertionMark)) << output;
     EXPECT_NE(std::string::npos,
               output.find("file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate)"
@@ -135,15 +139,15 @@ TEST_F(ParamFileTest, WriteIntoAMissingDirectoryReportsTwiceAndStillAnswersSucce
 }
 
 // Written whole but not renamed over the target (a directory stands there): reported, and
-// nothing is lost silently. The result stays success, as callers of the file writer expect.
-TEST_F(ParamFileTest, TableThatCannotReplaceItsTargetIsReported)
+// the table that did not land is a failure.
+TEST_F(ParamFileTest, TableThatCannotReplaceItsTargetIsReportedAndFails)
 {
     std::string path = paramFile("sensor1_0.cfg");
     std::filesystem::create_directories(path + "/occupied");
     std::vector<KeyVal> table(std::begin(kThreeRows), std::end(kThreeRows));
     int result = -5;
     std::string output = captureStdout([&] { result = keyValToFile(&path[0], table.data(), 3); });
-    EXPECT_EQ(SNS_SUCCESS, result);
+    EXPECT_EQ(-1, result);
     EXPECT_EQ(1u, countOf(output, kAssertionMark)) << output;
     EXPECT_NE(std::string::npos, output.find("bReplaced   ~~~Assertion failed.\n")) << output;
     EXPECT_NE(std::string::npos, output.find("file_name(" + path + ")\n")) << output;
@@ -159,7 +163,7 @@ TEST_F(ParamFileTest, UnwritableErrorLogLeavesTheResultsAlone)
     std::string output = captureStdout([&] { EXPECT_EQ(-1, keyValFromFile(&path[0], table.data(), 2)); });
     EXPECT_EQ(2u, countOf(output, kAssertionMark));
     std::string missingDir = m_objRoot.path("/no/dir/x.cfg");
-    captureStdout([&] { EXPECT_EQ(SNS_SUCCESS, keyValToFile(&missingDir[0], table.data(), 2)); });
+    captureStdout([&] { EXPECT_EQ(-1, keyValToFile(&missingDir[0], table.data(), 2)); });
 }
 
 // A write that the device cuts short after the file was opened.
@@ -185,7 +189,7 @@ TEST_P(WriteFaultTest, ParameterFileKeepsItsOldBytes)
     int result = -5;
     std::string output = captureStdout([&] { result = keyValToFile(&path[0], table.data(), 3); });
     hosttest::clearWriteLimit();
-    EXPECT_EQ(SNS_SUCCESS, result);
+    EXPECT_EQ(-1, result);
     EXPECT_EQ(old, readBytes(path));
     EXPECT_EQ(std::vector<std::string>{"sensor1_0.cfg"}, paramDirNames());
     int reported = GetParam().bytesAllowed == 0 ? -1 : static_cast<int>(GetParam().bytesAllowed);
@@ -380,3 +384,131 @@ INSTANTIATE_TEST_SUITE_P(Storage, StorageAbortDeathTest, ::testing::ValuesIn(kAb
                          [](const ::testing::TestParamInfo<AbortCase>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// What stands at the path a writer is given, and where the written bytes must end up.
+struct TargetCase {
+    const char* name;
+    // Builds the target below dir; returns the file that must receive the bytes.
+    std::string (*arrange)(const std::string& dir);
+};
+
+inline void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
+
+std::string makeLink(const std::string& dir, const std::string& to)
+{
+    std::filesystem::create_directories(dir + "/real");
+    std::filesystem::create_symlink(to, dir + "/target.cfg");
+    return dir + "/real/file.cfg";
+}
+
+const TargetCase kTargetCases[] = {
+    {"RelativeLink",
+     [](const std::string& dir) {
+         std::string file = makeLink(dir, "real/file.cfg");
+         std::ofstream(file) << "old content of the linked file";
+         return file;
+     }},
+    {"AbsoluteLink",
+     [](const std::string& dir) {
+         std::string file = makeLink(dir, dir + "/real/file.cfg");
+         std::ofstream(file) << "old";
+         return file;
+     }},
+    {"DanglingLink", [](const std::string& dir) { return makeLink(dir, "real/file.cfg"); }},
+    {"ChainOfLinks",
+     [](const std::string& dir) {
+         std::string file = makeLink(dir, "middle.cfg");
+         std::filesystem::create_symlink("real/file.cfg", dir + "/middle.cfg");
+         std::ofstream(file) << "old";
+         return file;
+     }},
+};
+
+// A writer of the library, given the path and the bytes; true when it answered success.
+struct Writer {
+    const char* name;
+    bool (*write)(std::string path, const Bytes& bytes);
+};
+
+const Writer kWriters[] = {
+    {"keyValToFile",
+     [](std::string path, const Bytes& bytes) {
+         std::vector<KeyVal> rows(bytes.size() / sizeof(KeyVal));
+         std::memcpy(rows.data(), bytes.data(), bytes.size());
+         return keyValToFile(&path[0], rows.data(), static_cast<u32>(rows.size())) == SNS_SUCCESS;
+     }},
+    {"saveToFile",
+     [](std::string path, const Bytes& bytes) {
+         Bytes copy = bytes;
+         return saveToFile(&path[0], reinterpret_cast<char*>(copy.data()),
+                           static_cast<INT64>(copy.size())) == static_cast<int>(copy.size());
+     }},
+};
+
+class ReplaceTargetTest : public StorageFixture, public ::testing::WithParamInterface<TargetCase> {};
+
+}  // namespace
+
+TEST_P(ReplaceTargetTest, LinkStaysAndItsTargetGetsTheContent)
+{
+    for (const Writer& writer : kWriters) {
+        std::string dir = m_objRoot.path(std::string("/links-") + writer.name);
+        std::filesystem::create_directories(dir);
+        std::string file = GetParam().arrange(dir);
+        EXPECT_TRUE(writer.write(dir + "/target.cfg", kThreeRowBytes)) << writer.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "/target.cfg")) << writer.name;
+        EXPECT_EQ(kThreeRowBytes, readBytes(file)) << writer.name;
+        // No temporary sibling stays, beside the link or beside its target.
+        for (const std::string& where : {dir, dir + "/real"}) {
+            for (const auto& entry : std::filesystem::directory_iterator(where))
+                EXPECT_EQ(std::string::npos, entry.path().string().find(".tmp")) << entry.path();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ReplaceTargetTest, ::testing::ValuesIn(kTargetCases),
+                         [](const ::testing::TestParamInfo<TargetCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A FIFO (like a device) takes the bytes itself; replacing it would leave it unwritten.
+TEST_F(ParamFileTest, FifoIsWrittenThroughAndStaysAFifo)
+{
+    for (const Writer& writer : kWriters) {
+        std::string fifo = m_objRoot.path(std::string("/pipe-") + writer.name);
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        // A reader that is already there, so that the writer's open does not wait.
+        int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        EXPECT_TRUE(writer.write(fifo, kThreeRowBytes)) << writer.name;
+        Bytes got(64);
+        ssize_t n = ::read(reader, got.data(), got.size());
+        ::close(reader);
+        got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        EXPECT_EQ(kThreeRowBytes, got) << writer.name;
+        struct stat info;
+        ASSERT_EQ(0, lstat(fifo.c_str(), &info));
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << writer.name;
+    }
+}
+
+// A power cut between the write of the temporary sibling and its rename leaves the sibling;
+// only such names are taken away.
+TEST_F(ParamFileTest, StaleTemporariesOfAFileAreRemovedAndNothingElse)
+{
+    const std::vector<std::string> stale = {"sensor1_0.cfg.1.0.tmp", "sensor1_0.cfg.4242.17.tmp"};
+    const std::vector<std::string> kept = {
+        "sensor1_0.cfg",          "sensor1_0.cfg.tmp",      "sensor1_0.cfg..1.tmp",
+        "sensor1_0.cfg.1..tmp",   "sensor1_0.cfg.1.2.3.tmp", "sensor1_0.cfg.a.1.tmp",
+        "sensor1_0.cfg.1.2.tmpx", "sensor1_00.cfg.1.2.tmp", "xsensor1_0.cfg.1.2.tmp"};
+    for (const std::string& name : stale)
+        writeBytes(paramFile(name), {1});
+    for (const std::string& name : kept)
+        writeBytes(paramFile(name), {2});
+    EXPECT_EQ(2, removeStaleTemporaries(paramFile("sensor1_0.cfg")));
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, paramDirNames());
+}

@@ -122,6 +122,29 @@ TEST_F(CodecLimitTest, NullPointersAreReportedAndDecodeNothing)
     EXPECT_EQ("kept", text);
 }
 
+// The form without a capacity, for callers written against the plain interface: it writes at
+// most the map's 165 rows, however many groups the text holds.
+TEST_F(CodecLimitTest, FormWithoutCapacityDecodesAtMostTheMapsRowCount)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += "(" + std::to_string(i) + "," + std::to_string(i + 1) + ")";
+    }
+    // Exactly that many rows on the heap, so the sanitizer sees any write past them.
+    std::unique_ptr<KeyVal[]> table(new KeyVal[KEYVAL_TEXT_MAX_RECORDS]);
+    u32 count = 0;
+    std::string output = captureStdout([&] { keyval_str2st(text, table.get(), &count); });
+    ASSERT_EQ(165u, KEYVAL_TEXT_MAX_RECORDS);
+    ASSERT_EQ(165u, count);
+    EXPECT_EQ((KeyVal{164, 165}), table[164]);
+    EXPECT_NE(std::string::npos, output.find("capacity(165)"));
+
+    count = 0;
+    keyval_str2st("(34,50)(2337,-1)", table.get(), &count);
+    EXPECT_EQ(2u, count);
+    EXPECT_EQ((KeyVal{2337, -1}), table[1]);
+}
+
 TEST(EncodeTest, AppendsOneGroupPerRecord)
 {
     struct EncodeCase {

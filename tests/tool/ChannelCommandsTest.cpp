@@ -202,3 +202,17 @@ TEST_F(ToolTest, ScratchCopyIsNeverTheRepository)
     EXPECT_FALSE(std::filesystem::exists(std::string(SENSOR_SAMPLE_DIR) + "/cameras/ipc-zoom" + kScheme0File));
     EXPECT_THAT(stRun.strErr, HasSubstr("bringing up channel 1 (the sensor thread's first pass takes a second) ...\n"));
 }
+
+// style FILE and encode TEXT FILE replace the file a link points to and keep the link.
+TEST_F(ToolTest, WritersKeepASymlinkAndWriteItsTarget)
+{
+    std::filesystem::create_directories(scratch("real"));
+    std::filesystem::create_symlink("real/style.xml", scratch("style.xml"));
+    std::filesystem::create_symlink("real/two.cfg", scratch("two.cfg"));
+    ToolRun stRun = run({"style", scratch("style.xml"), "encode", "(34,50)(2353,-7)", scratch("two.cfg")});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch("style.xml")));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch("two.cfg")));
+    EXPECT_THAT(readTestFile(scratch("real/style.xml")), HasSubstr("<SensorStyle"));
+    EXPECT_EQ(readTestFile(scratch("real/two.cfg")), recordBytes({{34, 50}, {2353, -7}}));
+}
