@@ -303,6 +303,9 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     }
 
     u32 nVersion = 0;
+    // The version file is replaced through a temporary sibling as well, which a kill or power
+    // cut during the write leaves behind.
+    removeStaleTemporaries(sensorPath(SENSOR_VERSION_FILE));
     if (SNS_SUCCESS != getVersion(&nVersion) || nVersion != m_nVersion) {
         SENSOR_WARN("check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf /mnt/mtd/code/config*/sensor*\n",
                     nVersion, m_nVersion);
