@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controller/ISensorController.h"
+#include "fuzz/FuzzSupport.h"
 #include "storage/SensorKeyVal.h"
 
 namespace {
@@ -16,6 +17,8 @@ const u32 kRoom = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
 {
+    // The decoder reports a full table to the error log, which belongs in the scratch root.
+    fuzzsupport::scratchRoot();
     const std::string strText(reinterpret_cast<const char*>(p_pData), p_nSize);
     // Exactly kRoom rows on the heap: a row written past them is an overflow the sanitizer sees.
     std::vector<KeyVal> vecRows(kRoom);

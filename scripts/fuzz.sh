@@ -20,6 +20,9 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
 cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 
 targets=$(cd "$corpora" && ls -d fuzz_* )
+# The camera's own paths must not appear: every target runs in a scratch root.
+camera_paths="/mnt/mtd /hd1 /tmp/Debug.sign /tmp/merge_style_ch1.xml"
+present_before=$(ls -d $camera_paths 2>/dev/null)
 mkdir -p "$build/artifacts" "$build/logs" "$build/work"
 export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -68,5 +71,10 @@ for target in $failed; do
     echo "--- $target ---"
     grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$build/logs/$target.log" | head -n 8
 done
+present_after=$(ls -d $camera_paths 2>/dev/null)
+if [ "$present_after" != "$present_before" ]; then
+    echo "fuzz: a target wrote outside its scratch root:" $present_after
+    failed="$failed (camera paths)"
+fi
 [ -z "$failed" ] || { echo "fuzz: findings in:$failed"; exit 1; }
 echo "fuzz: no findings"
