@@ -207,6 +207,22 @@ TEST_F(FaultSweepTest, TheVideoModuleRefusingEachKey)
                      [pVideo, nKey] { pVideo->refuseKey(nKey, 0); }, -1},
                     ++nRound);
     }
+    // Each key the video module is told of, set on its own while the module refuses it: which
+    // of them the set's result reports (the table of the docs).
+    freshFiles();
+    LifeController objCtl;
+    objCtl.setChannelID(1);
+    objCtl.setVideoStreamModule(m_pVideo.get());
+    ASSERT_TRUE(objCtl.init(sweepModule()));
+    for (int nKey : m_setVideoKeys) {
+        int nValue = 0;
+        objCtl.getParameter(nKey, nValue);
+        m_pVideo->refuseKey(nKey, kInjectedFailure);
+        int nResult = objCtl.setParameter(nKey, nValue + 1, true);
+        m_pVideo->refuseKey(nKey, 0);
+        m_mapReports["video key set alone"][std::to_string(nKey) + (nResult != SNS_SUCCESS ? "(reported)" : "(not reported)")]++;
+    }
+    objCtl.uinit();
 }
 
 TEST_F(FaultSweepTest, FileWritesFailingAtEveryByteBudget)
