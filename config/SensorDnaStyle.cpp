@@ -5,9 +5,9 @@
 
 #include <tinyxml.h>
 
-#include "controller/ISensorController.h"
+#include "config/SensorBeawayFlag.h"
 #include "diag/SensorDebug.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "config/SensorStyleDocument.h"
 #include "interfaces/ia_ioctrl.h"
 #include "config/sensor.h"

@@ -14,11 +14,11 @@
 #include "diag/SensorPath.h"
 #include "interfaces/StringHandler.h"
 #include "config/sensor.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
 // Camera path of the merged style, formatted with the channel number.
-const char* const MERGED_STYLE_FILE = "/tmp/merge_style_ch%d.xml";
 // Room for the merged file's camera path with any channel number.
 const size_t MERGED_NAME_ROOM = 100;
 // Detail values of conditions are compared on this many leading characters, so that one
@@ -206,7 +206,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     }
 
     char szName[MERGED_NAME_ROOM] = {0};
-    snprintf(szName, sizeof(szName), MERGED_STYLE_FILE, p_nChannelID);
+    snprintf(szName, sizeof(szName), SENSOR_MERGED_STYLE_FILE, p_nChannelID);
     const std::string strFileName = sensorPath(szName);
     doc_style.SaveFile(strFileName.c_str());
 

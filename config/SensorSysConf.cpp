@@ -9,6 +9,7 @@
 #include "diag/SensorPath.h"
 #include "interfaces/SystemInfoParser.h"
 #include "config/sensor.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
@@ -50,15 +51,20 @@ struct StyleDocumentPair {
     const char* szDiversity;
 };
 
-const StyleDocumentPair PLAIN_DOCUMENTS = {
-    "/hd1/moduleConfig/sensorConfig/style/Style.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"};
-const StyleDocumentPair DOME_DOCUMENTS = {
-    "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml"};
-const StyleDocumentPair THERMAL_DOCUMENTS = {
-    "/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml"};
+const StyleDocumentPair PLAIN_DOCUMENTS = {SENSOR_STYLE_FILE, SENSOR_STYLE_DIVERSITY_FILE};
+const StyleDocumentPair DOME_DOCUMENTS = {SENSOR_DOME_STYLE_FILE,
+                                          SENSOR_DOME_STYLE_DIVERSITY_FILE};
+const StyleDocumentPair THERMAL_DOCUMENTS = {SENSOR_THERMAL_STYLE_FILE,
+                                             SENSOR_THERMAL_STYLE_DIVERSITY_FILE};
+
+// The check below names the machine file as field logs know it, so the path is written out
+// there; this keeps that text the same path as the paths header's.
+constexpr bool sameText(const char* p_szLeft, const char* p_szRight)
+{
+    return *p_szLeft == *p_szRight && (*p_szLeft == '\0' || sameText(p_szLeft + 1, p_szRight + 1));
+}
+static_assert(sameText("/mnt/mtd/code/factory_setting/machineinfo.ini", SENSOR_MACHINE_INFO_FILE),
+              "the machine file of the check is the paths header's");
 
 const DeviceTypeStyle* findDeviceType(int p_nDeviceType)
 {

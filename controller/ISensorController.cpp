@@ -1,13 +1,17 @@
 // The controller object: construction, channel and device rules, schedule check and accessors.
 #include "controller/ISensorController.h"
 
+// The beaway flag lives with the style code; seen here with the public header to keep both
+// declarations identical.
+#include "config/SensorBeawayFlag.h"
 #include "diag/SensorPath.h"
 #include "controller/SensorSchedule.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
 // Factory description of the machine: device type and hardware identity.
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 // The name the host gives the per-controller background thread.
 const char* const kSensorThreadName = "SensorThread";
 
@@ -39,18 +43,6 @@ bool hasThermalChannel(int p_nDeviceType)
 }
 
 }  // namespace
-
-std::atomic<bool> g_bShoWBeawayFalg{true};
-
-void setshowBeawayFalg(bool p_bShow)
-{
-    g_bShoWBeawayFalg.store(p_bShow);
-}
-
-bool getshowBeawayFalg()
-{
-    return g_bShoWBeawayFalg.load();
-}
 
 std::atomic<int> ISensorController::m_nPassKeycmd{-1};
 std::atomic<int> ISensorController::m_nChanneldDosomething{-1};

@@ -5,7 +5,8 @@
 #include "controller/ISensorController.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorKeyVal.h"
-#include "controller/SensorKeys.h"
+#include "controller/SensorKeyCatalogue.h"
+#include "config/SensorKeys.h"
 #include "controller/SensorRecordCommands.h"
 
 namespace {
@@ -15,7 +16,7 @@ const int kSchemeModeByTime = 1;
 const int kSchemeModeByDN = 2;
 // KEY_LIGHT_TYPE value under which the intelligent-mode keys of each pair are in force.
 const int kLightTypeIntelligent = 2;
-// With limited infrared power the near and far strengths (percent) may add up to this.
+// With limited infrared power a strength and its budget partner (percent) may add up to this.
 const u32 kIrPowerBudget = 100;
 // Debug level above which traces of every applied record are shown.
 const int kTraceLevel = 5;
@@ -23,76 +24,6 @@ const int kTraceLevel = 5;
 const int kNotReady = -1;
 // Name of the row used for a key the map does not know.
 const char kUnknownKeyName[] = "unknow key";
-
-// Day/night settings that the day and night schemes share when schemes follow day/night.
-const u32 kDayNightSharedKeys[] = {KEY_DN_MODE, KEY_DTN_THR, KEY_NTD_THR, KEY_DTN_H,
-                                   KEY_DTN_M,   KEY_NTD_H,   KEY_NTD_M};
-// Keys that are kept in the tables and never reach the image pipeline.
-const u32 kStoredOnlyKeys[] = {KEY_SCHEME_START_HOUR, KEY_SCHEME_START_MIN, KEY_SCHEME_END_HOUR,
-                               KEY_SCHEME_END_MIN,    KEY_EMPTY1,           KEY_EMPTY2,
-                               KEY_EMPTY3};
-
-// One setting under the two light types: the first key is in force unless the light type is
-// the intelligent one, and its map row carries either key out.
-struct LightPair {
-    u32 nFirst;
-    u32 nSecond;
-};
-const LightPair kLightPairs[] = {
-    {KEY_IR_MODE, KEY_IR_MODE_INTELL},
-    {KEY_WHITE_MODE, KEY_WHITE_MODE_INTELL},
-    {KEY_IR_MANUAL_STRG_NEAR, KEY_IR_MANUAL_STRG_NEAR_INTELL},
-    {KEY_IR_MANUAL_STRG_MEDIUM, KEY_IR_MANUAL_STRG_MEDIUM_INTELL},
-    {KEY_IR_MANUAL_STRG_FAR, KEY_IR_MANUAL_STRG_FAR_INTELL},
-    {KEY_WHITE_MANUAL_STRG, KEY_WHITE_MANUAL_STRG_INTELL},
-    {KEY_WHITE_MANUAL_STRG_MEDIUM, KEY_WHITE_MANUAL_STRG_MEDIUM_INTELL},
-    {KEY_WHITE_MANUAL_STRG_FAR, KEY_WHITE_MANUAL_STRG_FAR_INTELL},
-};
-
-// The two infrared strengths that share the budget, with the lines the budget query prints.
-struct IrBudgetKey {
-    u32 nKey;
-    u32 nPartner;
-    const char* szQueryOk;
-    const char* szQueryFailed;
-};
-const IrBudgetKey kIrBudgetKeys[] = {
-    {KEY_IR_MANUAL_STRG_NEAR, KEY_IR_MANUAL_STRG_FAR, "### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess",
-     "### KEY_IR_MANUAL_STRG_FAR doIaCmd error"},
-    {KEY_IR_MANUAL_STRG_FAR, KEY_IR_MANUAL_STRG_NEAR, "### KEY_IR_MANUAL_STRG_NEAR doIaCmd sucess",
-     "### KEY_IR_MANUAL_STRG_NEAR doIaCmd error"},
-};
-
-template <size_t N>
-bool isOneOf(u32 p_nKey, const u32 (&p_arrKeys)[N])
-{
-    for (u32 nKey : p_arrKeys) {
-        if (nKey == p_nKey)
-            return true;
-    }
-    return false;
-}
-
-const IrBudgetKey* findIrBudgetKey(u32 p_nKey)
-{
-    for (const IrBudgetKey& stKey : kIrBudgetKeys) {
-        if (stKey.nKey == p_nKey)
-            return &stKey;
-    }
-    return nullptr;
-}
-
-// The pair p_nKey belongs to; p_bFirst tells which of its keys it is.
-const LightPair* findLightPair(u32 p_nKey, bool& p_bFirst)
-{
-    for (const LightPair& stPair : kLightPairs) {
-        if (stPair.nFirst == p_nKey || stPair.nSecond == p_nKey) {
-            p_bFirst = stPair.nFirst == p_nKey;
-            return &stPair;
-        }
-    }
-    return nullptr;
-}
 
 // The row a key without map row is carried out with: its own number as the command.
 keycmd unknownKeyRow(u32 p_nKey)
@@ -105,43 +36,6 @@ keycmd unknownKeyRow(u32 p_nKey)
     strncpy(stRow.szKey, kUnknownKeyName, sizeof(stRow.szKey));
     strncpy(stRow.szFunc, "ISensorController::doIaCmd", sizeof(stRow.szFunc));
     return stRow;
-}
-
-// The nineteen named setters and the key each one sets.
-struct NamedSetter {
-    const char* szName;
-    int nKey;
-};
-const NamedSetter kNamedSetters[] = {
-    {"setMirrorMode",          KEY_MIRROR},
-    {"setDNMode",              KEY_DN_MODE},
-    {"setWDRSwitch",           KEY_WDR_MODE},
-    {"setHLCSwitch",           KEY_HLC_SWITCH},
-    {"setBLCSwitch",           KEY_BLC_SWITCH},
-    {"setDefogSwitch",         KEY_DEFLG_SWITCH},
-    {"setWDRStrength",         KEY_WDR_STRG},
-    {"setHLCStrength",         KEY_HLC_STRG},
-    {"setBLCStrength",         KEY_BLC_STRG},
-    {"setDefogStrength",       KEY_DEFLG_STRG},
-    {"set2DSwitch",            KEY_2D_NR_SWITCH},
-    {"set3DSwitch",            KEY_3D_NR_SWITCH},
-    {"set2DMode",              KEY_2D_NR_MODE},
-    {"set3DMode",              KEY_3D_NR_MODE},
-    {"set2DAutoMaxStrength",   KEY_2D_NR_STRG_A},
-    {"set3DAutoMaxStrength",   KEY_3D_NR_STRG_A},
-    {"set2DManualMaxStrength", KEY_2D_NR_STRG_M},
-    {"set3DManualMaxStrength", KEY_3D_NR_STRG_M},
-    {"setBeaway",              KEY_BEAWAY},
-};
-
-// Sets the key of the named setter p_szName (its own __func__) and saves it in the scheme.
-bool applyNamedSetter(ISensorController& p_objController, const char* p_szName, int p_nVal)
-{
-    for (const NamedSetter& stSetter : kNamedSetters) {
-        if (strcmp(stSetter.szName, p_szName) == 0)
-            return p_objController.setParameter(stSetter.nKey, p_nVal, true) == SNS_SUCCESS;
-    }
-    return false;
 }
 
 }  // namespace
@@ -203,15 +97,14 @@ void ISensorController::storeRecord(u32 p_nIndex, const KeyVal& p_stKeyVal, bool
 bool ISensorController::applyDirectRule(KeyVal& p_stKeyVal, u32 p_nIndex, bool p_bSave)
 {
     u32 nKey = p_stKeyVal.key;
-    if (nKey == KEY_SCHEME_MODE) {
+    const SensorKeyInfo* pInfo = findSensorKeyInfo(nKey);
+    if (sensorKeyHas(pInfo, SENSOR_KEY_SCHEME_MODE)) {
         applySchemeMode(p_stKeyVal);
-    } else if (isOneOf(nKey, kStoredOnlyKeys)) {
+    } else if (sensorKeyHas(pInfo, SENSOR_KEY_STORED_ONLY)) {
         // nothing to carry out
-    } else if (m_bThermal && nKey == KEY_MIRROR) {
-        doMirror(nKey, IA_CMD_OPT_SET, &p_stKeyVal.value);
-    } else if (m_bThermal && nKey == KEY_ANTI_SHAKE_SWITCH) {
-        doDIS(nKey, IA_CMD_OPT_SET, &p_stKeyVal.value);
-    } else if (m_bThermal && (nKey == KEY_NONE_COLOR_MODE || nKey == KEY_TEMPERATURE_STRIP_SWITCH)) {
+    } else if (m_bThermal && sensorKeyHas(pInfo, SENSOR_KEY_THERMAL_OWN_HANDLER)) {
+        (this->*pInfo->pHandler)(nKey, IA_CMD_OPT_SET, &p_stKeyVal.value);
+    } else if (m_bThermal && sensorKeyHas(pInfo, SENSOR_KEY_THERMAL_VIDEO_ONLY)) {
         notifyToVideo(static_cast<int>(nKey), p_stKeyVal.value);
     } else {
         return false;
@@ -237,7 +130,7 @@ void ISensorController::applySchemeMode(const KeyVal& p_stKeyVal)
 // only the day scheme (0) carries them out, and it hands its value on to scheme 1.
 bool ISensorController::shareDayNight(const KeyVal& p_stKeyVal)
 {
-    if (!m_bSchemeByDN || !isOneOf(p_stKeyVal.key, kDayNightSharedKeys))
+    if (!m_bSchemeByDN || !sensorKeyHasTraits(p_stKeyVal.key, SENSOR_KEY_DAY_NIGHT_SHARED))
         return true;
     if (m_nCurScheme != 0)
         return false;
@@ -251,21 +144,22 @@ bool ISensorController::shareDayNight(const KeyVal& p_stKeyVal)
 // current scheme, else from the library) add up to more than the budget.
 bool ISensorController::irBudgetExceeded(const KeyVal& p_stKeyVal)
 {
-    const IrBudgetKey* pBudgetKey = findIrBudgetKey(p_stKeyVal.key);
-    if (pBudgetKey == nullptr)
+    const SensorKeyInfo* pInfo = findSensorKeyInfo(p_stKeyVal.key);
+    if (pInfo == nullptr || pInfo->nBudgetKey == 0)
         return false;
+    const SensorKeyInfo* pPartner = findSensorKeyInfo(pInfo->nBudgetKey);
     u32 nCached = static_cast<u32>(-1);
     int nPartnerVal = -1;
     if (getKeyValFromCache(static_cast<u32>(static_cast<int>(m_nCurScheme)),
-                           pBudgetKey->nPartner, nCached) != -1) {
+                           pPartner->nKey, nCached) != -1) {
         nPartnerVal = static_cast<int>(nCached);
     } else {
-        int nRet = doIaCmd(pBudgetKey->nPartner, IA_CMD_OPT_GET, &nPartnerVal);
+        int nRet = doIaCmd(pPartner->nKey, IA_CMD_OPT_GET, &nPartnerVal);
         if (nRet == SNS_SUCCESS) {
-            puts(pBudgetKey->szQueryOk);
+            printf("### %s doIaCmd sucess\n", pPartner->szName);
         } else {
-            SENSOR_ASSERT(SNS_SUCCESS == nRet, "get key(%d) val from 2a err", pBudgetKey->nPartner);
-            puts(pBudgetKey->szQueryFailed);
+            SENSOR_ASSERT(SNS_SUCCESS == nRet, "get key(%d) val from 2a err", pPartner->nKey);
+            printf("### %s doIaCmd error\n", pPartner->szName);
         }
     }
     return nPartnerVal != -1 &&
@@ -276,10 +170,11 @@ bool ISensorController::irBudgetExceeded(const KeyVal& p_stKeyVal)
 // key's row; false when the record's key is not in force (the record is dropped).
 bool ISensorController::resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey)
 {
-    bool bFirst = false;
-    const LightPair* pPair = findLightPair(p_stKeyVal.key, bFirst);
-    if (pPair == nullptr)
+    const SensorKeyInfo* pInfo = findSensorKeyInfo(p_stKeyVal.key);
+    if (pInfo == nullptr || pInfo->nPairKey == 0)
         return true;
+    // The ordinary key of the pair is in force unless the light type is the intelligent one.
+    bool bFirst = !sensorKeyHas(pInfo, SENSOR_KEY_LIGHT_INTELLIGENT);
     int nScheme = m_nCurScheme;
     u32 nLightType = 0;
     if (nScheme >= 0)
@@ -290,10 +185,11 @@ bool ISensorController::resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandl
     // Before the first scheme is current there is no table to mirror into, and while the
     // factory table is current (a reset applying it) it is no user's table to change.
     if (nScheme >= 0 && static_cast<u32>(nScheme) < m_stSysConf.nSchemeSum) {
-        setKeyValToCache(static_cast<u32>(nScheme), bFirst ? pPair->nSecond : pPair->nFirst,
+        setKeyValToCache(static_cast<u32>(nScheme), pInfo->nPairKey,
                          static_cast<u32>(p_stKeyVal.value), true);
     }
-    p_nHandleKey = pPair->nFirst;
+    // Only the ordinary key has a map row: it carries either key out.
+    p_nHandleKey = bFirst ? pInfo->nKey : pInfo->nPairKey;
     return true;
 }
 
@@ -370,26 +266,26 @@ int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave)
 // a failure.
 bool ISensorController::setMirrorMode(int p_nVal)
 {
-    if (!applyNamedSetter(*this, __func__, p_nVal))
+    if (!setNamedKey(*this, __func__, p_nVal))
         return false;
     return SNS_SUCCESS == flush();
 }
 
-bool ISensorController::setDNMode(int p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setWDRSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setHLCSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setBLCSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setDefogSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setWDRStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setHLCStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setBLCStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setDefogStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::set2DSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::set3DSwitch(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::set2DMode(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::set3DMode(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::set2DAutoMaxStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::set3DAutoMaxStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::set2DManualMaxStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::set3DManualMaxStrength(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
-bool ISensorController::setBeaway(int& p_nVal) { return applyNamedSetter(*this, __func__, p_nVal); }
+bool ISensorController::setDNMode(int p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setWDRSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setHLCSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setBLCSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setDefogSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setWDRStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setHLCStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setBLCStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setDefogStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::set2DSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::set3DSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::set2DMode(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::set3DMode(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::set2DAutoMaxStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::set3DAutoMaxStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::set2DManualMaxStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::set3DManualMaxStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setBeaway(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }

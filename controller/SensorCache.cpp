@@ -1,21 +1,17 @@
 // Per-scheme parameter tables: their layout, the cache operations by key and the flush to file.
 #include "controller/ISensorController.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
-#include "diag/SensorPath.h"
 
 namespace {
 
 // Debug level above which a fetch from a scheme that does not exist is traced.
 const int kInvalidSchemeTraceLevel = 5;
-// Room for a formatted parameter-file path.
-const size_t kPathLen = 256;
 
 // Row index of the first row holding p_nKey, or -1.
 int findRow(const KeyVal* p_pTable, u32 p_nRows, u32 p_nKey)
@@ -152,12 +148,6 @@ int ISensorController::flush()
     if (nCheck != SNS_SUCCESS)
         return nCheck;
 
-    char szPath[kPathLen];
-    if (m_bThermal)
-        std::snprintf(szPath, sizeof(szPath), SENSOR_THERMAL_PARAM_FILE, static_cast<int>(nScheme));
-    else
-        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_nCameraID,
-                      static_cast<int>(nScheme));
-    std::string strPath = sensorPath(szPath);
+    std::string strPath = paramFilePath(m_nCameraID, static_cast<int>(nScheme), m_bThermal);
     return keyValToFile(&strPath[0], m_ppUserKeyVal[nScheme], m_nKeyValSum);
 }

@@ -1,7 +1,8 @@
 // The command bridge: the base handler to the image-algorithm library, its gatekeepers and
 // the notification of the channel's video module.
 #include "controller/ISensorController.h"
-#include "controller/SensorKeys.h"
+#include "controller/SensorKeyCatalogue.h"
+#include "config/SensorKeys.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ int ISensorController::doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal)
 
 int ISensorController::doIoCrtl(u32 p_nKey, u32 /*p_nDir*/, void* /*p_pVal*/)
 {
-    if (p_nKey == KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV) {
+    if (sensorKeyHasTraits(p_nKey, SENSOR_KEY_CROSS_CHANNEL)) {
         // The command first: a pass that sees its channel named must find the command set.
-        m_nPassKeycmd = KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV;
+        m_nPassKeycmd = static_cast<int>(p_nKey);
         m_nChanneldDosomething = kSyncFovChannel;
     }
     return SNS_SUCCESS;

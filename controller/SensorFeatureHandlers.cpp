@@ -1,8 +1,10 @@
 // Feature handlers: keys that need the video module, a display flag or a record of several keys.
 #include "controller/ISensorController.h"
 
+#include "controller/SensorKeyCatalogue.h"
+
 #include "diag/SensorDebug.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 
 namespace {
 
@@ -10,6 +12,14 @@ namespace {
 const int kVideoKeyWdrChange = 2370;
 const int kWdrChangeBegin = 0;
 const int kWdrChangeEnd = 1;
+
+// Fields of the day/night threshold record, as the catalogue numbers them.
+const int kThrDayToNight = 0;
+const int kThrNightToDay = 1;
+const int kThrSensitivity = 2;
+const int kThrFieldCount = 3;
+// Fields of the day/night time record.
+const int kTimeFieldCount = 4;
 
 // Debug level above which the assembled day/night records are traced.
 const int kRecordTraceLevel = 5;
@@ -57,23 +67,27 @@ int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32 /*p_nDir*/, void* p_pV
 }
 
 // The day/night rows are sent with their key's own number as command, so the command tells
-// which key's value arrives and which partner keys complete the record.
+// which field of the record arrives; the two thresholds complete each other from the table.
 int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     dn_thr_st stThr = {};
-    u32 nPartner = 0;
     u32 nScheme = static_cast<u32>(m_nCurScheme.load());
-    if (p_nKey == KEY_DTN_THR) {
-        stThr.d2n_thr = valueAt(p_pVal);
-        if (getKeyValFromCache(nScheme, KEY_NTD_THR, nPartner) >= 0)
-            stThr.n2d_thr = static_cast<int>(nPartner);
-    } else if (p_nKey == KEY_NTD_THR) {
-        if (getKeyValFromCache(nScheme, KEY_DTN_THR, nPartner) >= 0)
-            stThr.d2n_thr = static_cast<int>(nPartner);
-        stThr.n2d_thr = valueAt(p_pVal);
-    } else if (p_nKey == KEY_DN_SENSITIVITY) {
-        stThr.dn_sensitivity = valueAt(p_pVal);
+    const SensorKeyInfo* pInfo = findSensorKeyInfo(p_nKey);
+    int nField = sensorKeyHas(pInfo, SENSOR_KEY_DN_THRESHOLD) ? pInfo->nRecordField : -1;
+    int anFields[kThrFieldCount] = {};
+    if (nField >= 0 && nField < kThrFieldCount) {
+        anFields[nField] = valueAt(p_pVal);
+        if (nField == kThrDayToNight || nField == kThrNightToDay) {
+            int nOther = nField == kThrDayToNight ? kThrNightToDay : kThrDayToNight;
+            const SensorKeyInfo* pOther = findSensorKeyByField(SENSOR_KEY_DN_THRESHOLD, nOther);
+            u32 nPartner = 0;
+            if (pOther != nullptr && getKeyValFromCache(nScheme, pOther->nKey, nPartner) >= 0)
+                anFields[nOther] = static_cast<int>(nPartner);
+        }
     }
+    stThr.d2n_thr = anFields[kThrDayToNight];
+    stThr.n2d_thr = anFields[kThrNightToDay];
+    stThr.dn_sensitivity = anFields[kThrSensitivity];
     sensorColourLine(kRecordTraceLevel, SENSOR_COLOUR_NONE,
                      "m_nCurScheme(%u) dn_thr_st.d2n_thr(%u) dn_thr_st.n2d_thr(%u)  "
                      "dn_thr_st.dn_sensitivity(%u)\n",
@@ -89,21 +103,23 @@ int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     // The record's fields in order, each with the key that holds it in the scheme table.
-    const u32 kFieldKeys[] = {KEY_DTN_H, KEY_DTN_M, KEY_NTD_H, KEY_NTD_M};
-    const size_t kFieldCount = sizeof(kFieldKeys) / sizeof(kFieldKeys[0]);
-    int anFields[kFieldCount] = {};
+    const SensorKeyInfo* apFields[kTimeFieldCount] = {};
+    for (int i = 0; i < kTimeFieldCount; ++i)
+        apFields[i] = findSensorKeyByField(SENSOR_KEY_DN_TIME, i);
+    int anFields[kTimeFieldCount] = {};
     // Any command that is not one of the first three fields sets the last one.
-    size_t nOwn = kFieldCount - 1;
-    for (size_t i = 0; i + 1 < kFieldCount; ++i) {
-        if (kFieldKeys[i] == p_nKey)
+    int nOwn = kTimeFieldCount - 1;
+    for (int i = 0; i + 1 < kTimeFieldCount; ++i) {
+        if (apFields[i] != nullptr && apFields[i]->nKey == p_nKey)
             nOwn = i;
     }
     u32 nScheme = static_cast<u32>(m_nCurScheme.load());
-    for (size_t i = 0; i < kFieldCount; ++i) {
+    for (int i = 0; i < kTimeFieldCount; ++i) {
         u32 nPartner = 0;
         if (i == nOwn)
             anFields[i] = valueAt(p_pVal);
-        else if (getKeyValFromCache(nScheme, kFieldKeys[i], nPartner) >= 0)
+        else if (apFields[i] != nullptr &&
+                 getKeyValFromCache(nScheme, apFields[i]->nKey, nPartner) >= 0)
             anFields[i] = static_cast<int>(nPartner);
     }
     dn_time_st stTime = {anFields[0], anFields[1], anFields[2], anFields[3]};

@@ -7,7 +7,8 @@
 
 #include "controller/ISensorController.h"
 #include "diag/SensorDebug.h"
-#include "controller/SensorKeys.h"
+#include "controller/SensorKeyCatalogue.h"
+#include "config/SensorKeys.h"
 #include "interfaces/StringHandler.h"
 
 namespace {
@@ -277,14 +278,14 @@ bool ISensorController::setIrLedInfo(void* p_pInfo)
 
 bool ISensorController::setWhiteMode(int p_nMode)
 {
-    return setParameter(KEY_WHITE_MODE, p_nMode, true) == SNS_SUCCESS;
+    return setNamedKey(*this, __func__, p_nMode);
 }
 
 bool ISensorController::setLightType(int p_nType)
 {
     if (static_cast<u32>(p_nType) > kLightTypeMax)
         return false;
-    return setParameter(KEY_LIGHT_TYPE, p_nType, true) == SNS_SUCCESS;
+    return setNamedKey(*this, __func__, p_nType);
 }
 
 // Only one light is on at a time: switching the infrared light on switches the white one off.
@@ -297,7 +298,7 @@ bool ISensorController::setIRSwitch(int p_nOn)
         if (nWhite == kLightOn && !setWhiteSwitch(0))
             return false;
     }
-    return setParameter(KEY_IR_SWITCH, p_nOn, true) == SNS_SUCCESS;
+    return setNamedKey(*this, __func__, p_nOn);
 }
 
 bool ISensorController::setWhiteSwitch(int p_nOn)
@@ -309,7 +310,7 @@ bool ISensorController::setWhiteSwitch(int p_nOn)
         if (nIr == kLightOn && !setIRSwitch(0))
             return false;
     }
-    return setParameter(KEY_WHITE_SWITCH, p_nOn, true) == SNS_SUCCESS;
+    return setNamedKey(*this, __func__, p_nOn);
 }
 
 bool ISensorController::getShutterValue(int& p_nIndex)

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
 #include "config/sensor.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
@@ -23,24 +25,14 @@ namespace {
 const int kSchemeModeByTime = 1;
 const int kSchemeModeByDN = 2;
 
-// The scheme of an LPR camera that starts with plate-reading values instead of the factory's.
+// The scheme of an LPR camera that starts with plate-reading values (the catalogue's LPR
+// defaults) instead of the factory's.
 const u32 kLprScheme = 1;
-const KeyVal kLprSchemeValues[] = {
-    {KEY_DN_MODE, 0},
-    {KEY_MAX_SHUTTER, 18},
-    {KEY_MIN_SHUTTER, 20},
-    {KEY_METER_AREA, 1},
-    {KEY_IR_MODE, 2},
-    {KEY_IR_MANUAL_STRG_NEAR, 40},
-};
 
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
-// What the removal of a channel's parameter files takes away ("rm -rf" of these patterns
-// below the root), and the schemes the ordinary pattern covers.
-const char* const kRemovePattern = "/mnt/mtd/code/config*/sensor%d_[0-3].cfg";
-const char* const kThermalRemovePattern = "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+// The schemes the ordinary removal pattern covers (0 to 3).
 const u32 kPatternSchemes = 4;
 
 // Markers of the module detail text.
@@ -155,9 +147,9 @@ bool ISensorController::removeSchemeFiles()
     // literally; only the pattern's own wildcards match.
     char szPattern[kPathLen];
     if (m_bThermal)
-        std::snprintf(szPattern, sizeof(szPattern), "%s", kThermalRemovePattern);
+        std::snprintf(szPattern, sizeof(szPattern), "%s", SENSOR_THERMAL_PARAM_FILES_PATTERN);
     else
-        std::snprintf(szPattern, sizeof(szPattern), kRemovePattern, m_nCameraID);
+        std::snprintf(szPattern, sizeof(szPattern), SENSOR_PARAM_FILES_PATTERN, m_nCameraID);
     bool bRemoved = removeMatching(globLiteral(sensorPath("")) + szPattern);
 
     // Schemes past the pattern's 0 to 3: each by its own name, nothing else can be reached.
@@ -234,8 +226,14 @@ bool ISensorController::prepareSchemeFile(u32 p_nScheme)
             setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
         } else if (m_bLprMode && p_nScheme == kLprScheme) {
             std::memcpy(m_pstKeyValCopy, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-            for (const KeyVal& stValue : kLprSchemeValues)
-                setFirstRow(m_pstKeyValCopy, m_nKeyValSum, stValue);
+            u32 nCatalogueRows = 0;
+            const SensorKeyInfo* pCatalogue = sensorKeyCatalogue(nCatalogueRows);
+            for (u32 i = 0; i < nCatalogueRows; ++i) {
+                if (pCatalogue[i].bHasLprDefault) {
+                    KeyVal stValue = {pCatalogue[i].nKey, pCatalogue[i].nLprDefault};
+                    setFirstRow(m_pstKeyValCopy, m_nKeyValSum, stValue);
+                }
+            }
             pSource = m_pstKeyValCopy;
         }
         bStored = SNS_SUCCESS == keyValToFile(szTmp, pSource, m_nKeyValSum);
@@ -302,10 +300,8 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         layoutSchemeTables();
     }
 
-    u32 nVersion = 0;
-    // The version file is replaced through a temporary sibling as well, which a kill or power
-    // cut during the write leaves behind.
     removeStaleTemporaries(sensorPath(SENSOR_VERSION_FILE));
+    u32 nVersion = 0;
     if (SNS_SUCCESS != getVersion(&nVersion) || nVersion != m_nVersion) {
         SENSOR_WARN("check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf /mnt/mtd/code/config*/sensor*\n",
                     nVersion, m_nVersion);

@@ -1,4 +1,4 @@
-// Reading parameters back: one key, the named getters, a key list and the whole current set.
+// Reading parameters back: one key, the named getters, a key list (and its splitter) and the whole current set.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,74 +11,55 @@
 #include "controller/ISensorController.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
-#include "controller/SensorKeys.h"
+#include "controller/SensorKeyCatalogue.h"
+#include "config/SensorKeys.h"
 #include "controller/SensorRecordCommands.h"
 #include "storage/SensorKeyVal.h"
 #include "diag/SensorPath.h"
+#include "interfaces/StringHandler.h"
 #include "config/sensor.h"
+#include "diag/SensorPaths.h"
 #include "config/SensorStyleDocument.h"
 
 namespace {
 
-// Infrared keys a style without infrared does not list: they read as "not fitted" (-1)
-// instead of asking the library.
-const u32 kUnlistedIrKeys[] = {KEY_IR_SWITCH, KEY_IR_MODE, KEY_IR_MANUAL_STRG_NEAR,
-                               KEY_IR_MANUAL_STRG_MEDIUM, KEY_IR_MANUAL_STRG_FAR};
+// What an infrared key a style without infrared does not list reads as: "not fitted".
 const int kUnlistedIrValue = -1;
 
-// Merged style of a channel, where the maximum shutter's style value is read.
-const char* const kMergedStyleFile = "/tmp/merge_style_ch%d.xml";
 // Style values of the maximum shutter from this one up name a customised list: the stored
 // values are then the file's, not corrected by the library.
 const int kShutterCustomBase = 200;
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
-
-bool isUnlistedIrKey(int p_nKey)
-{
-    for (u32 nKey : kUnlistedIrKeys) {
-        if (static_cast<u32>(p_nKey) == nKey)
-            return true;
-    }
-    return false;
-}
+// A key list is at least "(" one character ")".
+const std::string::size_type kMinKeyListLen = 3;
 
 }  // namespace
 
-// The named getters: each reads its key through getParameter.
-#define SENSOR_NAMED_GETTERS(X)                 \
-    X(getWDRSwitch, KEY_WDR_MODE)               \
-    X(getHLCSwitch, KEY_HLC_SWITCH)             \
-    X(getBLCSwitch, KEY_BLC_SWITCH)             \
-    X(getDefogSwitch, KEY_DEFLG_SWITCH)         \
-    X(getWDRStrength, KEY_WDR_STRG)             \
-    X(getHLCStrength, KEY_HLC_STRG)             \
-    X(getBLCStrength, KEY_BLC_STRG)             \
-    X(getDefogStrength, KEY_DEFLG_STRG)         \
-    X(get2DSwitch, KEY_2D_NR_SWITCH)            \
-    X(get3DSwitch, KEY_3D_NR_SWITCH)            \
-    X(get2DMode, KEY_2D_NR_MODE)                \
-    X(get3DMode, KEY_3D_NR_MODE)                \
-    X(get2DAutoMaxStrength, KEY_2D_NR_STRG_A)   \
-    X(get3DAutoMaxStrength, KEY_3D_NR_STRG_A)   \
-    X(get2DManualMaxStrength, KEY_2D_NR_STRG_M) \
-    X(get3DManualMaxStrength, KEY_3D_NR_STRG_M) \
-    X(getBeaway, KEY_BEAWAY)                    \
-    X(getMirrorValue, KEY_MIRROR)
-
-#define SENSOR_DEFINE_NAMED_GETTER(name, key)         \
-    bool ISensorController::name(int& p_nVal)         \
-    {                                                 \
-        return getParameter(key, p_nVal);             \
-    }
-SENSOR_NAMED_GETTERS(SENSOR_DEFINE_NAMED_GETTER)
-#undef SENSOR_DEFINE_NAMED_GETTER
-#undef SENSOR_NAMED_GETTERS
+// The named getters read the key their catalogue row names through getParameter.
+bool ISensorController::getWDRSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getHLCSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getBLCSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getDefogSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getWDRStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getHLCStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getBLCStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getDefogStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::get2DSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::get3DSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::get2DMode(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::get3DMode(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::get2DAutoMaxStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::get3DAutoMaxStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::get2DManualMaxStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::get3DManualMaxStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getBeaway(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getMirrorValue(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
 
 bool ISensorController::getDNMode(int& p_nVal)
 {
     // The host reads the day/night mode as always available.
-    getParameter(KEY_DN_MODE, p_nVal);
+    getNamedKey(*this, __func__, p_nVal);
     return true;
 }
 
@@ -93,7 +74,7 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
         p_nVal = static_cast<int>(nVal);
         return true;
     }
-    if (isUnlistedIrKey(p_nKey)) {
+    if (sensorKeyHasTraits(static_cast<u32>(p_nKey), SENSOR_KEY_HIDDEN_WITHOUT_IR)) {
         p_nVal = kUnlistedIrValue;
         return true;
     }
@@ -147,7 +128,8 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     if (!isReady())
         return false;
     char szTmp[kPathLen];
-    std::snprintf(szTmp, sizeof(szTmp), kMergedStyleFile, m_nCameraID);
+    // The merged style is where the maximum shutter's style value is read.
+    std::snprintf(szTmp, sizeof(szTmp), SENSOR_MERGED_STYLE_FILE, m_nCameraID);
     std::string strStyle = sensorPath(szTmp);
     const char* filename = strStyle.c_str();
     StyleDocument objStyleXmlDoc(StyleDocument::KeepParsed);
@@ -175,4 +157,19 @@ bool ISensorController::getAllParameters(std::string& p_strText)
                   "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
     keyval_st2str(p_strText, m_pstKeyValTmp, m_nKeyValSum);
     return true;
+}
+
+bool ISensorController::parseSensorParameter(const std::string& p_strText,
+                                             std::vector<std::string>& p_vecItems)
+{
+    if (p_strText.empty()) {
+        return false;
+    }
+    std::string::size_type close = p_strText.find(')');
+    if (p_strText.find('(') != 0 || close == std::string::npos || close != p_strText.size() - 1 ||
+        p_strText.size() < kMinKeyListLen) {
+        return false;
+    }
+    StringHandler::split(p_strText.substr(1, close - 1), p_vecItems, ",");
+    return !p_vecItems.empty();
 }

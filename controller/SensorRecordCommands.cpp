@@ -1,7 +1,7 @@
 // The record commands the library knows, one row each with the record's size per option.
 #include "controller/SensorRecordCommands.h"
 
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "interfaces/ia_ioctrl.h"
 
 namespace {

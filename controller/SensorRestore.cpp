@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char* const kModuleConfigFile = "/hd1/moduleConfig/moduleConfig.xml";
+const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
+const char* const kModuleConfigFile = SENSOR_MODULE_CONFIG_FILE;
 // Above this debug level a reset re-reads the module configuration file instead of the copy
 // kept since init, so that an engineer's edit of the file takes effect at once.
 const int kReloadConfigLevel = 5;
@@ -47,11 +49,22 @@ int ISensorController::restore(int p_nKey)
 
 bool ISensorController::restoreAeMode()
 {
-    if (m_bHasLens && SNS_SUCCESS != restore(KEY_AUTO_FOCUS_MODE))
-        return false;
+    u32 nCatalogueRows = 0;
+    const SensorKeyInfo* pCatalogue = sensorKeyCatalogue(nCatalogueRows);
+    // The lens's modes first: the exposure is restored onto a lens already set.
+    for (u32 i = 0; m_bHasLens && i < nCatalogueRows; ++i) {
+        if (sensorKeyHas(&pCatalogue[i], SENSOR_KEY_LENS_AE_MODE) &&
+            SNS_SUCCESS != restore(static_cast<int>(pCatalogue[i].nKey)))
+            return false;
+    }
     if (m_bThermal)
         return true;
-    return SNS_SUCCESS == restore(KEY_EXPOSE_MODE);
+    for (u32 i = 0; i < nCatalogueRows; ++i) {
+        if (sensorKeyHas(&pCatalogue[i], SENSOR_KEY_AE_MODE) &&
+            SNS_SUCCESS != restore(static_cast<int>(pCatalogue[i].nKey)))
+            return false;
+    }
+    return true;
 }
 
 bool ISensorController::resetToLastParameters()

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
 #include "interfaces/OVFile.h"
 #include "interfaces/OrvaneTime.h"
 #include "diag/SensorDebug.h"
-#include "controller/SensorKeys.h"
+#include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
 #include "controller/SensorSchedule.h"
+#include "diag/SensorPaths.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ const std::chrono::milliseconds kPassLockRetryPause(2);
 // Value of an empty cross-channel request slot.
 const int kNoRequest = -1;
 // Field-of-view file written by the thermal/visible mixing of the host.
-const char* const kSyncFovFile = "/mnt/mtd/hd1/program/config/sync_fov.ini";
+const char* const kSyncFovFile = SENSOR_SYNC_FOV_FILE;
 // OVFile mode of a plain read.
 const int kReadMode = OVFile::modeRead;
 // Room for a "zoom%d" or "focus%d" tag.
@@ -136,10 +138,16 @@ int ISensorController::LPR_switch_to(int p_nScheme)
     m_nCurScheme = p_nScheme;
     std::memcpy(m_pstKeyValCopy, m_ppUserKeyVal[p_nScheme], m_nKeyValSum * sizeof(KeyVal));
     // The plate camera keeps its own day/night handling; the table keeps the user's value.
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        if (m_pstKeyValCopy[i].key == KEY_DN_MODE) {
-            m_pstKeyValCopy[i].value = 0;
-            break;
+    u32 nCatalogueRows = 0;
+    const SensorKeyInfo* pCatalogue = sensorKeyCatalogue(nCatalogueRows);
+    for (u32 nRow = 0; nRow < nCatalogueRows; ++nRow) {
+        if (!sensorKeyHas(&pCatalogue[nRow], SENSOR_KEY_LPR_SWITCH_OFF))
+            continue;
+        for (u32 i = 0; i < m_nKeyValSum; ++i) {
+            if (m_pstKeyValCopy[i].key == pCatalogue[nRow].nKey) {
+                m_pstKeyValCopy[i].value = 0;
+                break;
+            }
         }
     }
     setParameters(m_pstKeyValCopy, m_nKeyValSum, false);
@@ -241,7 +249,7 @@ void ISensorController::takeCrossChannelRequest()
     if (!m_nChanneldDosomething.compare_exchange_strong(nChannel, kNoRequest))
         return;
     int nCmd = m_nPassKeycmd.exchange(kNoRequest);
-    if (nCmd == static_cast<int>(KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV))
+    if (nCmd >= 0 && sensorKeyHasTraits(static_cast<u32>(nCmd), SENSOR_KEY_CROSS_CHANNEL))
         sync_fov();
 }
 

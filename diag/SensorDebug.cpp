@@ -17,6 +17,7 @@
 #include "interfaces/OVFile.h"
 #include "interfaces/OVLogger.h"
 #include "diag/SensorPath.h"
+#include "diag/SensorPaths.h"
 
 std::atomic<int> g_nDebugLevel{1};
 std::atomic<bool> g_bEnAssert{false};
@@ -26,11 +27,11 @@ namespace {
 // Level and abort switch in force while no switch file exists.
 const int kDefaultDebugLevel = 1;
 // The switch file: first line the level, second line the abort switch.
-const char* const kDebugSwitchFile = "/tmp/Debug.sign";
+const char* const kDebugSwitchFile = SENSOR_DEBUG_SWITCH_FILE;
 // OVFile's read mode as the switch file is opened with.
 const int kSwitchFileReadMode = 1;
 
-const char* const kErrorLogFile = "/mnt/mtd/log/SensorError.log";
+const char* const kErrorLogFile = SENSOR_ERROR_LOG_FILE;
 // Rotation limits handed to the host logger: bytes per log file and files kept.
 const int kLogMaxSize = 10240;
 const int kLogMaxCount = 3;

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <dirent.h>
@@ -54,7 +56,11 @@ std::string replacementTarget(const std::string& path)
     return current;
 }
 
-// True for a name that a writer of base left behind: base "." digits "." digits ".tmp".
+// A process id has at most this many digits (it is a positive int).
+const std::string::size_type kMaxPidDigits = 10;
+
+// True for a name that a writer of base left behind: base "." PID "." digits ".tmp", where
+// PID is no running process (this one's own and live ones may still be writing it).
 bool isStaleTemporary(const std::string& name, const std::string& base)
 {
     const std::string suffix = ".tmp";
@@ -73,7 +79,14 @@ bool isStaleTemporary(const std::string& name, const std::string& base)
             return false;
         }
     }
-    return dot > 1;
+    if (dot <= 1 || dot > kMaxPidDigits + 1) {
+        return false;
+    }
+    long long pid = std::stoll(middle.substr(1, dot - 1));
+    bool running = pid == static_cast<long long>(getpid()) ||
+                   (pid > 0 && pid <= INT_MAX &&
+                    (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM));
+    return !running;
 }
 
 // Every write goes to a sibling of the target first and replaces the target only once the

@@ -4,11 +4,9 @@
 #include <string>
 
 #include "interfaces/SensorTypes.h"
+// The parameter-file names its functions form.
+#include "diag/SensorPaths.h"
 
-// Camera paths of the parameter files; formatted with the channel and scheme, then rooted.
-#define SENSOR_PARAM_FILE "/mnt/mtd/code/config_file/sensor%d_%d.cfg"
-#define SENSOR_THERMAL_PARAM_FILE "/mnt/mtd/code/config_file/sensor-thermal%d.cfg"
-#define SENSOR_VERSION_FILE "/mnt/mtd/code/config_file/snsversion.cfg"
 
 // The rooted parameter file of a scheme: thermal channels share theirs, the channel number
 // does not appear in the name.
@@ -26,7 +24,8 @@ SENSOR_API int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum);
 SENSOR_API int getVersion(u32* version);
 SENSOR_API int setVersion(u32 version);
 
-// Removes what a write of file_name left beside it when the power failed between writing its
-// temporary sibling and renaming it (names file_name.PID.N.tmp, nothing else); the number of
-// files removed. Internal to the library: init calls it for each parameter file.
+// Removes what a write of file_name left beside it when the power failed (or the writer was
+// killed) between writing its temporary sibling and renaming it: names file_name.PID.N.tmp
+// whose PID is no running process, nothing else. Returns the number of files removed.
+// Internal to the library: init calls it for each parameter file and the version file.
 int removeStaleTemporaries(const std::string& file_name);

@@ -1,13 +1,11 @@
-// Text form of parameter sets, the key-list splitter and the correction to the library's ranges.
+// Text form of parameter sets and the correction of values to the library's ranges.
 #include "storage/SensorKeyVal.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "controller/ISensorController.h"
 #include "diag/SensorDebug.h"
-#include "interfaces/StringHandler.h"
 #include "interfaces/ia_ioctrl.h"
 
 namespace {
@@ -16,8 +14,6 @@ namespace {
 const char* const kGroupFormat = "(%d,%d)";
 // Room for one group of two full-width signed numbers: "(-2147483648,-2147483648)".
 const size_t kGroupTextLen = 32;
-// A key list is at least "(" one character ")".
-const std::string::size_type kMinKeyListLen = 3;
 
 // Index of the first row holding key, or count when none does.
 u32 findRow(const KeyVal* table, u32 count, int key)
@@ -115,19 +111,4 @@ int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 count)
                    p_pKeyval[index].value);
     }
     return SNS_SUCCESS;
-}
-
-bool ISensorController::parseSensorParameter(const std::string& p_strText,
-                                             std::vector<std::string>& p_vecItems)
-{
-    if (p_strText.empty()) {
-        return false;
-    }
-    std::string::size_type close = p_strText.find(')');
-    if (p_strText.find('(') != 0 || close == std::string::npos || close != p_strText.size() - 1 ||
-        p_strText.size() < kMinKeyListLen) {
-        return false;
-    }
-    StringHandler::split(p_strText.substr(1, close - 1), p_vecItems, ",");
-    return !p_vecItems.empty();
 }

@@ -147,10 +147,9 @@ bool cmdEncode(Session&, const Invocation& p_stCall)
         error("encode", "no directory %s for %s", objParent.string().c_str(), strPath.c_str());
         return false;
     }
-    keyValToFile(&strPath[0], vecRecords.data(), nCount);
-    // The writer replaces the file only when the whole table was written, so reading it back
-    // tells whether it went through.
-    if (!fileHoldsRecords(strPath, vecRecords.data(), nCount)) {
+    // The writer answers whether the whole table landed (a device or FIFO is written through,
+    // so reading it back would not tell).
+    if (keyValToFile(&strPath[0], vecRecords.data(), nCount) != SNS_SUCCESS) {
         error("encode", "cannot write %s", strPath.c_str());
         return false;
     }

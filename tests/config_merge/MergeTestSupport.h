@@ -12,21 +12,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include "tests/common/SensorTestHelpers.h"
 #include "tests/common/SensorTestSupport.h"
 #include "config/sensor.h"
 
 namespace mergetest {
 
-// The text of a document as TinyXML itself prints it, so documents compare by structure and
-// not by the whitespace a test happened to type.
-inline std::string canonical(const std::string& p_strXml)
-{
-    TiXmlDocument objDoc;
-    objDoc.Parse(p_strXml.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    TiXmlPrinter objPrinter;
-    objDoc.Accept(&objPrinter);
-    return objPrinter.Str();
-}
+using sensortest::canonical;
 
 // The "key" of every first-level tab, in order ("?" for a tab without one).
 inline std::vector<std::string> tabKeys(const std::string& p_strXml)

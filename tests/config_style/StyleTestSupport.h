@@ -15,20 +15,10 @@
 #include <tinyxml.h>
 
 #include "controller/ISensorController.h"
+#include "tests/common/SensorTestHelpers.h"
 #include "tests/common/SensorTestSupport.h"
 #include "sim/SimIa.h"
 #include "config/sensor.h"
-
-// Rows compare and print by key and value; both live beside KeyVal so that lookup finds them.
-inline bool operator==(const KeyVal& a, const KeyVal& b)
-{
-    return a.key == b.key && a.value == b.value;
-}
-
-inline void PrintTo(const KeyVal& stRow, std::ostream* pOut)
-{
-    *pOut << "(" << stRow.key << "," << stRow.value << ")";
-}
 
 namespace styletest {
 
@@ -43,14 +33,7 @@ inline std::unique_ptr<TiXmlDocument> parse(const std::string& p_strXml)
     return pDoc;
 }
 
-// A document as TinyXML prints it, so documents compare by structure, not by typed whitespace.
-inline std::string canonical(const std::string& p_strXml)
-{
-    std::unique_ptr<TiXmlDocument> pDoc = parse(p_strXml);
-    TiXmlPrinter objPrinter;
-    pDoc->Accept(&objPrinter);
-    return objPrinter.Str();
-}
+using sensortest::canonical;
 
 // Every element with this id, in document order, nested ones included.
 inline void collectControls(const TiXmlElement* p_pElement, int p_nId,

@@ -188,7 +188,7 @@ TEST_F(ApplyTest, PairCopiesAreSkippedWhileNoSchemeIsCurrent)
     EXPECT_EQ(0, m_pCtl->setParameter(171, 3, true));
     EXPECT_EQ(0, m_pCtl->setParameter(168, 1, true));  // light type 0 without a scheme: dropped
     EXPECT_EQ((std::vector<Sent>{{169, kSet, 3}}), sent());
-    EXPECT_TRUE(sameRows(vecBefore, allTables())) << "no table was written";
+    EXPECT_EQ(vecBefore, allTables()) << "no table was written";
 }
 
 TEST_F(ApplyTest, LightTypeSetEarlierInTheArrayDecidesOnlyWhenSaved)
@@ -483,7 +483,7 @@ TEST_F(ApplyTest, KeyMissingFromTheTableIsCarriedOutButNotStored)
     std::vector<KeyVal> vecBefore = allTables();
     EXPECT_EQ(0, m_pCtl->setParameter(2528, 3, true));  // a map key the style left out
     EXPECT_EQ((std::vector<Sent>{{2528, kSet, 3}}), sent());
-    EXPECT_TRUE(sameRows(vecBefore, allTables()));
+    EXPECT_EQ(vecBefore, allTables());
 
     // The factory table current: carried out, the store is refused.
     m_pCtl->m_nCurScheme = 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/SensorTestHelpers.h"
 #include "tests/common/SensorTestSupport.h"
 #include "sim/SimIa.h"
 #include "sim/SimVideoStreamModule.h"
@@ -151,16 +152,5 @@ protected:
     SimVideoStreamModule m_objVideo;
     std::unique_ptr<TestController> m_pCtl;
 };
-
-inline bool sameRows(const std::vector<KeyVal>& a, const std::vector<KeyVal>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].key != b[i].key || a[i].value != b[i].value)
-            return false;
-    }
-    return true;
-}
 
 }  // namespace applytest

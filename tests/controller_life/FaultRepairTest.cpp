@@ -2,10 +2,14 @@
 // schemes, copies into schemes that do not exist, reads that depend on earlier requests, and
 // a controller destroyed without uinit.
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/fs.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -49,7 +53,10 @@ struct ReinitCase {
     std::vector<u32> vecSchemes;  // max_scheme of the first init and of each init after it
 };
 
-inline void PrintTo(const ReinitCase& p_stCase, std::ostream* p_pOut) { *p_pOut << p_stCase.szName; }
+inline void PrintTo(const ReinitCase& p_stCase, std::ostream* p_pOut)
+{
+    *p_pOut << p_stCase.szName;
+}
 
 const ReinitCase kReinitCases[] = {
     {"GrowThenShrink", {2, 8, 4}},
@@ -84,8 +91,9 @@ TEST_P(ReinitTest, EachInitStartsFromItsOwnConfiguration)
             EXPECT_EQ(keysOf(objCtl.table(s)), vecKeys) << "scheme " << s;
             std::vector<KeyVal> vecFile = readTable(m_objRoot, schemeFile(1, static_cast<int>(s)));
             EXPECT_FALSE(vecFile.empty()) << "file " << s;
-            if (s >= nFiles)
+            if (s >= nFiles) {
                 EXPECT_EQ(keysOf(vecFile), vecKeys) << "file " << s;
+            }
         }
         nFiles = std::max(nFiles, nSchemes);
         int nLast = static_cast<int>(nSchemes) - 1;
@@ -113,21 +121,30 @@ struct StoreFaultCase {
     std::function<bool(LifeController&)> fnOperation;
 };
 
-inline void PrintTo(const StoreFaultCase& p_stCase, std::ostream* p_pOut) { *p_pOut << p_stCase.szName; }
+inline void PrintTo(const StoreFaultCase& p_stCase, std::ostream* p_pOut)
+{
+    *p_pOut << p_stCase.szName;
+}
 
 const StoreFaultCase kStoreFaults[] = {
-    {"Flush", [](LifeController& c) {
+    {"Flush",
+     [](LifeController& c) {
          EXPECT_EQ(c.setParameter(34, 66, true), 0);
          return c.flush() == 0;
      }},
-    {"SetMirrorMode", [](LifeController& c) {
+    {"SetMirrorMode",
+     [](LifeController& c) {
          EXPECT_EQ(c.setParameter(34, 66, true), 0);
          return c.setMirrorMode(1);
      }},
-    {"ResetOnAFullFlash", [](LifeController& c) { return c.resetParameters(); }},
+    {"ResetOnAFullFlash",
+     [](LifeController& c) {
+         return c.resetParameters();
+     }},
 };
 
-class StoreFaultTest : public FaultRepairTest, public ::testing::WithParamInterface<StoreFaultCase> {};
+class StoreFaultTest : public FaultRepairTest,
+                       public ::testing::WithParamInterface<StoreFaultCase> {};
 
 TEST_P(StoreFaultTest, OperationAnswersFailureAndTheFileKeepsWhatItHeld)
 {
@@ -168,27 +185,77 @@ INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kStoreFault
                              return std::string(p_stInfo.param.szName);
                          });
 
+// Keeps a file from being removed for the life of the object: the immutable flag where the
+// process may set it (root), else a directory without write permission (everyone else).
+class UnremovableFile {
+public:
+    UnremovableFile(const std::string& p_strDir, const std::string& p_strFile)
+        : m_strDir(p_strDir), m_strFile(p_strFile)
+    {
+        m_bImmutable = setImmutable(true);
+        if (!m_bImmutable)
+            m_bReadOnlyDir = chmod(m_strDir.c_str(), 0555) == 0;
+    }
+    ~UnremovableFile()
+    {
+        if (m_bImmutable)
+            setImmutable(false);
+        if (m_bReadOnlyDir)
+            chmod(m_strDir.c_str(), 0755);
+    }
+    UnremovableFile(const UnremovableFile&) = delete;
+    UnremovableFile& operator=(const UnremovableFile&) = delete;
+
+    // True when an attempt to remove the file fails now.
+    bool holds() const
+    {
+        std::string strProbe = m_strDir + "/probe";
+        bool bWritable = std::ofstream(strProbe).good();
+        std::remove(strProbe.c_str());
+        return m_bImmutable || (m_bReadOnlyDir && !bWritable);
+    }
+
+private:
+    bool setImmutable(bool p_bOn)
+    {
+        int nFd = open(m_strFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (nFd < 0)
+            return false;
+        int nFlags = 0;
+        bool bDone = ioctl(nFd, FS_IOC_GETFLAGS, &nFlags) == 0;
+        nFlags = p_bOn ? (nFlags | FS_IMMUTABLE_FL) : (nFlags & ~FS_IMMUTABLE_FL);
+        bDone = bDone && ioctl(nFd, FS_IOC_SETFLAGS, &nFlags) == 0;
+        close(nFd);
+        return bDone;
+    }
+
+    std::string m_strDir;
+    std::string m_strFile;
+    bool m_bImmutable = false;
+    bool m_bReadOnlyDir = false;
+};
+
 // A reset whose files cannot be removed leaves the user's values on flash: not a reset.
 TEST_F(FaultRepairTest, ResetThatCannotRemoveAFileAnswersFalse)
 {
     LifeController& objCtl = bringUp(1);
     objCtl.freezeThread();
-    // Scheme 1's file in a directory that matches the removal pattern and that the process
-    // may not write, so the file cannot be removed.
-    std::string strDir = m_objRoot.path("/mnt/mtd/code/config_ro");
-    std::filesystem::create_directories(strDir);
-    writeTable(m_objRoot, "/mnt/mtd/code/config_ro/sensor1_1.cfg", {{34, 1}});
-    ASSERT_EQ(chmod(strDir.c_str(), 0555), 0);
-    bool bRemovable = std::ofstream(strDir + "/probe").good();  // root may write anyway
-    std::remove((strDir + "/probe").c_str());
-    testing::internal::CaptureStdout();
-    bool bReset = objCtl.resetParameters();
-    testing::internal::GetCapturedStdout();
-    chmod(strDir.c_str(), 0755);
-    if (bRemovable)
-        GTEST_SKIP() << "running with the right to write every directory";
+    // A file of scheme 1 in a directory that the removal pattern matches.
+    const std::string strFile = "/mnt/mtd/code/config_ro/sensor1_1.cfg";
+    writeTable(m_objRoot, strFile, {{34, 1}});
+    bool bReset = true;
+    {
+        UnremovableFile objGuard(m_objRoot.path("/mnt/mtd/code/config_ro"),
+                                 m_objRoot.path(strFile));
+        if (!objGuard.holds())
+            GTEST_SKIP() << "this file system lets the process remove any file";
+        testing::internal::CaptureStdout();
+        bReset = objCtl.resetParameters();
+        testing::internal::GetCapturedStdout();
+    }
     EXPECT_FALSE(bReset);
-    EXPECT_TRUE(exists(m_objRoot, "/mnt/mtd/code/config_ro/sensor1_1.cfg"));
+    EXPECT_TRUE(exists(m_objRoot, strFile));
+    EXPECT_EQ(objCtl.getSensorStatus(), 1);
 }
 
 // --- a reset and a version change reach every scheme ----------------------------------------
@@ -265,11 +332,14 @@ TEST_F(FaultRepairTest, RemovalUnderARootWithWildcardsReachesOnlyThatRoot)
 TEST_F(FaultRepairTest, InitRemovesTemporariesLeftBesideTheParameterFiles)
 {
     const std::string strDir = "/mnt/mtd/code/config_file/";
-    const std::vector<std::string> vecLeft = {"sensor1_0.cfg.4242.0.tmp", "sensor1_3.cfg.17.12.tmp"};
+    // Left by writers that no longer run (process ids past any system's limit).
+    const std::vector<std::string> vecLeft = {"sensor1_0.cfg.2100000001.0.tmp",
+                                              "sensor1_3.cfg.2100000002.12.tmp",
+                                              "snsversion.cfg.2100000003.1.tmp"};
     // Names that only look alike: another channel's, another file's, other suffixes.
-    const std::vector<std::string> vecKept = {"sensor2_0.cfg.4242.0.tmp", "sensor1_0.cfg.tmp",
-                                              "sensor1_0.cfg.x.1.tmp",    "sensor1_0.cfg.1.2.tmp.bak",
-                                              "notes.1.2.tmp",            "sensor1_0.cfg.bak"};
+    const std::vector<std::string> vecKept = {
+        "sensor2_0.cfg.2100000001.0.tmp",     "sensor1_0.cfg.tmp",      "sensor1_0.cfg.x.1.tmp",
+        "sensor1_0.cfg.2100000001.2.tmp.bak", "notes.2100000001.2.tmp", "sensor1_0.cfg.bak"};
     writeTable(m_objRoot, schemeFile(1, 0), {{34, 1}});
     for (const std::string& strName : vecLeft)
         m_objRoot.writeFile(strDir + strName, "half");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/SensorTestHelpers.h"
 #include "tests/common/SensorTestSupport.h"
 
 // One entry of the error log: its tag and its text (without the logger's time stamp).
@@ -66,15 +67,6 @@ protected:
 
     ScratchRoot m_objRoot;
 };
-
-// Runs body with standard output captured and returns what it printed.
-template <typename Body>
-std::string captureStdout(Body body)
-{
-    ::testing::internal::CaptureStdout();
-    body();
-    return ::testing::internal::GetCapturedStdout();
-}
 
 inline std::string colourPrefix(int attribute, int colour)
 {

@@ -495,14 +495,19 @@ TEST_F(ParamFileTest, FifoIsWrittenThroughAndStaysAFifo)
 }
 
 // A power cut between the write of the temporary sibling and its rename leaves the sibling;
-// only such names are taken away.
+// only such names are taken away, and only when no running process may still be writing them.
 TEST_F(ParamFileTest, StaleTemporariesOfAFileAreRemovedAndNothingElse)
 {
-    const std::vector<std::string> stale = {"sensor1_0.cfg.1.0.tmp", "sensor1_0.cfg.4242.17.tmp"};
+    // Process ids past any system's limit: no such process runs.
+    const std::vector<std::string> stale = {"sensor1_0.cfg.2100000001.0.tmp",
+                                            "sensor1_0.cfg.2100000002.17.tmp"};
+    const std::string ownPid = std::to_string(getpid());
     const std::vector<std::string> kept = {
+        "sensor1_0.cfg." + ownPid + ".3.tmp", "sensor1_0.cfg.1.4.tmp",  // this process, init
         "sensor1_0.cfg",          "sensor1_0.cfg.tmp",      "sensor1_0.cfg..1.tmp",
         "sensor1_0.cfg.1..tmp",   "sensor1_0.cfg.1.2.3.tmp", "sensor1_0.cfg.a.1.tmp",
-        "sensor1_0.cfg.1.2.tmpx", "sensor1_00.cfg.1.2.tmp", "xsensor1_0.cfg.1.2.tmp"};
+        "sensor1_0.cfg.1.2.tmpx", "sensor1_00.cfg.1.2.tmp", "xsensor1_0.cfg.1.2.tmp",
+        "sensor1_0.cfg.99999999999.2.tmp"};
     for (const std::string& name : stale)
         writeBytes(paramFile(name), {1});
     for (const std::string& name : kept)

@@ -174,37 +174,6 @@ TEST(EncodeTest, DecodingTheEncodedTextGivesTheRecordsBack)
     EXPECT_EQ(rows, decode(text, 8));
 }
 
-TEST(KeyListTest, SplitsOnlyTextsOfTheKeyListForm)
-{
-    // The controllers read the debug switch and the machine file, and log, under it.
-    ScratchRoot objRoot;
-    struct ListCase {
-        const char* text;
-        bool accepted;
-        std::vector<std::string> items;
-    };
-    const ListCase cases[] = {
-        {"(34,2337)", true, {"34", "2337"}},
-        {"(34,2337,144)", true, {"34", "2337", "144"}},
-        {"(7)", true, {"7"}},
-        {"((34)", true, {"(34"}},
-        {"34,2337", false, {}},
-        {"(34)x", false, {}},
-        {"()", false, {}},
-        {"", false, {}},
-        {"x(34)", false, {}},
-        {"(34", false, {}},
-    };
-    for (const ListCase& c : cases) {
-        TestController controller;
-        std::vector<std::string> items = {"kept"};
-        EXPECT_EQ(c.accepted, controller.parseSensorParameter(c.text, items)) << c.text;
-        std::vector<std::string> expected = {"kept"};
-        expected.insert(expected.end(), c.items.begin(), c.items.end());
-        EXPECT_EQ(expected, items) << c.text;
-    }
-}
-
 namespace {
 
 // A table whose rows the simulated library corrects to its allowed values.

@@ -12,6 +12,7 @@
 
 #include "host/HostTestControls.h"
 #include "storage/SensorFile.h"
+#include "tests/common/SensorTestHelpers.h"
 #include "tests/common/SensorTestSupport.h"
 
 typedef std::vector<unsigned char> Bytes;
@@ -21,16 +22,6 @@ const char* const kDebugSwitch = "/tmp/Debug.sign";
 // Marks the first line of every assertion report on the console.
 const char* const kAssertionMark = "   ~~~Assertion failed.\n";
 
-inline bool operator==(const KeyVal& a, const KeyVal& b)
-{
-    return a.key == b.key && a.value == b.value;
-}
-
-inline std::ostream& operator<<(std::ostream& out, const KeyVal& row)
-{
-    return out << "(" << row.key << "," << row.value << ")";
-}
-
 inline size_t countOf(const std::string& text, const std::string& piece)
 {
     size_t count = 0;
@@ -38,14 +29,6 @@ inline size_t countOf(const std::string& text, const std::string& piece)
         ++count;
     }
     return count;
-}
-
-template <typename Body>
-std::string captureStdout(Body body)
-{
-    ::testing::internal::CaptureStdout();
-    body();
-    return ::testing::internal::GetCapturedStdout();
 }
 
 // A scratch camera with its parameter directory made; write limits are cleared at the end.

@@ -1,4 +1,4 @@
-// Parameter keys and image-algorithm commands the library names in its own rules.
+// Parameter keys and image-algorithm commands the library names in its rules and its style documents.
 #pragma once
 
 #include "interfaces/SensorTypes.h"
