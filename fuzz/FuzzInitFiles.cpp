@@ -1,7 +1,6 @@
 // Fuzz target: parameter and version files of any length and content at init, then a read
 // of the whole set, a flush and the shut-down.
 #include <fuzzer/FuzzedDataProvider.h>
-
 #include <string>
 
 #include "fuzz/FuzzSupport.h"

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     size_t nSplit = strInput.find('\0');
     fuzzsupport::writeFile(fuzzsupport::kMachineFile, strInput.substr(0, nSplit));
     std::string strModuleFile = "/hd1/moduleConfig/moduleConfig.xml";
-    fuzzsupport::writeFile(strModuleFile,
-                           nSplit == std::string::npos ? std::string() : strInput.substr(nSplit + 1));
+    fuzzsupport::writeFile(
+        strModuleFile, nSplit == std::string::npos ? std::string() : strInput.substr(nSplit + 1));
 
     MachineInfo objInfo;
     SystemInfoParser::parseMachineInfo(fuzzsupport::rooted(fuzzsupport::kMachineFile), objInfo);

@@ -1,15 +1,14 @@
 // Shared set-up of the fuzz targets: a scratch camera root, a quiet console, whole files.
 #pragma once
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 #include <string>
+#include <unistd.h>
 
 #include "controller/ISensorController.h"
 #include "host/HostTestControls.h"
@@ -32,7 +31,8 @@ inline const std::string& scratchRoot()
     // Never destroyed: the removal at exit still needs it.
     static const std::string& s_strRoot = *new std::string([] {
         const char* szTmp = getenv("TMPDIR");
-        std::string strPattern = std::string(szTmp != nullptr ? szTmp : "/tmp") + "/sensor-fuzz-XXXXXX";
+        std::string strPattern =
+            std::string(szTmp != nullptr ? szTmp : "/tmp") + "/sensor-fuzz-XXXXXX";
         char* szMade = mkdtemp(&strPattern[0]);
         std::string strRoot = szMade != nullptr ? szMade : "/tmp/sensor-fuzz-fallback";
         setenv("SENSOR_ROOT", strRoot.c_str(), 1);
@@ -59,11 +59,15 @@ inline void removeRoot()
     std::filesystem::remove_all(scratchRoot(), ignored);
 }
 
-inline std::string rooted(const std::string& p_strCameraPath) { return scratchRoot() + p_strCameraPath; }
+inline std::string rooted(const std::string& p_strCameraPath)
+{
+    return scratchRoot() + p_strCameraPath;
+}
 
 inline void writeFile(const std::string& p_strCameraPath, const std::string& p_strContent)
 {
-    std::filesystem::create_directories(std::filesystem::path(rooted(p_strCameraPath)).parent_path());
+    std::filesystem::create_directories(
+        std::filesystem::path(rooted(p_strCameraPath)).parent_path());
     std::ofstream(rooted(p_strCameraPath), std::ios::binary | std::ios::trunc) << p_strContent;
 }
 

@@ -25,7 +25,8 @@ inline FileSet readConfigFiles(const ScratchRoot& p_objRoot)
 {
     FileSet mapFiles;
     std::error_code ignored;
-    for (const auto& objEntry : std::filesystem::directory_iterator(p_objRoot.path(kConfigDir), ignored))
+    for (const auto& objEntry :
+         std::filesystem::directory_iterator(p_objRoot.path(kConfigDir), ignored))
         mapFiles[objEntry.path().filename().string()] = readTestFile(objEntry.path().string());
     return mapFiles;
 }
@@ -38,7 +39,8 @@ inline bool isTemporary(const std::string& p_strName)
 // Raw little-endian rows of a table, as a parameter file holds them.
 inline std::string tableBytes(const std::vector<KeyVal>& p_vecRows)
 {
-    return std::string(reinterpret_cast<const char*>(p_vecRows.data()), p_vecRows.size() * sizeof(KeyVal));
+    return std::string(reinterpret_cast<const char*>(p_vecRows.data()),
+                       p_vecRows.size() * sizeof(KeyVal));
 }
 
 // Empty when every parameter file of p_objAfter is what p_objBefore held or a whole table with
@@ -65,8 +67,10 @@ inline std::string checkWholeFiles(const FileSet& p_objBefore, const FileSet& p_
         std::vector<KeyVal> vecRows(strContent.size() / sizeof(KeyVal));
         if (!vecRows.empty())
             memcpy(vecRows.data(), strContent.data(), vecRows.size() * sizeof(KeyVal));
-        if (strContent.size() % sizeof(KeyVal) != 0 || p_vecKeySets.count(lifetest::keysOf(vecRows)) == 0)
-            strProblems += strName + " is neither old nor whole (" + std::to_string(strContent.size()) + " bytes); ";
+        if (strContent.size() % sizeof(KeyVal) != 0 ||
+            p_vecKeySets.count(lifetest::keysOf(vecRows)) == 0)
+            strProblems += strName + " is neither old nor whole (" +
+                           std::to_string(strContent.size()) + " bytes); ";
     }
     return strProblems;
 }
@@ -92,13 +96,20 @@ inline std::vector<Step> channelSteps(int p_nRound)
 {
     const int nValue = 10 + p_nRound % 80;
     return {
-        {"init", [](LifeController& c) { return c.init(sweepModule()); }},
+        {"init",
+         [](LifeController& c) {
+             return c.init(sweepModule());
+         }},
         {"set",
          [nValue](LifeController& c) {
              return c.setParameter(34, nValue, true) == SNS_SUCCESS &&
-                    c.setParameters("(2337," + std::to_string(nValue) + ")(2353,41)", true) == SNS_SUCCESS;
+                    c.setParameters("(2337," + std::to_string(nValue) + ")(2353,41)", true) ==
+                        SNS_SUCCESS;
          }},
-        {"flush", [](LifeController& c) { return c.flush() == SNS_SUCCESS; }},
+        {"flush",
+         [](LifeController& c) {
+             return c.flush() == SNS_SUCCESS;
+         }},
         {"schemes",
          [nValue](LifeController& c) {
              bool bOk = c.setParamMode(0) && c.setParamScheme(1);
@@ -107,8 +118,13 @@ inline std::vector<Step> channelSteps(int p_nRound)
              return c.setParamScheme(0) && bOk;
          }},
         {"restore",
-         [](LifeController& c) { return c.restore(34) == SNS_SUCCESS && c.resetToLastParameters(); }},
-        {"reset", [](LifeController& c) { return c.resetParameters(); }},
+         [](LifeController& c) {
+             return c.restore(34) == SNS_SUCCESS && c.resetToLastParameters();
+         }},
+        {"reset",
+         [](LifeController& c) {
+             return c.resetParameters();
+         }},
         {"uinit",
          [](LifeController& c) {
              c.uinit();

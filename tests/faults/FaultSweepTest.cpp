@@ -103,12 +103,14 @@ protected:
                 if (p_stFault.nStep == static_cast<int>(i))
                     p_stFault.fnDisarm();
                 if (objCtl.isReady())
-                    setKeySets.insert(lifetest::keysOf(objCtl.table(objCtl.m_stSysConf.nSchemeSum)));
+                    setKeySets.insert(
+                        lifetest::keysOf(objCtl.table(objCtl.m_stSysConf.nSchemeSum)));
                 if (!bOk)
                     ++m_mapReports[p_strKind][vecSteps[i].szName];
                 if (p_pReported != nullptr)
                     p_pReported->push_back(!bOk);
-                std::string strProblems = checkWholeFiles(objBefore, readConfigFiles(m_objRoot), setKeySets);
+                std::string strProblems =
+                    checkWholeFiles(objBefore, readConfigFiles(m_objRoot), setKeySets);
                 EXPECT_EQ(strProblems, "") << p_strKind << ", step " << vecSteps[i].szName;
             }
             p_stFault.fnDisarm();
@@ -125,8 +127,10 @@ protected:
         EXPECT_TRUE(objNext.init(sweepModule())) << p_strKind;
         FileSet objAfter = readConfigFiles(m_objRoot);
         for (const auto& objFile : objAfter)
-            EXPECT_FALSE(isTemporary(objFile.first)) << p_strKind << ": " << objFile.first << " left";
-        EXPECT_EQ(checkWholeFiles(objBefore, objAfter, p_setKeySets), "") << p_strKind << ", next init";
+            EXPECT_FALSE(isTemporary(objFile.first))
+                << p_strKind << ": " << objFile.first << " left";
+        EXPECT_EQ(checkWholeFiles(objBefore, objAfter, p_setKeySets), "")
+            << p_strKind << ", next init";
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(lifetest::keysOf(objNext.table(static_cast<u32>(s))), m_vecKeys) << p_strKind;
         objNext.uinit();
@@ -220,7 +224,9 @@ TEST_F(FaultSweepTest, TheVideoModuleRefusingEachKey)
         m_pVideo->refuseKey(nKey, kInjectedFailure);
         int nResult = objCtl.setParameter(nKey, nValue + 1, true);
         m_pVideo->refuseKey(nKey, 0);
-        m_mapReports["video key set alone"][std::to_string(nKey) + (nResult != SNS_SUCCESS ? "(reported)" : "(not reported)")]++;
+        m_mapReports["video key set alone"]
+                    [std::to_string(nKey) +
+                     (nResult != SNS_SUCCESS ? "(reported)" : "(not reported)")]++;
     }
     objCtl.uinit();
 }
@@ -237,8 +243,9 @@ TEST_F(FaultSweepTest, FileWritesFailingAtEveryByteBudget)
         }
         for (INT64 nBudget : vecBudgets) {
             std::vector<bool> vecReported;
-            faultedPass("writes", {[nBudget] { hosttest::limitWrites(nBudget); },
-                                   [] { hosttest::clearWriteLimit(); }, static_cast<int>(nStep)},
+            faultedPass("writes",
+                        {[nBudget] { hosttest::limitWrites(nBudget); },
+                         [] { hosttest::clearWriteLimit(); }, static_cast<int>(nStep)},
                         static_cast<int>(nBudget), &vecReported);
             // A step whose writes were cut short says so where its result can. A reset writes
             // the version file last; once every scheme is stored the reset has taken, and a

@@ -1,12 +1,11 @@
 // Camera roots whose names a shell or a careless path join would misread: spaces, quotes,
 // command substitutions, separators, newlines, globs, a leading '-', a path of about 4 KB.
 // init, flush, reset and sensorctl work inside each and touch nothing outside it.
+#include <climits>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <climits>
 
 #include "tests/faults/FaultSupport.h"
 
@@ -77,7 +76,8 @@ protected:
         fs::copy(std::string(SENSOR_SAMPLE_DIR) + "/cameras/ipc-zoom", p_strRoot,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(p_strRoot + "/hd1/moduleConfig/sensorConfig");
-        fs::copy(std::string(SENSOR_SAMPLE_DIR) + "/sensorConfig", p_strRoot + "/hd1/moduleConfig/sensorConfig",
+        fs::copy(std::string(SENSOR_SAMPLE_DIR) + "/sensorConfig",
+                 p_strRoot + "/hd1/moduleConfig/sensorConfig",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         for (const char* szDir : {"/tmp", "/mnt/mtd/code/config_file", "/mnt/mtd/log"})
             fs::create_directories(p_strRoot + szDir);
@@ -118,9 +118,9 @@ protected:
             ASSERT_TRUE(objCtl.init(sweepModule())) << p_strWhy;
             EXPECT_EQ(objCtl.setParameter(34, 77, true), SNS_SUCCESS) << p_strWhy;
             EXPECT_EQ(objCtl.flush(), SNS_SUCCESS) << p_strWhy;
-            std::string strFile = p_strRoot + "/mnt/mtd/code/config_file/sensor1_0.cfg";
-            std::vector<KeyVal> vecStored(readTestFile(strFile).size() / sizeof(KeyVal));
-            std::string strBytes = readTestFile(strFile);
+            std::string strBytes =
+                readTestFile(p_strRoot + "/mnt/mtd/code/config_file/sensor1_0.cfg");
+            std::vector<KeyVal> vecStored(strBytes.size() / sizeof(KeyVal));
             if (!vecStored.empty())
                 memcpy(vecStored.data(), strBytes.data(), vecStored.size() * sizeof(KeyVal));
             EXPECT_EQ(lifetest::valueOf(vecStored, 34), 77) << p_strWhy;
@@ -128,7 +128,8 @@ protected:
             objCtl.uinit();
         }
         for (int s = 0; s < 4; ++s) {
-            EXPECT_TRUE(fs::exists(p_strRoot + "/mnt/mtd/code/config_file/sensor1_" + std::to_string(s) + ".cfg"))
+            EXPECT_TRUE(fs::exists(p_strRoot + "/mnt/mtd/code/config_file/sensor1_" +
+                                   std::to_string(s) + ".cfg"))
                 << p_strWhy << " scheme " << s;
         }
         EXPECT_TRUE(fs::exists(p_strRoot + "/tmp/merge_style_ch1.xml")) << p_strWhy;
@@ -138,8 +139,9 @@ protected:
     // sensorctl on the root as it stands, started without a shell; its exit status.
     int runSensorctl(const std::string& p_strRoot)
     {
-        std::vector<std::string> vecArgs = {SENSORCTL_PATH, "--quiet", "--root", p_strRoot, "set", "(34,66)",
-                                            "flush", "get", "(34)", "reset", "style", p_strRoot + "/styled.xml"};
+        std::vector<std::string> vecArgs = {
+            SENSORCTL_PATH, "--quiet", "--root", p_strRoot, "set",   "(34,66)",
+            "flush",        "get",     "(34)",   "reset",   "style", p_strRoot + "/styled.xml"};
         std::vector<char*> vecArgv;
         for (std::string& strArg : vecArgs)
             vecArgv.push_back(&strArg[0]);
@@ -148,7 +150,8 @@ protected:
         posix_spawn_file_actions_init(&stActions);
         posix_spawn_file_actions_addopen(&stActions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         pid_t nPid = 0;
-        int nSpawn = posix_spawn(&nPid, SENSORCTL_PATH, &stActions, nullptr, vecArgv.data(), environ);
+        int nSpawn =
+            posix_spawn(&nPid, SENSORCTL_PATH, &stActions, nullptr, vecArgv.data(), environ);
         posix_spawn_file_actions_destroy(&stActions);
         if (nSpawn != 0)
             return -1;
@@ -182,7 +185,8 @@ TEST_F(HostileRootTest, ChannelAndToolStayInsideEveryRoot)
             installCamera(strRoot);
             runChannel(stRoot.szWhy, strRoot);
             EXPECT_EQ(runSensorctl(strRoot), 0) << stRoot.szWhy << ": " << strRoot;
-            EXPECT_TRUE(fs::exists(strRoot + "/mnt/mtd/code/config_file/sensor1_0.cfg")) << stRoot.szWhy;
+            EXPECT_TRUE(fs::exists(strRoot + "/mnt/mtd/code/config_file/sensor1_0.cfg"))
+                << stRoot.szWhy;
             EXPECT_TRUE(fs::exists(strRoot + "/styled.xml")) << stRoot.szWhy;
             EXPECT_EQ(outsideProblems(setTops), "") << stRoot.szWhy;
         }

@@ -2,13 +2,12 @@
 // seeded random points, a few hundred times. After every kill each parameter and version file
 // holds, byte for byte, a content the child wrote whole (or the one before), and the next
 // start leaves no temporary file behind.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <random>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "tests/faults/FaultSupport.h"
 
@@ -99,9 +98,11 @@ protected:
                     strProblems += objFile.first + " left; ";
             } else if (objFile.first == "snsversion.cfg") {
                 if (objFile.second != m_strVersion)
-                    strProblems += "version file of " + std::to_string(objFile.second.size()) + " bytes; ";
+                    strProblems +=
+                        "version file of " + std::to_string(objFile.second.size()) + " bytes; ";
             } else if (m_setContents.count(objFile.second) == 0) {
-                strProblems += objFile.first + " torn (" + std::to_string(objFile.second.size()) + " bytes); ";
+                strProblems +=
+                    objFile.first + " torn (" + std::to_string(objFile.second.size()) + " bytes); ";
             }
         }
         return strProblems;

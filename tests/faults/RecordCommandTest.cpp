@@ -1,10 +1,9 @@
 // Record commands reached through the entries that take a key and one int: never a record
 // written over the caller's int, never one read past the caller's table.
-#include "tests/controller_life/LifeTestSupport.h"
-
 #include <memory>
 
 #include "controller/SensorRecordCommands.h"
+#include "tests/controller_life/LifeTestSupport.h"
 
 namespace lifetest {
 namespace {

@@ -1,15 +1,12 @@
 // Texts ending in a lone UTF-8 lead byte, placed right before an inaccessible page: no path
 // that hands a text to TinyXML may read past its terminator.
-#include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
-
+#include <sys/mman.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
@@ -57,9 +54,9 @@ private:
 
 // Documents that end inside a UTF-8 sequence, at each place the parser steps over one.
 const char* const kLoneLeadTexts[] = {
-    "<a>\xc2",        "<a b=\"\xc2",   "<a>\xe2\x82",      "<\xf0",          "<a><!--\xc2",
-    "<a b='\xf4\x8f", "<\xc2",         "<a>x</\xe2",       "<?xml \xc2",     "\xef\xbb\xbf<a>\xc3",
-    "<a><![CDATA[\xc2", "<a b=\xc2",   "<a \xc2",          "<!DOCTYPE \xc2", "<a>&\xc2",
+    "<a>\xc2",          "<a b=\"\xc2", "<a>\xe2\x82", "<\xf0",          "<a><!--\xc2",
+    "<a b='\xf4\x8f",   "<\xc2",       "<a>x</\xe2",  "<?xml \xc2",     "\xef\xbb\xbf<a>\xc3",
+    "<a><![CDATA[\xc2", "<a b=\xc2",   "<a \xc2",     "<!DOCTYPE \xc2", "<a>&\xc2",
 };
 
 TEST(XmlGuardTest, TheGuardPageCatchesTinyXmlOwnParse)
@@ -81,7 +78,8 @@ TEST(XmlGuardTest, StyleDocumentNeverReadsPastTheTerminator)
     for (const char* szText : kLoneLeadTexts) {
         GuardedText objText(szText);
         ASSERT_NE(objText.text(), nullptr);
-        for (StyleDocument::OnParseError eMode : {StyleDocument::KeepParsed, StyleDocument::Discard}) {
+        for (StyleDocument::OnParseError eMode :
+             {StyleDocument::KeepParsed, StyleDocument::Discard}) {
             StyleDocument objDoc(eMode);
             // The check is the guard page: a read past the terminator ends the test program.
             // The answer still has to agree with the document's own error state.

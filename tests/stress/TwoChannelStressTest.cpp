@@ -91,8 +91,9 @@ TEST_F(TwoChannelStressTest, BothChannelsFinishWithIntactTablesAndFiles)
         ASSERT_EQ(pCtl->flush(), 0);
         for (u32 s = 0; s < nSchemeSum; ++s) {
             EXPECT_EQ(keysOf(pCtl->table(s)), vecKeys) << "scheme " << s;
-            EXPECT_EQ(keysOf(readTable(m_objRoot, schemeFile(pCtl->m_nCameraID, static_cast<int>(s)))),
-                      vecKeys)
+            EXPECT_EQ(
+                keysOf(readTable(m_objRoot, schemeFile(pCtl->m_nCameraID, static_cast<int>(s)))),
+                vecKeys)
                 << "channel " << pCtl->m_nCameraID << " file " << s;
         }
     }
