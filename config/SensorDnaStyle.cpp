@@ -1,13 +1,19 @@
 // Adaptation of the merged UI style to the fitted sensor's dynamic ranges and display flags.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include <tinyxml.h>
 
 #include "config/SensorBeawayFlag.h"
 #include "diag/SensorDebug.h"
 #include "config/SensorKeys.h"
+#include "config/SensorDnaAdapt.h"
+#include "config/SensorMergedStyle.h"
 #include "config/SensorStyleDocument.h"
 #include "interfaces/ia_ioctrl.h"
 #include "config/sensor.h"
@@ -66,12 +72,79 @@ bool isAllowedItem(const ia_dynamic_params_attr_st* p_pAttr, int p_nValue)
     return false;
 }
 
+// Where the controls of each id are: for every id, the controls with it that lie inside no
+// other control with it, in document order, which is what forEachControl visits. Built with one
+// walk, so the adaptation visits the controls of a command without walking the whole document
+// once per command. A subtree is forgotten before it is removed.
+class ControlIndex {
+public:
+    explicit ControlIndex(TiXmlElement* p_pRoot)
+    {
+        std::vector<int> vecEnclosing;
+        if (p_pRoot != nullptr)
+            add(p_pRoot, vecEnclosing);
+    }
+
+    // The controls of an id; a copy, so actions may remove parts of the document meanwhile.
+    std::vector<TiXmlElement*> controls(int p_nCmdId) const
+    {
+        auto it = m_mapControls.find(p_nCmdId);
+        return it == m_mapControls.end() ? std::vector<TiXmlElement*>() : it->second;
+    }
+
+    // As forEachControl, over the indexed controls.
+    template <typename Action>
+    int forEach(int p_nCmdId, Action& p_action) const
+    {
+        for (TiXmlElement* pControl : controls(p_nCmdId)) {
+            if (p_action(pControl) != 0)
+                return -1;
+        }
+        return 0;
+    }
+
+    void forget(const TiXmlElement* p_pSubtree)
+    {
+        const char* szId = p_pSubtree->Attribute(kAttrId);
+        if (szId != nullptr) {
+            auto it = m_mapControls.find(atoi(szId));
+            if (it != m_mapControls.end())
+                it->second.erase(std::remove(it->second.begin(), it->second.end(), p_pSubtree),
+                                 it->second.end());
+        }
+        for (const TiXmlElement* pChild = p_pSubtree->FirstChildElement(); pChild != nullptr;
+             pChild = pChild->NextSiblingElement())
+            forget(pChild);
+    }
+
+private:
+    void add(TiXmlElement* p_pElement, std::vector<int>& p_vecEnclosing)
+    {
+        const char* szId = p_pElement->Attribute(kAttrId);
+        const bool bHasId = szId != nullptr;
+        if (bHasId) {
+            const int nId = atoi(szId);
+            if (std::find(p_vecEnclosing.begin(), p_vecEnclosing.end(), nId) == p_vecEnclosing.end())
+                m_mapControls[nId].push_back(p_pElement);
+            p_vecEnclosing.push_back(nId);
+        }
+        for (TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
+             pChild = pChild->NextSiblingElement())
+            add(pChild, p_vecEnclosing);
+        if (bHasId)
+            p_vecEnclosing.pop_back();
+    }
+
+    std::unordered_map<int, std::vector<TiXmlElement*>> m_mapControls;
+};
+
 // The traces of adaptControl belong to doDnaStyle, where the field's logs look for them.
 #undef SENSOR_REPORT_FUNCTION
 #define SENSOR_REPORT_FUNCTION "doDnaStyle"
 
 // Writes the library's default into the control and drops the choices it does not allow.
-int adaptControl(TiXmlElement* p_pControl, int p_nCmdId, const ia_dynamic_params_attr_st* p_pAttr)
+int adaptControl(TiXmlElement* p_pControl, int p_nCmdId, const ia_dynamic_params_attr_st* p_pAttr,
+                 ControlIndex* p_pIndex = nullptr)
 {
     SENSOR_DBG("_________________cmd(%d) default(%d)__________________\n", p_nCmdId,
                p_pAttr->default_val);
@@ -84,6 +157,8 @@ int adaptControl(TiXmlElement* p_pControl, int p_nCmdId, const ia_dynamic_params
             return -1;
         if (!isAllowedItem(p_pAttr, atoi(szIndex))) {
             SENSOR_DBG("_________________delete comboitem(%s)__________________\n", szIndex);
+            if (p_pIndex != nullptr)
+                p_pIndex->forget(pChoice);
             p_pControl->RemoveChild(pChoice);
         }
         pChoice = pNext;
@@ -121,11 +196,17 @@ bool isStyleChosenDefault(int p_nCmd)
 
 // Lets the style's own value be the default when the library allows it; the shutter's custom
 // marker makes the control's own choices the allowed list.
-void applyStyleDefault(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd,
+void applyStyleDefault(const ControlIndex& p_objIndex, int p_nIndex, int p_nCmd,
                        ia_dynamic_params_attr_st& p_stAttr)
 {
     int nVal = 0;
-    getDnaValbyCmdId(p_pRoot, p_nCmd, nVal);
+    auto readValue = [&nVal](TiXmlElement* pControl) {
+        const char* szValue = pControl->Attribute(kAttrValue);
+        if (szValue != nullptr)
+            nVal = atoi(szValue);
+        return 0;
+    };
+    p_objIndex.forEach(p_nCmd, readValue);
     if (nVal == kStyleValueLibraryDefault)
         return;
     printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", p_nIndex, p_stAttr.items_cnt);
@@ -137,33 +218,65 @@ void applyStyleDefault(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd,
         }
     }
     if (nVal >= kStyleValueCustomBase && p_nCmd == KEY_MAX_SHUTTER) {
-        doCustomizeStyle(p_pRoot, KEY_MAX_SHUTTER, &p_stAttr);
+        auto listChoices = [&p_stAttr](TiXmlElement* pControl) {
+            listOwnChoices(pControl, &p_stAttr);
+            return 0;
+        };
+        p_objIndex.forEach(KEY_MAX_SHUTTER, listChoices);
         p_stAttr.default_val = nVal - kStyleValueCustomBase;
     }
 }
 
-void removeControl(TiXmlElement* p_pRoot, int p_nCmdId)
+// As getNodebyCmdId and DeleteNode: the last control of the id goes, unless it is the root.
+void removeControl(ControlIndex& p_objIndex, int p_nCmdId)
 {
-    TiXmlElement* pNode = nullptr;
-    getNodebyCmdId(p_pRoot, p_nCmdId, pNode);
-    DeleteNode(p_pRoot, pNode);
+    std::vector<TiXmlElement*> vecControls = p_objIndex.controls(p_nCmdId);
+    if (vecControls.empty())
+        return;
+    TiXmlElement* pNode = vecControls.back();
+    TiXmlNode* pOwner = pNode->Parent();
+    if (pOwner != nullptr && pOwner->ToElement() != nullptr) {
+        p_objIndex.forget(pNode);
+        pOwner->RemoveChild(pNode);
+    }
 }
 
 // Removes the controls the display flags hide; the placeholder 10 always goes.
-void hideControls(TiXmlElement* p_pRoot, bool p_bShowWDR, bool p_bShowLDC)
+void hideControls(ControlIndex& p_objIndex, bool p_bShowWDR, bool p_bShowLDC)
 {
-    removeControl(p_pRoot, KEY_EMPTY1);
+    removeControl(p_objIndex, KEY_EMPTY1);
     if (!p_bShowWDR) {
-        removeControl(p_pRoot, KEY_WDR_MODE);
-        removeControl(p_pRoot, KEY_WDR_STRG);
+        removeControl(p_objIndex, KEY_WDR_MODE);
+        removeControl(p_objIndex, KEY_WDR_STRG);
     }
     if (!p_bShowLDC) {
-        removeControl(p_pRoot, KEY_LDC_SWITCH);
-        removeControl(p_pRoot, KEY_LDC_STRG);
+        removeControl(p_objIndex, KEY_LDC_SWITCH);
+        removeControl(p_objIndex, KEY_LDC_STRG);
     }
     if (g_bShoWBeawayFalg)
-        removeControl(p_pRoot, KEY_EMPTY2);
+        removeControl(p_objIndex, KEY_EMPTY2);
 }
+
+// The document the adaptation works on: the merge's own tree when the text is the one the merge
+// printed from it, else the text parsed. Named as the check text of field logs has it.
+class StyleUnderAdaptation {
+public:
+    bool LoadMem(const char* p_szText, TiXmlEncoding p_eEncoding)
+    {
+        m_pDoc = takeMergedStyle(p_szText);
+        if (m_pDoc != nullptr)
+            return true;
+        std::unique_ptr<StyleDocument> pParsed(new StyleDocument());
+        bool bParsed = pParsed->LoadMem(p_szText, p_eEncoding);
+        m_pDoc = std::move(pParsed);
+        return bParsed;
+    }
+    TiXmlElement* RootElement() { return m_pDoc != nullptr ? m_pDoc->RootElement() : nullptr; }
+    std::unique_ptr<TiXmlDocument> release() { return std::move(m_pDoc); }
+
+private:
+    std::unique_ptr<TiXmlDocument> m_pDoc;
+};
 
 }  // namespace
 
@@ -239,37 +352,57 @@ int ModifyNodebyCmdId(TiXmlElement* pRoot, int nCmdId)
     return 0;
 }
 
-int getDnaStyle(int p_channelID, const char* szStyle, std::string& strStyle, bool showWDR,
-                bool showLDC)
+int adaptDnaStyle(int p_channelID, const char* szStyle, std::unique_ptr<TiXmlDocument>& p_pAdapted,
+                  bool showWDR, bool showLDC)
 {
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
     SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
 
-    StyleDocument objStyleXmlDoc;
+    StyleUnderAdaptation objStyleXmlDoc;
     SENSOR_ASSERT(objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8));
-    TiXmlElement* pRoot = objStyleXmlDoc.RootElement();
+    ControlIndex objIndex(objStyleXmlDoc.RootElement());
 
     SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
     const int nCmdCount = dnaCmdList.cmd_cnt < IA_DYNAMIC_CMD_MAX ? dnaCmdList.cmd_cnt
                                                                   : IA_DYNAMIC_CMD_MAX;
     ia_dynamic_params_attr_st dnaParamList;
     memset(&dnaParamList, 0, sizeof(dnaParamList));
+    // doDnaStyle over the index, under the name the check text gives.
+    auto doDnaStyle = [&objIndex](TiXmlElement* pRoot, int nCmdId,
+                                  const ia_dynamic_params_attr_st* pAttr) {
+        if (pRoot == nullptr)
+            return 0;
+        auto adapt = [nCmdId, pAttr, &objIndex](TiXmlElement* pControl) {
+            return adaptControl(pControl, nCmdId, pAttr, &objIndex);
+        };
+        return objIndex.forEach(nCmdId, adapt);
+    };
     for (int i = 0; i < nCmdCount; ++i) {
         const int nCmd = dnaCmdList.cmd_list[i];
         SENSOR_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
         SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList)));
         if (isStyleChosenDefault(nCmd))
-            applyStyleDefault(pRoot, i, nCmd, dnaParamList);
+            applyStyleDefault(objIndex, i, nCmd, dnaParamList);
         SENSOR_ASSERT(SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
     }
 
-    hideControls(pRoot, showWDR, showLDC);
+    hideControls(objIndex, showWDR, showLDC);
+    p_pAdapted = objStyleXmlDoc.release();
+    return 0;
+}
+
+int getDnaStyle(int p_channelID, const char* szStyle, std::string& strStyle, bool showWDR,
+                bool showLDC)
+{
+    std::unique_ptr<TiXmlDocument> pAdapted;
+    adaptDnaStyle(p_channelID, szStyle, pAdapted, showWDR, showLDC);
 
     // A document parsed from memory has no file name, and nothing reads a saved copy, so the
     // adapted document is not written to disk.
     TiXmlPrinter objPrinter;
-    objStyleXmlDoc.Accept(&objPrinter);
+    if (pAdapted != nullptr)
+        pAdapted->Accept(&objPrinter);
     strStyle = objPrinter.CStr();
     return 0;
 }

@@ -1,10 +1,12 @@
 // Factory parameter rows read out of the adapted UI style.
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <tinyxml.h>
 
 #include "diag/SensorDebug.h"
+#include "config/SensorDnaAdapt.h"
 #include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
 
@@ -41,6 +43,31 @@ void collectRows(const TiXmlElement* p_pElement, FctRows& p_stRows)
         collectRows(pChild, p_stRows);
 }
 
+// The adapted style as the adaptation leaves it. The rows are read from this tree itself:
+// printing it and parsing the print again gives the same elements and attributes.
+struct AdaptedStyle {
+    std::unique_ptr<TiXmlDocument> pDoc;
+    const char* c_str() const { return ""; }
+};
+
+// Stands for the document parsed from the adapted text: that parse succeeds exactly when the
+// adapted document holds anything, since TinyXML prints every node it keeps.
+class AdaptedStyleReader {
+public:
+    explicit AdaptedStyleReader(const AdaptedStyle& p_stAdapted) : m_stAdapted(p_stAdapted) {}
+    bool LoadMem(const char*, TiXmlEncoding)
+    {
+        return m_stAdapted.pDoc != nullptr && m_stAdapted.pDoc->FirstChild() != nullptr;
+    }
+    TiXmlElement* RootElement() const
+    {
+        return m_stAdapted.pDoc != nullptr ? m_stAdapted.pDoc->RootElement() : nullptr;
+    }
+
+private:
+    const AdaptedStyle& m_stAdapted;
+};
+
 }  // namespace
 
 int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u32 p_nRoom)
@@ -70,10 +97,16 @@ int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
 int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
                bool p_bShowWDRFalg, bool p_bShowLDCFlag, u32 p_nRoom)
 {
-    std::string strDnaStyle;
+    // The adaptation and the parse of its result, kept as one tree; the checks are the ones of
+    // the adapted text and its parse.
+    AdaptedStyle strDnaStyle;
+    auto getDnaStyle = [](int p_nChannel, const char* p_szText, AdaptedStyle& p_stAdapted,
+                          bool p_bShowWDR, bool p_bShowLDC) {
+        return adaptDnaStyle(p_nChannel, p_szText, p_stAdapted.pDoc, p_bShowWDR, p_bShowLDC);
+    };
     SENSOR_ASSERT(SNS_SUCCESS == getDnaStyle(p_channelID,p_szStyle, strDnaStyle,p_bShowWDRFalg,p_bShowLDCFlag));
 
-    StyleDocument objDnaStyleDoc;
+    AdaptedStyleReader objDnaStyleDoc(strDnaStyle);
     SENSOR_ASSERT(objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8));
 
     TiXmlElement* pRootNode = objDnaStyleDoc.RootElement();

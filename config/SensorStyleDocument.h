@@ -8,7 +8,7 @@
 // A text that nests elements deeper than real styles ever do (the parser recurses per level)
 // is refused unparsed. What a text that does not parse leaves depends on the user: the merge
 // goes on with what was parsed, the adaptation finds nothing rather than work on a fragment.
-class SENSOR_API StyleDocument : public TiXmlDocument {
+class StyleDocument : public TiXmlDocument {
 public:
     enum OnParseError { KeepParsed, Discard };
 

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
 
 #include "diag/SensorDebug.h"
+#include "config/SensorMergedStyle.h"
 #include "config/SensorStyleDocument.h"
 #include "storage/SensorFile.h"
 #include "diag/SensorPath.h"
@@ -107,6 +109,61 @@ INT64 growForMerged(const char* p_szFileName, char** ui_style)
     return nLen;
 }
 
+// Trees nested deeper than this are not handed to the adaptation, which then parses the text
+// and applies its own limit to it; real styles are a handful of levels deep.
+const int kMaxHandedDepth = 64;
+
+int elementDepth(const TiXmlElement* p_pElement, int p_nLimit)
+{
+    int nDeepest = 0;
+    for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        if (p_nLimit <= 1)
+            return p_nLimit + 1;
+        nDeepest = std::max(nDeepest, elementDepth(pChild, p_nLimit - 1));
+    }
+    return nDeepest + 1;
+}
+
+// The bytes TinyXML's SaveFile writes for the document (a zero-terminated buffer of the C
+// allocator, the caller's to free; null when they could not be printed), written to the file as
+// SaveFile would; p_bSaved tells whether the file now holds all of them.
+char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size_t& p_nBytes,
+                   bool& p_bSaved)
+{
+    p_bSaved = false;
+    char* pBytes = nullptr;
+    p_nBytes = 0;
+    FILE* pMemory = open_memstream(&pBytes, &p_nBytes);
+    if (pMemory == nullptr)
+        return nullptr;
+    const bool bPrinted = p_objDoc.SaveFile(pMemory);
+    if (fclose(pMemory) != 0 || !bPrinted) {
+        free(pBytes);
+        return nullptr;
+    }
+    // A boot finds the file of the previous one, mostly with these very bytes: it is then left
+    // as it is.
+    char* pOld = nullptr;
+    INT64 nOld = 0;
+    if (loadWholeFile(p_szFileName, &pOld, &nOld, false) == 0) {
+        const bool bSame = static_cast<size_t>(nOld) == p_nBytes && memcmp(pOld, pBytes, p_nBytes) == 0;
+        free(pOld);
+        if (bSame) {
+            p_bSaved = true;
+            return pBytes;
+        }
+    }
+    FILE* pFile = fopen(p_szFileName, "w");
+    if (pFile == nullptr)
+        return pBytes;
+    // One write of the whole text, not one per buffer's worth.
+    setvbuf(pFile, nullptr, _IONBF, 0);
+    const bool bWritten = fwrite(pBytes, 1, p_nBytes, pFile) == p_nBytes;
+    p_bSaved = fclose(pFile) == 0 && bWritten;
+    return pBytes;
+}
+
 }  // namespace
 
 int getDetailFieldToStr(const char* szDetail, const char* szName, char* szValue)
@@ -166,7 +223,8 @@ int updateStyleTab(TiXmlDocument* p_pDocStyle, const char* szOperation, const ch
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
                char* ui_styleDiversity)
 {
-    StyleDocument doc_style(StyleDocument::KeepParsed);
+    std::unique_ptr<StyleDocument> pMerged(new StyleDocument(StyleDocument::KeepParsed));
+    StyleDocument& doc_style = *pMerged;
     SENSOR_ASSERT(doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8));
     StyleDocument doc_style_div(StyleDocument::KeepParsed);
     SENSOR_ASSERT(doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8));
@@ -208,13 +266,35 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     char szName[MERGED_NAME_ROOM] = {0};
     snprintf(szName, sizeof(szName), SENSOR_MERGED_STYLE_FILE, p_nChannelID);
     const std::string strFileName = sensorPath(szName);
-    doc_style.SaveFile(strFileName.c_str());
+    // The diversity edits are in; its tree is not needed any more.
+    doc_style_div.Clear();
+    size_t nSaved = 0;
+    bool bSaved = false;
+    char* pSaved = saveDocument(doc_style, strFileName.c_str(), nSaved, bSaved);
 
-    TiXmlPrinter objPrinter;
-    doc_style.Accept(&objPrinter);
-    SENSOR_INFO("%s\n", objPrinter.CStr());
+    // The whole document is printed only for a report that is shown.
+    if (sensorReportShown(SENSOR_REPORT_INFO)) {
+        TiXmlPrinter objPrinter;
+        doc_style.Accept(&objPrinter);
+        SENSOR_INFO("%s\n", objPrinter.CStr());
+    }
 
     const char* filename = strFileName.c_str();
+    if (bSaved && pSaved != nullptr) {
+        // The file holds exactly these bytes: they are the merged text, without reading the
+        // file back. The check is the one of the read-back below.
+        free(*ui_style);
+        *ui_style = pSaved;
+        traceFileLoad(filename);
+        const INT64 file_len = static_cast<INT64>(nSaved);
+        auto loadFromFile = [](const char*, char*, INT64 p_nLen) { return static_cast<int>(p_nLen); };
+        SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);
+        if (doc_style.RootElement() != nullptr &&
+            elementDepth(doc_style.RootElement(), kMaxHandedDepth) <= kMaxHandedDepth)
+            keepMergedStyle(std::move(pMerged), *ui_style, nSaved);
+        return 0;
+    }
+    free(pSaved);
     const INT64 file_len = growForMerged(filename, ui_style);
     if (*ui_style != nullptr) {
         SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);

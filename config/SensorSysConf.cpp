@@ -190,18 +190,30 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
     const StyleDocumentPair& stDocuments =
         chooseDocuments(p_nChannelID, p_stSysConf->nDeviceType);
     const std::string strStyleFileName = sensorPath(stDocuments.szStyle);
-    size_t nStyleRoom = 0;
-    p_stSysConf->szUIStyle = allocDocument(strStyleFileName, nStyleRoom);
-    {
+    INT64 nStyleLen = 0;
+    if (loadWholeFile(strStyleFileName.c_str(), &p_stSysConf->szUIStyle, &nStyleLen) == 0) {
+        // Read with one open; the check is the one of the step-by-step load below.
+        auto getFileLen = [nStyleLen](const char*) { return nStyleLen; };
+        auto loadFromFile = [](const char*, char*, INT64 p_nLen) { return static_cast<int>(p_nLen); };
+        SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
+    } else {
+        size_t nStyleRoom = 0;
+        p_stSysConf->szUIStyle = allocDocument(strStyleFileName, nStyleRoom);
         // Bounded to the buffer under the name the check text gives.
         auto getFileLen = [nStyleRoom](const char* p) { return boundedFileLen(p, nStyleRoom); };
         SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
     }
 
     const std::string strStyleDivFileName = sensorPath(stDocuments.szDiversity);
-    size_t nDiversityRoom = 0;
-    char* ui_styleDiversity = allocDocument(strStyleDivFileName, nDiversityRoom);
-    {
+    char* ui_styleDiversity = nullptr;
+    INT64 nDiversityLen = 0;
+    if (loadWholeFile(strStyleDivFileName.c_str(), &ui_styleDiversity, &nDiversityLen) == 0) {
+        auto getFileLen = [nDiversityLen](const char*) { return nDiversityLen; };
+        auto loadFromFile = [](const char*, char*, INT64 p_nLen) { return static_cast<int>(p_nLen); };
+        SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
+    } else {
+        size_t nDiversityRoom = 0;
+        ui_styleDiversity = allocDocument(strStyleDivFileName, nDiversityRoom);
         auto getFileLen = [nDiversityRoom](const char* p) { return boundedFileLen(p, nDiversityRoom); };
         SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
     }

@@ -55,7 +55,7 @@ SENSOR_API int updateStyleTab(TiXmlDocument* doc_style, const char* szOperation,
                               const char* szTabKey, const TiXmlElement* pNewTab);
 // True when a diversity block's condition value (accepted values separated by ",", or the text
 // as a whole) accepts a detail item's value, comparing at most the first five characters.
-SENSOR_API bool styleConditionAccepts(const char* p_szAccepted, const char* p_szDetailValue);
+bool styleConditionAccepts(const char* p_szAccepted, const char* p_szDetailValue);
 SENSOR_API int getDetailFieldTou32(const char* szDetail, const char* szName, u32* pValue);
 SENSOR_API int getDetailFieldToStr(const char* szDetail, const char* szName, char* szValue);
 
@@ -74,7 +74,7 @@ SENSOR_API int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_p
 
 // Forms with the room of the caller's table; the forms above assume SENSOR_FCT_DEFAULT_ROOM.
 #define SENSOR_FCT_DEFAULT_ROOM 170
-SENSOR_API int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
-                          bool p_bShowWDRFalg, bool p_bShowLDCFlag, u32 p_nRoom);
-SENSOR_API int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
-                            u32 p_nRoom);
+// Internal to the library: the exported interface is the pair above.
+int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
+               bool p_bShowWDRFalg, bool p_bShowLDCFlag, u32 p_nRoom);
+int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u32 p_nRoom);

@@ -16,6 +16,7 @@
 #include "interfaces/VideoStreamModule.h"
 #include "interfaces/ia_ioctrl.h"
 #include "config/sensor.h"
+#include "controller/SensorKeyIndex.h"
 
 class ISensorController;
 
@@ -394,7 +395,10 @@ protected:
     // Scope lock of m_objMutex for the host operations. It remembers the owning thread so that
     // code which may run either under it or without it (init's direct pass of the sensor
     // thread inside a reset) can tell, instead of locking a mutex its own thread holds.
-    class HostLock {
+    // Locking: the gate m_objHostGate first, then m_objMutex; released in reverse order, the
+    // mutex through the host's guard OVMutexManager. Host operations wait for the lock; the
+    // sensor pass only takes it when the gate is free (tryLockHost) and never waits.
+    class SENSOR_INTERNAL HostLock {
     public:
         HostLock(ISensorController* p_pOwner, const char* p_szFile, int p_nLine);
         ~HostLock();
@@ -404,22 +408,22 @@ protected:
     private:
         ISensorController* m_pOwner;
     };
-    void lockHost(const char* p_szFile, int p_nLine);
+    SENSOR_INTERNAL void lockHost(const char* p_szFile, int p_nLine);
     // Locks only when the mutex is free; false (and nothing held) otherwise.
-    bool tryLockHost(const char* p_szFile, int p_nLine);
-    void unlockHost();
-    bool isHostLockedByCaller() const;
+    SENSOR_INTERNAL bool tryLockHost(const char* p_szFile, int p_nLine);
+    SENSOR_INTERNAL void unlockHost();
+    SENSOR_INTERNAL bool isHostLockedByCaller() const;
 
     // Lays out S+1 tables of p_nRows rows in one block, copies the factory rows into the last
     // one and allocates the scratch table; init calls it, and tests use it to build tables
     // without a whole start-up. Returns false (and changes nothing) when the tables exist.
-    bool layoutTables(u32 p_nSchemeSum, const KeyVal* p_pFactory, u32 p_nRows);
+    SENSOR_INTERNAL bool layoutTables(u32 p_nSchemeSum, const KeyVal* p_pFactory, u32 p_nRows);
     // Releases what layoutTables and the map build allocated.
-    void releaseTables();
+    SENSOR_INTERNAL void releaseTables();
     // Allocates room for m_nKeyCmdSum rows, zeroed, writes the fixed rows and sets the row count.
-    void buildKeyCmdMap();
+    SENSOR_INTERNAL void buildKeyCmdMap();
     // True when the tables and the map exist, so an operation may touch them.
-    bool isReady() const;
+    SENSOR_INTERNAL bool isReady() const;
 
     // Data members, in the order of the controller's data model.
     SysConfig m_stSysConf;
@@ -454,13 +458,16 @@ protected:
 
     // Members of the implementation beyond the data model go below, one block per area.
     std::atomic<std::thread::id> m_objHostLockOwner;
+    // Taken before m_objMutex by every holder of the host lock, so the sensor pass can try the
+    // lock without waiting: the host framework's mutex offers Lock and its guard only.
+    std::mutex m_objHostGate;
     // [core] Host threads copy the zoom/focus parameters in and out under this guard, and
     // every lens command reads the lock flag, also on the sensor thread, from its mirror.
     std::mutex m_objZoomFocusGuard;
     std::atomic<bool> m_bZoomFocusLocked;
     // [lifecycle]
     // Holds a bit of m_nStatus for the life of a scope, so that every exit clears it again.
-    class StatusBit {
+    class SENSOR_INTERNAL StatusBit {
     public:
         StatusBit(ISensorController* p_pOwner, u32 p_nBit);
         ~StatusBit();
@@ -474,7 +481,7 @@ protected:
     // The sensor pass's hold on the host lock: taken only when free and never waited for, and
     // not taken again when the pass runs inside a host operation of its own thread (the pass
     // of init within resetParameters).
-    class PassLock {
+    class SENSOR_INTERNAL PassLock {
     public:
         explicit PassLock(ISensorController* p_pOwner);
         ~PassLock();
@@ -489,37 +496,47 @@ protected:
     };
     // How a pass of the sensor thread moves to the scheme it chose.
     enum SchemeMove { SCHEME_STAY, SCHEME_DIFF, SCHEME_FULL, SCHEME_LPR };
-    SchemeMove chooseSchemeMove(int& p_nScheme, int p_nSchedule);
-    int schemeOfDayNight();
-    void takeCrossChannelRequest();
+    SENSOR_INTERNAL SchemeMove chooseSchemeMove(int& p_nScheme, int p_nSchedule);
+    SENSOR_INTERNAL int schemeOfDayNight();
+    SENSOR_INTERNAL void takeCrossChannelRequest();
     // The difference switch, in the form the sensor thread's and the reset's checks name it.
-    int switch_to(int p_nScheme);
+    SENSOR_INTERNAL int switch_to(int p_nScheme);
     // True for 0 .. nSchemeSum (the factory table included) once the tables exist.
-    bool isSchemeIndex(int p_nScheme) const;
+    SENSOR_INTERNAL bool isSchemeIndex(int p_nScheme) const;
     // The rooted parameter file of a user scheme of this channel.
-    void formatSchemePath(int p_nScheme, char* p_szPath, u32 p_nSize) const;
+    SENSOR_INTERNAL void formatSchemePath(int p_nScheme, char* p_szPath, u32 p_nSize) const;
     // Removes this channel's parameter files (schemes 0 to 3, or every thermal file, and the
     // schemes from 4 up by name); false when a file could not be removed.
-    bool removeSchemeFiles();
-    void layoutSchemeTables();
-    void readModuleDetail(const MachineInfo& p_objMachineInfo);
+    SENSOR_INTERNAL bool removeSchemeFiles();
+    SENSOR_INTERNAL void layoutSchemeTables();
+    SENSOR_INTERNAL void readModuleDetail(const MachineInfo& p_objMachineInfo);
     // Creates a missing scheme file and loads it; false when a file had to be created and the
     // write did not land.
-    bool prepareSchemeFile(u32 p_nScheme);
-    void loadSchemeByKey(u32 p_nScheme, const char* p_szPath);
-    void deriveDisplayFlags(const MachineInfo& p_objMachineInfo);
-    ModuleConfigure resetModuleConfigure();
+    SENSOR_INTERNAL bool prepareSchemeFile(u32 p_nScheme);
+    // Loads an existing scheme file read whole with one open; false (table untouched) otherwise.
+    SENSOR_INTERNAL bool loadExistingScheme(u32 p_nScheme, const char* p_szPath);
+    // Scheme 0's KEY_SCHEME_MODE chooses how schemes are picked.
+    SENSOR_INTERNAL void readSchemeMode(u32 p_nScheme);
+    SENSOR_INTERNAL void loadSchemeByKey(u32 p_nScheme, const char* p_szPath);
+    SENSOR_INTERNAL void deriveDisplayFlags(const MachineInfo& p_objMachineInfo);
+    SENSOR_INTERNAL ModuleConfigure resetModuleConfigure();
     // Whether the last init found or created every scheme file (a reset answers with it).
     bool m_bSchemeFilesStored = false;
     // [apply]
     // The steps setParameters takes for one record (SensorApply.cpp).
-    int applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave);
-    void storeRecord(u32 p_nIndex, const KeyVal& p_stKeyVal, bool p_bSave);
-    bool applyDirectRule(KeyVal& p_stKeyVal, u32 p_nIndex, bool p_bSave);
-    void applySchemeMode(const KeyVal& p_stKeyVal);
-    bool shareDayNight(const KeyVal& p_stKeyVal);
-    bool irBudgetExceeded(const KeyVal& p_stKeyVal);
-    bool resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey);
-    void lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stRow);
-    int carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleKey, bool p_bSave);
+    SENSOR_INTERNAL int applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave);
+    SENSOR_INTERNAL void storeRecord(u32 p_nIndex, const KeyVal& p_stKeyVal, bool p_bSave);
+    SENSOR_INTERNAL bool applyDirectRule(KeyVal& p_stKeyVal, u32 p_nIndex, bool p_bSave);
+    SENSOR_INTERNAL void applySchemeMode(const KeyVal& p_stKeyVal);
+    SENSOR_INTERNAL bool shareDayNight(const KeyVal& p_stKeyVal);
+    SENSOR_INTERNAL bool irBudgetExceeded(const KeyVal& p_stKeyVal);
+    SENSOR_INTERNAL bool resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey);
+    SENSOR_INTERNAL void lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stRow);
+    SENSOR_INTERNAL int carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleKey, bool p_bSave);
+    // [index] Keys to rows, so that applying a whole table costs in proportion to its rows:
+    // every scheme table has the factory table's rows, so one index serves them all.
+    SensorKeyIndex m_objRowIndex;
+    SensorKeyIndex m_objKeyCmdIndex;
+    // The first row of p_pTable (a scheme table, m_nKeyValSum rows) holding the key, or -1.
+    SENSOR_INTERNAL int findTableRow(const KeyVal* p_pTable, u32 p_nKey) const;
 };

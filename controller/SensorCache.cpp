@@ -58,6 +58,7 @@ bool ISensorController::layoutTables(u32 p_nSchemeSum, const KeyVal* p_pFactory,
 
     m_ppUserKeyVal = ppTables;
     m_pFctKeyVal = pFactory;
+    m_objRowIndex.build(pFactory, p_nRows, &KeyVal::key);
     m_stSysConf.nSchemeSum = p_nSchemeSum;
     m_nKeyValSum = p_nRows;
     if (m_pstKeyValTmp == nullptr)
@@ -83,6 +84,18 @@ void ISensorController::releaseTables()
     m_pstKeyValTmp = nullptr;
     m_pstKeyValCopy = nullptr;
     m_pKeyCmdMap = nullptr;
+    m_objRowIndex.clear();
+    m_objKeyCmdIndex.clear();
+}
+
+int ISensorController::findTableRow(const KeyVal* p_pTable, u32 p_nKey) const
+{
+    if (m_objRowIndex.coversRows(m_nKeyValSum)) {
+        int nRow = m_objRowIndex.find(p_nKey);
+        if (nRow >= 0 && p_pTable[nRow].key == p_nKey)
+            return nRow;
+    }
+    return findRow(p_pTable, m_nKeyValSum, p_nKey);
 }
 
 bool ISensorController::isReady() const
@@ -100,7 +113,7 @@ int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue,
     if (p_nScheme > nSchemeSum || (!p_bAnyScheme && p_nScheme == nSchemeSum))
         return -2;
     KeyVal* pTable = m_ppUserKeyVal[p_nScheme];
-    int nRow = findRow(pTable, m_nKeyValSum, p_nKey);
+    int nRow = findTableRow(pTable, p_nKey);
     if (nRow >= 0)
         pTable[nRow].value = static_cast<int>(p_nValue);
     return nRow;
@@ -116,7 +129,7 @@ int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal
         return -1;
     }
     const KeyVal* pTable = m_ppUserKeyVal[p_nScheme];
-    int nRow = findRow(pTable, m_nKeyValSum, p_nKey);
+    int nRow = findTableRow(pTable, p_nKey);
     if (nRow >= 0)
         p_nValue = static_cast<u32>(pTable[nRow].value);
     return nRow;

@@ -15,14 +15,18 @@ ISensorController::HostLock::~HostLock()
 
 void ISensorController::lockHost(const char* p_szFile, int p_nLine)
 {
+    m_objHostGate.lock();
     m_objMutex.Lock(p_szFile, p_nLine);
     m_objHostLockOwner.store(std::this_thread::get_id());
 }
 
 bool ISensorController::tryLockHost(const char* p_szFile, int p_nLine)
 {
-    if (!m_objMutex.TryLock(p_szFile, p_nLine))
+    if (!m_objHostGate.try_lock())
         return false;
+    // Every holder of m_objMutex took the gate first, so the mutex is free and Lock returns at
+    // once: the host framework offers no try-lock of its own.
+    m_objMutex.Lock(p_szFile, p_nLine);
     m_objHostLockOwner.store(std::this_thread::get_id());
     return true;
 }
@@ -30,7 +34,11 @@ bool ISensorController::tryLockHost(const char* p_szFile, int p_nLine)
 void ISensorController::unlockHost()
 {
     m_objHostLockOwner.store(std::thread::id());
-    m_objMutex.Unlock();
+    {
+        // The host releases its mutex only through its scope guard.
+        OVMutexManager objRelease(&m_objMutex);
+    }
+    m_objHostGate.unlock();
 }
 
 bool ISensorController::isHostLockedByCaller() const

@@ -52,10 +52,18 @@ void ISensorController::buildKeyCmdMap()
     for (u32 i = 0; i < kKeyCmdRowCount && i < nCatalogueRows; ++i)
         writeRow(pCatalogue[i], m_pKeyCmdMap[i]);
     m_nKeyCmdSum = kKeyCmdRowCount;
+    m_objKeyCmdIndex.build(m_pKeyCmdMap, m_nKeyCmdSum, &keycmd::nKey);
 }
 
 int ISensorController::findFromKeyCmdMap(const keycmd* p_pMap, u32 p_nKey, keycmd& p_stKeyCmd)
 {
+    // The map's own index finds a row without a scan; any other map, or a row changed since
+    // the index was built, is scanned.
+    const int nIndexed = m_objKeyCmdIndex.covers(p_pMap, m_nKeyCmdSum) ? m_objKeyCmdIndex.find(p_nKey) : -1;
+    if (nIndexed >= 0 && p_pMap[nIndexed].nKey == p_nKey) {
+        p_stKeyCmd = p_pMap[nIndexed];
+        return nIndexed;
+    }
     if (p_pMap != nullptr) {
         for (u32 i = 0; i < m_nKeyCmdSum; ++i) {
             if (p_pMap[i].nKey == p_nKey) {

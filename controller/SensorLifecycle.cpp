@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "controller/ISensorController.h"
@@ -211,6 +212,30 @@ void ISensorController::loadSchemeByKey(u32 p_nScheme, const char* p_szPath)
     }
 }
 
+bool ISensorController::loadExistingScheme(u32 p_nScheme, const char* p_szPath)
+{
+    std::vector<KeyVal> vecRecords;
+    if (loadKeyValRecords(p_szPath, vecRecords, kMaxSchemeFileRecords) != 0)
+        return false;
+    KeyVal* pTable = m_ppUserKeyVal[p_nScheme];
+    std::memcpy(pTable, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+    // The n-th row of a key takes the n-th record of that key, found through the positions of
+    // each key's records rather than a scan of the file per row.
+    std::unordered_map<u32, std::vector<u32>> mapPositions;
+    mapPositions.reserve(vecRecords.size());
+    for (u32 i = 0; i < vecRecords.size(); ++i)
+        mapPositions[vecRecords[i].key].push_back(i);
+    std::unordered_map<u32, u32> mapSeen;
+    mapSeen.reserve(m_nKeyValSum);
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        const u32 nNth = mapSeen[pTable[i].key]++;
+        auto it = mapPositions.find(pTable[i].key);
+        if (it != mapPositions.end() && nNth < it->second.size())
+            pTable[i].value = vecRecords[it->second[nNth]].value;
+    }
+    return true;
+}
+
 bool ISensorController::prepareSchemeFile(u32 p_nScheme)
 {
     char szTmp[kPathLen];
@@ -218,6 +243,12 @@ bool ISensorController::prepareSchemeFile(u32 p_nScheme)
     // A power cut between the write of a temporary sibling and its rename leaves the sibling.
     removeStaleTemporaries(szTmp);
     u32 nSchemeSum = m_stSysConf.nSchemeSum;
+    // A file that exists and reads whole is loaded with one open; anything else takes the steps
+    // below, which create it or report what is wrong with it.
+    if (loadExistingScheme(p_nScheme, szTmp)) {
+        readSchemeMode(p_nScheme);
+        return true;
+    }
     bool bStored = true;
     if (access(szTmp, F_OK) != 0) {
         KeyVal* pSource = m_pFctKeyVal;
@@ -239,12 +270,17 @@ bool ISensorController::prepareSchemeFile(u32 p_nScheme)
         bStored = SNS_SUCCESS == keyValToFile(szTmp, pSource, m_nKeyValSum);
     }
     loadSchemeByKey(p_nScheme, szTmp);
+    readSchemeMode(p_nScheme);
+    return bStored;
+}
+
+void ISensorController::readSchemeMode(u32 p_nScheme)
+{
     u32 nMode = 0;
     if (p_nScheme == 0 && getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) >= 0) {
         m_bSchemeByTime = static_cast<int>(nMode) == kSchemeModeByTime;
         m_bSchemeByDN = static_cast<int>(nMode) == kSchemeModeByDN;
     }
-    return bStored;
 }
 
 void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
@@ -275,6 +311,7 @@ void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
 
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 {
+    SensorReportBatch objReportBatch;
     // A host that configures a running channel again: what the first init built (thread,
     // tables, style) would otherwise be kept, leaked or run twice beside the new configuration.
     if ((m_nStatus.load() & SENSOR_STATUS_READY) != 0)

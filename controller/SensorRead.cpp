@@ -1,9 +1,16 @@
 // Reading parameters back: one key, the named getters, a key list (and its splitter) and the whole current set.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include <tinyxml.h>
@@ -33,6 +40,128 @@ const int kShutterCustomBase = 200;
 const size_t kPathLen = PATH_MAX;
 // A key list is at least "(" one character ")".
 const std::string::size_type kMinKeyListLen = 3;
+
+// What getAllParameters takes from the merged style: the maximum shutter's style value. The
+// style is parsed again only when the file changed. A file is taken as unchanged when device,
+// inode, size, and modification and change times (with their nanoseconds) are the same, and,
+// while those times are recent enough that a later write could have left them as they were,
+// its content too; content that was seen unchanged well after those times is not read again.
+struct StyleFileStamp {
+    dev_t nDevice = 0;
+    ino_t nInode = 0;
+    off_t nSize = 0;
+    timespec stModified = {0, 0};
+    timespec stChanged = {0, 0};
+
+    explicit StyleFileStamp(const struct stat& p_stInfo)
+        : nDevice(p_stInfo.st_dev), nInode(p_stInfo.st_ino), nSize(p_stInfo.st_size),
+          stModified(p_stInfo.st_mtim), stChanged(p_stInfo.st_ctim)
+    {
+    }
+    StyleFileStamp() = default;
+    bool operator==(const StyleFileStamp& p_stOther) const
+    {
+        return nDevice == p_stOther.nDevice && nInode == p_stOther.nInode &&
+               nSize == p_stOther.nSize && sameTime(stModified, p_stOther.stModified) &&
+               sameTime(stChanged, p_stOther.stChanged);
+    }
+    // File times come from a clock that may stand still between two writes; a second past the
+    // later of the two, any further write shows in them.
+    bool settledAt(time_t p_nNow) const
+    {
+        return p_nNow > std::max(stModified.tv_sec, stChanged.tv_sec) + 1;
+    }
+
+private:
+    static bool sameTime(const timespec& a, const timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+};
+
+struct CachedStyle {
+    StyleFileStamp stStamp;
+    int nMaxShutter = 0;
+    bool bSettled = false;
+    std::string strContent;  // kept until settled
+};
+
+// Stamp and content of a file read with one open; false when it cannot be read whole.
+bool readStamped(const char* p_szPath, StyleFileStamp& p_stStamp, std::string& p_strContent)
+{
+    int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
+    if (nFd < 0)
+        return false;
+    struct stat stInfo;
+    bool bRead = ::fstat(nFd, &stInfo) == 0 && S_ISREG(stInfo.st_mode);
+    if (bRead) {
+        p_stStamp = StyleFileStamp(stInfo);
+        p_strContent.resize(static_cast<size_t>(stInfo.st_size));
+        size_t nDone = 0;
+        while (bRead && nDone < p_strContent.size()) {
+            ssize_t nRead = ::read(nFd, &p_strContent[nDone], p_strContent.size() - nDone);
+            bRead = nRead > 0;
+            nDone += nRead > 0 ? static_cast<size_t>(nRead) : 0;
+        }
+    }
+    ::close(nFd);
+    return bRead;
+}
+
+class MergedStyleCache {
+public:
+    // The cached value of the file at p_szPath when it is unchanged since it was parsed.
+    bool find(const char* p_szPath, int& p_nMaxShutter)
+    {
+        struct stat stInfo;
+        if (::stat(p_szPath, &stInfo) != 0)
+            return false;
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        auto it = m_mapStyles.find(p_szPath);
+        if (it == m_mapStyles.end() || !(it->second.stStamp == StyleFileStamp(stInfo)))
+            return false;
+        CachedStyle& stCached = it->second;
+        if (!stCached.bSettled) {
+            StyleFileStamp stStamp;
+            std::string strContent;
+            if (!readStamped(p_szPath, stStamp, strContent) || !(stStamp == stCached.stStamp) ||
+                strContent != stCached.strContent)
+                return false;
+            if (stStamp.settledAt(std::time(nullptr))) {
+                stCached.bSettled = true;
+                std::string().swap(stCached.strContent);
+            }
+        }
+        p_nMaxShutter = stCached.nMaxShutter;
+        return true;
+    }
+
+    // Keeps what was parsed from the file, when the file read before and after the parse is
+    // the same.
+    void keep(const char* p_szPath, const StyleFileStamp& p_stBefore, std::string& p_strContent,
+              int p_nMaxShutter)
+    {
+        struct stat stInfo;
+        if (::stat(p_szPath, &stInfo) != 0 || !(StyleFileStamp(stInfo) == p_stBefore))
+            return;
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        CachedStyle& stCached = m_mapStyles[p_szPath];
+        stCached.stStamp = p_stBefore;
+        stCached.nMaxShutter = p_nMaxShutter;
+        stCached.bSettled = false;
+        stCached.strContent.swap(p_strContent);
+    }
+
+private:
+    std::mutex m_objMutex;
+    std::unordered_map<std::string, CachedStyle> m_mapStyles;
+};
+
+MergedStyleCache& mergedStyleCache()
+{
+    static MergedStyleCache* s_pCache = new MergedStyleCache();
+    return *s_pCache;
+}
 
 }  // namespace
 
@@ -125,6 +254,7 @@ bool ISensorController::getParameters(const std::string& p_strIds, std::string& 
 bool ISensorController::getAllParameters(std::string& p_strText)
 {
     HostLock objLock(this, __FILE__, __LINE__);
+    SensorReportBatch objReportBatch;
     if (!isReady())
         return false;
     char szTmp[kPathLen];
@@ -132,12 +262,19 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     std::snprintf(szTmp, sizeof(szTmp), SENSOR_MERGED_STYLE_FILE, m_nCameraID);
     std::string strStyle = sensorPath(szTmp);
     const char* filename = strStyle.c_str();
-    StyleDocument objStyleXmlDoc(StyleDocument::KeepParsed);
-    SENSOR_ASSERT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8));
-
     int nMaxShutter = kShutterCustomBase;
-    bool bLookedUp = SNS_SUCCESS == getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER,
-                                                     nMaxShutter);
+    bool bLookedUp = true;
+    if (!mergedStyleCache().find(filename, nMaxShutter)) {
+        StyleFileStamp stBefore;
+        std::string strContent;
+        const bool bStamped = readStamped(filename, stBefore, strContent);
+        StyleDocument objStyleXmlDoc(StyleDocument::KeepParsed);
+        SENSOR_ASSERT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8));
+        bLookedUp = SNS_SUCCESS == getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER,
+                                                    nMaxShutter);
+        if (bStamped && !objStyleXmlDoc.Error() && bLookedUp)
+            mergedStyleCache().keep(filename, stBefore, strContent, nMaxShutter);
+    }
     // Without a current table there is nothing to correct or read back: the set is empty.
     if (!isSchemeIndex(m_nCurScheme))
         return true;

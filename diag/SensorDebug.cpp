@@ -8,10 +8,16 @@
 
 #include "diag/SensorDebug.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "interfaces/OVFile.h"
@@ -97,10 +103,155 @@ std::string formatf(const char* format, ...)
     return text;
 }
 
+// Reading the switch file at every report cost a path lookup (and, while the file exists, an
+// open and two reads) per report, shown or not, and reports are frequent. The directory of the
+// file is watched instead: a report asks the watch whether anything happened to the file (one
+// read of the watch's queue, nothing when the queue is empty) and re-reads the file only then.
+// Where no watch can be set (no inotify, no directory yet) the report checks the file itself.
+//
+// A report also skips asking when the previous ask was less than kSwitchRecheckNanoseconds ago.
+// The switch file cannot change within that time without being seen at the next report: a
+// writer in this thread needs at least an open or an unlink between two reports, each far
+// longer than this; a writer elsewhere is seen by the first report after that time.
+const long kSwitchRecheckNanoseconds = 1000;
+// The same within a SensorReportBatch of this thread.
+const long kBatchRecheckNanoseconds = 1000000;
+// Reports of a batch between two readings of the clock.
+const unsigned kBatchReportsPerClockRead = 8;
+thread_local int t_nReportBatchDepth = 0;
+thread_local unsigned t_nBatchReports = 0;
+// Room for a batch of watch events; larger batches are read in several goes.
+const size_t kWatchBufferSize = 4096;
+
+long long monotonicNanoseconds()
+{
+    timespec stNow;
+    clock_gettime(CLOCK_MONOTONIC, &stNow);
+    return static_cast<long long>(stNow.tv_sec) * 1000000000LL + stNow.tv_nsec;
+}
+
+class DebugSwitchWatch {
+public:
+    // Brings both globals up to date for a report.
+    void refresh()
+    {
+        // Within a batch the clock itself is read only every few reports.
+        if (t_nReportBatchDepth > 0 && (++t_nBatchReports % kBatchReportsPerClockRead) != 0)
+            return;
+        const long long nNow = monotonicNanoseconds();
+        const long nRecheck =
+            t_nReportBatchDepth > 0 ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds;
+        if (nNow - m_nLastCheck.load(std::memory_order_acquire) < nRecheck)
+            return;
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        if (m_strRoot != sensorRoot() || m_nDirWatch < 0) {
+            m_strRoot = sensorRoot();
+            arm(sensorPath(kDebugSwitchFile));
+            updateDebugLevel();
+        } else if (drainEvents()) {
+            // Set before the read, so that a change after the read shows in the queue.
+            watchFile();
+            updateDebugLevel();
+        }
+        // A watch that broke while draining is set again, and the file read, at the next look.
+        // The time from before the look: a change after it is as far from the next look.
+        m_nLastCheck.store(nNow, std::memory_order_release);
+    }
+
+private:
+    // Watches the directory of the file (its creation, removal, renaming and writes show
+    // there) and the file itself (writes through a link to it show only there); leaves no
+    // directory watch when it cannot be set, and the reports then check the file themselves.
+    void arm(const std::string& p_strPath)
+    {
+        if (m_nFd < 0)
+            m_nFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        m_strPath = p_strPath;
+        if (m_nFd < 0)
+            return;
+        if (m_nDirWatch >= 0)
+            inotify_rm_watch(m_nFd, m_nDirWatch);
+        m_nDirWatch = -1;
+        std::string::size_type nSlash = p_strPath.rfind('/');
+        m_strName = nSlash == std::string::npos ? p_strPath : p_strPath.substr(nSlash + 1);
+        const std::string strDirectory =
+            nSlash == std::string::npos ? "." : p_strPath.substr(0, nSlash + 1);
+        m_nDirWatch = inotify_add_watch(m_nFd, strDirectory.c_str(), kDirectoryMask);
+        watchFile();
+        drainEvents();
+    }
+
+    void watchFile()
+    {
+        if (m_nFileWatch >= 0)
+            inotify_rm_watch(m_nFd, m_nFileWatch);
+        m_nFileWatch = inotify_add_watch(m_nFd, m_strPath.c_str(), kFileMask);
+    }
+
+    // Empties the watch's queue; true when an event may concern the file.
+    bool drainEvents()
+    {
+        bool bConcerned = false;
+        alignas(inotify_event) char arrBuffer[kWatchBufferSize];
+        for (;;) {
+            ssize_t nRead = read(m_nFd, arrBuffer, sizeof(arrBuffer));
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead <= 0)
+                return bConcerned;
+            for (ssize_t nAt = 0; nAt < nRead;) {
+                const inotify_event* pEvent =
+                    reinterpret_cast<const inotify_event*>(arrBuffer + nAt);
+                nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+                if (pEvent->mask & IN_Q_OVERFLOW) {
+                    bConcerned = true;
+                } else if (pEvent->wd == m_nFileWatch) {
+                    bConcerned = true;
+                    if (pEvent->mask & IN_IGNORED)
+                        m_nFileWatch = -1;
+                } else if (pEvent->wd == m_nDirWatch) {
+                    if (pEvent->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                        bConcerned = true;
+                        m_nDirWatch = -1;
+                    } else if (pEvent->len > 0 && m_strName == pEvent->name) {
+                        bConcerned = true;
+                    }
+                }
+            }
+        }
+    }
+
+    static const uint32_t kDirectoryMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
+                                           IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    static const uint32_t kFileMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+
+    std::mutex m_objMutex;
+    std::atomic<long long> m_nLastCheck{LLONG_MIN / 2};
+    int m_nFd = -1;
+    int m_nDirWatch = -1;
+    int m_nFileWatch = -1;
+    std::string m_strRoot;
+    std::string m_strPath;
+    std::string m_strName;
+};
+
+// Never destroyed: reports may come from threads that outlive static destruction.
+DebugSwitchWatch& debugSwitchWatch()
+{
+    static DebugSwitchWatch* s_pWatch = new DebugSwitchWatch();
+    return *s_pWatch;
+}
+
+void refreshForReport()
+{
+    debugSwitchWatch().refresh();
+}
+
 // Refreshes the level and tells whether a block needing minLevel is shown.
 bool blockShown(int minLevel)
 {
-    updateDebugLevel();
+    refreshForReport();
     return g_nDebugLevel.load(std::memory_order_relaxed) >= minLevel;
 }
 
@@ -171,6 +322,25 @@ void reportAssertion(const char* file, const char* function, int line, const cha
 
 }  // namespace
 
+SensorReportBatch::SensorReportBatch()
+{
+    // The batch starts with a look under the ordinary rule, so that what this thread did
+    // before the call is seen inside it.
+    if (t_nReportBatchDepth == 0)
+        refreshForReport();
+    ++t_nReportBatchDepth;
+}
+
+SensorReportBatch::~SensorReportBatch()
+{
+    --t_nReportBatchDepth;
+}
+
+bool sensorReportShown(SensorReportKind kind)
+{
+    return blockShown(kReportKinds[kind].minLevel);
+}
+
 void updateDebugLevel()
 {
     std::string path = sensorPath(kDebugSwitchFile);
@@ -238,7 +408,7 @@ void sensorReportNotice(const char* file, const char* function, int line, const 
 
 void sensorColourLine(int minLevel, int colour, const char* format, ...)
 {
-    updateDebugLevel();
+    refreshForReport();
     if (g_nDebugLevel.load(std::memory_order_relaxed) <= minLevel) {
         return;
     }

@@ -37,6 +37,23 @@ enum SensorReportKind {
     SENSOR_REPORT_INFO,
 };
 
+// True when a report of this kind made now would be shown (the switch is looked at as by a
+// report). Lets a site skip building a large message that nobody would see.
+bool sensorReportShown(SensorReportKind kind);
+
+// Marks, for the life of the object, a library call on this thread whose reports come in quick
+// succession (init, applying or reading a table). It starts with a look at the debug switch;
+// inside it the switch is looked at no more than once a millisecond (the clock read every few
+// reports): this thread cannot change the switch file before the call returns, and a change
+// made elsewhere shows within that time. Nests; any thread.
+class SensorReportBatch {
+public:
+    SensorReportBatch();
+    ~SensorReportBatch();
+    SensorReportBatch(const SensorReportBatch&) = delete;
+    SensorReportBatch& operator=(const SensorReportBatch&) = delete;
+};
+
 // Colour numbers the reports use.
 enum SensorColour {
     SENSOR_COLOUR_NONE = 0,
@@ -50,20 +67,19 @@ enum SensorColour {
 };
 
 // Report engines behind the macros below; call the macros, not these.
-SENSOR_API void sensorReportAssert(const char* file, const char* function, int line,
-                                   const char* check, const char* signature,
-                                   const char* detailFormat, ...)
+void sensorReportAssert(const char* file, const char* function, int line, const char* check,
+                        const char* signature, const char* detailFormat, ...)
     __attribute__((format(printf, 6, 7)));
 // The same for a check without detail: its detail block is empty.
-SENSOR_API void sensorReportAssert(const char* file, const char* function, int line,
-                                   const char* check, const char* signature);
-SENSOR_API void sensorReport(SensorReportKind kind, int colour, const char* file,
-                             const char* function, int line, const char* format, ...)
+void sensorReportAssert(const char* file, const char* function, int line, const char* check,
+                        const char* signature);
+void sensorReport(SensorReportKind kind, int colour, const char* file, const char* function,
+                  int line, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
-SENSOR_API void sensorReportNotice(const char* file, const char* function, int line,
-                                   const char* format, ...) __attribute__((format(printf, 4, 5)));
+void sensorReportNotice(const char* file, const char* function, int line, const char* format,
+                        ...) __attribute__((format(printf, 4, 5)));
 // A bare coloured line without header or log entry, shown when the level is above minLevel.
-SENSOR_API void sensorColourLine(int minLevel, int colour, const char* format, ...)
+void sensorColourLine(int minLevel, int colour, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Evaluates the check into bRet; on failure reports it (with an optional printf-style detail)

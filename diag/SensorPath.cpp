@@ -17,6 +17,12 @@ std::string currentRoot()
 
 }  // namespace
 
+const char* sensorRoot()
+{
+    const char* root = getenv(kRootVariable);
+    return root != nullptr ? root : "";
+}
+
 std::string sensorPath(const std::string& cameraPath)
 {
     return currentRoot() + cameraPath;

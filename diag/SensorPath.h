@@ -6,8 +6,12 @@
 #include "interfaces/SensorTypes.h"
 
 // The camera path prefixed by $SENSOR_ROOT (unset or empty: the path as it stands).
-SENSOR_API std::string sensorPath(const std::string& cameraPath);
+std::string sensorPath(const std::string& cameraPath);
+
+// The root of this moment as it stands in the environment ("" when unset); cheaper than a
+// path for telling whether the root moved.
+const char* sensorRoot();
 
 // The root as a shell word that the shell takes literally ('' quoted), or an empty text when
 // there is no root; put it directly before a camera path in a command.
-SENSOR_API std::string sensorShellRoot();
+std::string sensorShellRoot();

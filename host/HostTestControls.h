@@ -21,6 +21,9 @@ OV_HOST_API INT64 writeBudgetLeft();
 // OVDeviceTime::getCurrentTime answers this time of day (today's date, second 0) instead of
 // the clock; takes precedence over SENSOR_CLOCK. False for a time outside 00:00 to 23:59.
 OV_HOST_API bool setClock(int hour, int minute);
+// As setClock, to the second: secondOfDay from 0 (00:00:00) to 86399 (23:59:59), else false.
+// The simulated image-algorithm library counts its day/night delays and lens moves on it.
+OV_HOST_API bool setClockSeconds(int secondOfDay);
 OV_HOST_API void clearClock();
 
 // OrvaneTime::wait sleeps `scale` times as long (0: not at all); takes precedence over

@@ -10,6 +10,10 @@
 
 #include "host/HostTestControls.h"
 
+// The build gives every target 64-bit file offsets: on a 32-bit board a 32-bit off_t would cut
+// lengths past 2 GiB and make stat and open fail on such files.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // Bytes fetched per read while looking for the end of a line; lines in the files the camera

@@ -11,6 +11,10 @@
 
 #include "interfaces/OrvaneTime.h"
 
+// The build gives every target 64-bit file offsets: on a 32-bit board a 32-bit off_t would cut
+// lengths past 2 GiB and make stat and open fail on such files.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // Permissions of a created log: readable by the support tools that collect it.

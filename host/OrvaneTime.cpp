@@ -11,11 +11,16 @@
 
 #include "host/HostTestControls.h"
 
+// The build gives every target a 64-bit time_t, so a 32-bit board's clock runs past 2038.
+static_assert(sizeof(std::time_t) == 8, "build with _TIME_BITS=64");
+
 namespace {
 
 const INT64 kMicrosPerSecond = 1000000;
 const int kMinutesPerHour = 60;
+const int kSecondsPerMinute = 60;
 const int kHoursPerDay = 24;
+const int kSecondsPerDay = kHoursPerDay * kMinutesPerHour * kSecondsPerMinute;
 // Marks a code setting as not made.
 const int kNoClock = -1;
 const double kNoScale = -1.0;
@@ -23,8 +28,8 @@ const double kNoScale = -1.0;
 // defined whatever duration and scale a caller combines.
 const double kMaxWaitMicros = 1e15;
 
-// Minute of the day that the code fixed, or kNoClock.
-std::atomic<int> g_nFixedMinuteOfDay(kNoClock);
+// Second of the day that the code fixed, or kNoClock.
+std::atomic<int> g_nFixedSecondOfDay(kNoClock);
 // Wait scale that the code fixed, or kNoScale.
 std::atomic<double> g_dWaitScale(kNoScale);
 
@@ -59,8 +64,8 @@ int readTwoDigits(const std::string& text, size_t& pos)
     return pos == start ? -1 : value;
 }
 
-// SENSOR_CLOCK as a minute of the day; kNoClock when unset or not a valid HH:MM.
-int minuteOfDayFromEnv()
+// SENSOR_CLOCK as a second of the day; kNoClock when unset or not a valid HH:MM or HH:MM:SS.
+int secondOfDayFromEnv()
 {
     const char* raw = std::getenv("SENSOR_CLOCK");
     if (raw == nullptr)
@@ -72,15 +77,21 @@ int minuteOfDayFromEnv()
         return kNoClock;
     ++pos;
     int minute = readTwoDigits(text, pos);
-    if (minute < 0 || pos != text.size() || hour >= kHoursPerDay || minute >= kMinutesPerHour)
+    int second = 0;
+    if (minute >= 0 && pos < text.size() && text[pos] == ':') {
+        ++pos;
+        second = readTwoDigits(text, pos);
+    }
+    if (minute < 0 || second < 0 || pos != text.size() || hour >= kHoursPerDay ||
+        minute >= kMinutesPerHour || second >= kSecondsPerMinute)
         return kNoClock;
-    return hour * kMinutesPerHour + minute;
+    return (hour * kMinutesPerHour + minute) * kSecondsPerMinute + second;
 }
 
-int fixedMinuteOfDay()
+int fixedSecondOfDay()
 {
-    int fixed = g_nFixedMinuteOfDay.load();
-    return fixed != kNoClock ? fixed : minuteOfDayFromEnv();
+    int fixed = g_nFixedSecondOfDay.load();
+    return fixed != kNoClock ? fixed : secondOfDayFromEnv();
 }
 
 }  // namespace
@@ -91,11 +102,19 @@ bool setClock(int hour, int minute)
 {
     if (hour < 0 || hour >= kHoursPerDay || minute < 0 || minute >= kMinutesPerHour)
         return false;
-    g_nFixedMinuteOfDay.store(hour * kMinutesPerHour + minute);
+    g_nFixedSecondOfDay.store((hour * kMinutesPerHour + minute) * kSecondsPerMinute);
     return true;
 }
 
-void clearClock() { g_nFixedMinuteOfDay.store(kNoClock); }
+bool setClockSeconds(int secondOfDay)
+{
+    if (secondOfDay < 0 || secondOfDay >= kSecondsPerDay)
+        return false;
+    g_nFixedSecondOfDay.store(secondOfDay);
+    return true;
+}
+
+void clearClock() { g_nFixedSecondOfDay.store(kNoClock); }
 
 bool setWaitScale(double scale)
 {
@@ -150,11 +169,11 @@ OVSystemTime OVDeviceTime::getCurrentTime()
     time.wSecond = static_cast<u16>(local.tm_sec);
     time.wMilliseconds = static_cast<u16>(millis < 0 ? 0 : millis);
 
-    int fixed = fixedMinuteOfDay();
+    int fixed = fixedSecondOfDay();
     if (fixed != kNoClock) {
-        time.wHour = static_cast<u16>(fixed / kMinutesPerHour);
-        time.wMinute = static_cast<u16>(fixed % kMinutesPerHour);
-        time.wSecond = 0;
+        time.wHour = static_cast<u16>(fixed / (kMinutesPerHour * kSecondsPerMinute));
+        time.wMinute = static_cast<u16>(fixed / kSecondsPerMinute % kMinutesPerHour);
+        time.wSecond = static_cast<u16>(fixed % kSecondsPerMinute);
         time.wMilliseconds = 0;
     }
     return time;

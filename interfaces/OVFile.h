@@ -33,6 +33,8 @@ public:
     // Appends every remaining line; returns the number appended.
     int ReadLines(std::vector<std::string>& lines);
     void close();
+    // PC host only, beyond the framework's contract (interfaces/PlatformImports.txt): the
+    // library never calls it.
     bool isOpen() const;
 
 private:

@@ -14,6 +14,8 @@ public:
 
     // Never called twice by one thread without an Unlock in between.
     void Lock(const char* file, int line);
+    // PC host only, beyond the framework's contract (interfaces/PlatformImports.txt): the
+    // library never calls them; it releases through OVMutexManager.
     // True when the lock was free and is now held.
     bool TryLock(const char* file, int line);
     void Unlock();

@@ -17,5 +17,8 @@ static_assert(sizeof(KeyVal) == 8, "KeyVal is the 8-byte record of the parameter
 
 // The library is built with hidden visibility; only what carries SENSOR_API is its ABI.
 #define SENSOR_API __attribute__((visibility("default")))
+// Members of an exported class that belong to the implementation, not to the interface: the
+// static internal library reaches them, the shared library keeps them to itself.
+#define SENSOR_INTERNAL __attribute__((visibility("hidden")))
 // Classes the host application provides; the library only references them.
 #define OV_HOST_API __attribute__((visibility("default")))

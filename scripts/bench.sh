@@ -1,8 +1,119 @@
 #!/bin/sh
-# Builds and runs the benchmarks in an optimised build.
+# Builds the benchmarks in an optimised build, runs each path beside its floor and prints one
+# table: path, time, floor, ratio; with valgrind the instructions of one run of each (callgrind)
+# and their ratio; with strace the system calls of one warm init and of its floor.
+# Arguments are passed to every benchmark program (for example --benchmark_min_time=0.1).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 sh "$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$top/build-bench" -j "$(nproc)" --target sensor_bench
-SENSOR_WAIT_SCALE=0 "$top/build-bench/sensor_bench" "$@"
+# The counters are optional: installed when missing and we may, skipped otherwise.
+for tool in valgrind strace; do
+    if ! command -v "$tool" >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$tool" >/dev/null 2>&1 || true
+    fi
+done
+
+# A shared machine: a few compile jobs at most.
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+build="$top/build-bench"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+benchdir="$build/benchmarks"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+export SENSOR_WAIT_SCALE=0
+PROGRAMS="init set get getall switch heap"
+
+# Instructions of one run between the marks: callgrind collects only inside the named function.
+instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$2" \
+        "$1" "$3" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' | tail -n 1
+}
+
+# System calls of the calling thread between two marks of one run.
+syscalls() {
+    strace -f -qq -o "$work/trace" "$1" "$2" >/dev/null 2>&1 || true
+    awk -v begin="close(-$3" -v end="close(-$4" '
+        index($0, begin) { pid = $1; inside = 1; next }
+        inside && $1 == pid && index($0, end) { print n + 0; exit }
+        inside && $1 == pid && $0 !~ /resumed>/ { n++ }' "$work/trace"
+}
+
+# Runs every program and prints the table in the order the programs come.
+# run_table BENCH_DIR RUNNER (RUNNER: empty, or an emulator the programs run under)
+run_table() {
+    dir="$1"; runner="$2"; shift 2
+    printf '%-42s %14s %14s %8s %12s %12s %8s\n' path time floor ratio instr instr-floor ratio
+    for name in $PROGRAMS; do
+        prog="$dir/bench_$name"
+        [ -x "$prog" ] || continue
+        $runner "$prog" --benchmark_color=false "$@" 2>"$work/$name.out" >/dev/null || true
+        ipath=""; ifloor=""
+        if [ -z "$runner" ] && command -v valgrind >/dev/null 2>&1 && [ "$name" != heap ]; then
+            ipath=$(instructions "$prog" sensor_bench_measured --once=path)
+            ifloor=$(instructions "$prog" sensor_bench_floor --once=floor)
+        fi
+        grep '^RESULT' "$work/$name.out" | sed 's/^RESULT //' | while IFS= read -r line; do
+            awk -v line="$line" -v ipath="$ipath" -v ifloor="$ifloor" 'BEGIN {
+                n = split(line, f, " ")
+                path = ""; time = ""; floor = ""; ratio = ""
+                for (i = 1; i <= n; i++) {
+                    if (f[i] ~ /^(time|bytes)=/) time = substr(f[i], index(f[i], "=") + 1)
+                    else if (f[i] ~ /^(floor|data)=/) floor = substr(f[i], index(f[i], "=") + 1)
+                    else if (f[i] ~ /^ratio=/) ratio = substr(f[i], 7) "x"
+                    else path = path (path == "" ? "" : " ") f[i]
+                }
+                iratio = ""
+                if (ipath != "" && ifloor > 0) iratio = sprintf("%.2fx", ipath / ifloor)
+                printf "%-42s %14s %14s %8s %12s %12s %8s\n", path, time, floor, ratio, ipath, ifloor, iratio
+            }'
+        done
+        # Only the largest switch ran under callgrind; the instruction columns belong to it.
+    done
+    if [ -z "$runner" ] && command -v strace >/dev/null 2>&1 && [ -x "$dir/bench_init" ]; then
+        spath=$(syscalls "$dir/bench_init" --once=path 1001 1002)
+        sfloor=$(syscalls "$dir/bench_init" --once=floor 1003 1004)
+        if [ -n "$spath" ] && [ -n "$sfloor" ] && [ "$sfloor" -gt 0 ]; then
+            printf '%-42s %14s %14s %8s\n' "system calls of a warm init" "$spath" "$sfloor" \
+                "$(awk -v a="$spath" -v b="$sfloor" 'BEGIN { printf "%.2fx", a / b }')"
+        fi
+    fi
+}
+
+echo "== x86-64 (times per run; heap in bytes; instructions of one run, the largest switch) =="
+run_table "$benchdir" "" "$@"
+
+# The same programs cross-built for the camera's 32-bit ARM and run under qemu-user, where the
+# cross build exists. Emulated time follows the ARM instructions executed, so its ratios stand
+# for the instruction ratios there.
+toolchain="$top/cmake/toolchain-armhf.cmake"
+if [ -f "$toolchain" ] && command -v qemu-arm >/dev/null 2>&1; then
+    arm_missing=""
+    for pkg in libbenchmark-dev:armhf libtinyxml-dev:armhf; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+            arm_missing="$arm_missing $pkg"
+    done
+    if [ -n "$arm_missing" ] && [ "$(id -u)" -eq 0 ]; then
+        dpkg --print-foreign-architectures | grep -qx armhf || dpkg --add-architecture armhf
+        apt-get update -qq >/dev/null 2>&1 || true
+        # shellcheck disable=SC2086
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $arm_missing >/dev/null 2>&1 || true
+    fi
+    armbuild="$top/build-bench-arm"
+    if cmake -S "$top" -B "$armbuild" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null 2>&1 &&
+        cmake --build "$armbuild" -j "$jobs" >/dev/null 2>&1 &&
+        [ -x "$armbuild/benchmarks/bench_init" ]; then
+        echo
+        echo "== 32-bit ARM under qemu-user (emulated times; their ratios follow the ARM instructions) =="
+        export QEMU_LD_PREFIX=/
+        run_table "$armbuild/benchmarks" "qemu-arm -L /" "$@"
+    else
+        echo
+        echo "== 32-bit ARM: the cross build of the benchmarks failed (see cmake --build $armbuild) =="
+    fi
+else
+    echo
+    echo "== 32-bit ARM: no cross build here (cmake/toolchain-armhf.cmake and qemu-arm needed) =="
+fi

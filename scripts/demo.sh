@@ -10,7 +10,7 @@ sh "$top/scripts/setup.sh"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j "$jobs" --target sensorctl
 
-tool="$top/build/sensorctl"
+tool="$top/build/tools/sensorctl"
 # The scratch copies of this demonstration go here, away from the repository's sample.
 demo=$(mktemp -d "${TMPDIR:-/tmp}/sensorctl-demo-XXXXXX")
 export TMPDIR="$demo"
@@ -24,7 +24,7 @@ show() {
 }
 
 echo "== channel 1 up: two settings applied and read back, scheme 1 changed too, both flushed"
-show status set '(34,60)(2353,55)' get '(34,2353)' scheme 1 set '(34,30)' get '(34)' flush \
+show --keep status set '(34,60)(2353,55)' get '(34,2353)' scheme 1 set '(34,30)' get '(34)' flush \
      scheme 0 flush
 root=$(ls -d "$demo"/sensorctl-* | head -n 1)
 files="$root/mnt/mtd/code/config_file"

@@ -2,7 +2,7 @@
 # Installs the build tools and libraries the project needs, when any is missing (Debian, root).
 set -eu
 
-PACKAGES="cmake g++ make pkg-config binutils libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES="cmake g++ make pkg-config binutils libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev
     clang libclang-rt-dev"
 
 missing=""

@@ -32,6 +32,10 @@ stage_sanitizers() {
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         build_and_test "$top/build-sanitize" -DSENSOR_SANITIZE=ON
 }
+# The 32-bit ARM target: one cross build, the whole suite under qemu-user.
+stage_arm() {
+    sh "$top/scripts/test-arm.sh"
+}
 # libFuzzer targets: every committed corpus replayed, then each target fuzzed for
 # SENSOR_FUZZ_SECONDS (30 by default), as many at once as there are cores.
 stage_fuzz() {
@@ -42,7 +46,7 @@ stage_tsan() {
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
         build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON
 }
-STAGES="suite sanitizers fuzz tsan"
+STAGES="suite sanitizers arm fuzz tsan"
 
 passed=0; failed=0; failed_stages=""
 for name in $STAGES; do

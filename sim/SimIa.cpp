@@ -2,13 +2,17 @@
 #include "sim/SimIa.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
 
+#include "interfaces/OrvaneTime.h"
 #include "sim/SimProfile.h"
+#include "sim/SimScene.h"
 
 #ifndef SENSOR_SIM_DEFAULT_PROFILE
 #define SENSOR_SIM_DEFAULT_PROFILE "sim/profiles/default_1080p.profile"
@@ -41,10 +45,15 @@ struct RecordCommand {
 };
 
 const RecordCommand kRecordCommands[] = {
-    {145, 3, 0}, {146, 3, 1}, {154, 3, 2},                  // dn_thr_st
-    {149, 4, 0}, {150, 4, 1}, {151, 4, 2}, {152, 4, 3},     // dn_time_st
-    {IA_CMD_SENSOR_CHECK, 4, -1},                           // ia_sensor_check_st
-    {178, SIM_IA_IR_LED_WORDS, -1},                         // IR LED record, opaque
+    {145, 3, 0},
+    {146, 3, 1},
+    {154, 3, 2},  // dn_thr_st
+    {149, 4, 0},
+    {150, 4, 1},
+    {151, 4, 2},
+    {152, 4, 3},                     // dn_time_st
+    {IA_CMD_SENSOR_CHECK, 4, -1},    // ia_sensor_check_st
+    {178, SIM_IA_IR_LED_WORDS, -1},  // IR LED record, opaque
 };
 
 const RecordCommand* recordCommand(int cmd)
@@ -66,7 +75,8 @@ std::vector<int> wordsAt(const void* p, int count)
 std::string formatCall(const SimIaCall& call)
 {
     std::string line = "ia ch=" + std::to_string(call.channel) + " cmd=" + std::to_string(call.cmd);
-    bool named = call.opt >= 0 && call.opt < static_cast<int>(sizeof(kOptionNames) / sizeof(*kOptionNames));
+    bool named =
+        call.opt >= 0 && call.opt < static_cast<int>(sizeof(kOptionNames) / sizeof(*kOptionNames));
     line += " opt=" + (named ? std::string(kOptionNames[call.opt]) : std::to_string(call.opt));
     line += " value=" + std::to_string(call.value);
     if (call.opt == IA_CMD_OPT_CORRECT_PARAM && !call.words.empty()) {
@@ -94,6 +104,79 @@ bool matches(int wanted, int actual)
 
 typedef std::pair<int, int> ChannelCmd;
 
+// Environment variable fixing the lux every sensor sees (sensorctl's --lux sets it).
+const char* const kLuxEnv = "SENSOR_SIM_LUX";
+const int kNoLux = -1;
+// Commands the day/night control reads: mode, thresholds, delay, sensitivity, switch times,
+// and the light type that picks the lamp of the automatic light.
+const int kDnModeCmd = 144;
+const int kDayToNightCmd = 145;
+const int kNightToDayCmd = 146;
+const int kDnDelayCmd = 147;
+const int kNightFromHourCmd = 149;
+const int kNightFromMinuteCmd = 150;
+const int kDayFromHourCmd = 151;
+const int kDayFromMinuteCmd = 152;
+const int kDnSensitivityCmd = 154;
+const int kLightTypeCmd = 224;
+// Values of a lamp's command.
+const int kLampAuto = 0;
+const int kLampOn = 1;
+// The flips kept for sensorctl's day and the tests; a day has far fewer.
+const size_t kMaxFlips = 10000;
+// Exec status answers of a lens axis or autofocus: still or moving.
+const int kExecDone = 0;
+const int kExecMoving = 1;
+
+// A lens axis on its way: from nFrom at simulated second nStart towards nTarget.
+struct Motion {
+    int nFrom;
+    int nTarget;
+    long long nStart;
+    int nSpeed;            // positions per second; 0 arrives at once
+    long long nBusyUntil;  // an autofocus run reports moving until then, even once arrived
+};
+
+int positionAt(const Motion& motion, long long now)
+{
+    if (motion.nSpeed <= 0) {
+        return motion.nTarget;
+    }
+    long long moved = static_cast<long long>(motion.nSpeed) * std::max(0LL, now - motion.nStart);
+    long long distance = std::llabs(static_cast<long long>(motion.nTarget) - motion.nFrom);
+    if (moved >= distance) {
+        return motion.nTarget;
+    }
+    return static_cast<int>(motion.nTarget > motion.nFrom ? motion.nFrom + moved
+                                                          : motion.nFrom - moved);
+}
+
+int secondOfDayNow()
+{
+    OVSystemTime now = OVDeviceTime::getCurrentTime();
+    return (now.wHour * 60 + now.wMinute) * 60 + now.wSecond;
+}
+
+std::string clockText(int secondOfDay)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02d:%02d:%02d", secondOfDay / 3600, secondOfDay / 60 % 60,
+                  secondOfDay % 60);
+    return text;
+}
+
+// A fixed lux from the environment, or kNoLux.
+int luxFromEnv()
+{
+    const char* text = std::getenv(kLuxEnv);
+    if (text == nullptr || *text == '\0') {
+        return kNoLux;
+    }
+    char* end = nullptr;
+    long lux = std::strtol(text, &end, 10);
+    return *end == '\0' && lux >= 0 && lux <= INT_MAX ? static_cast<int>(lux) : kNoLux;
+}
+
 class SimIa {
 public:
     static SimIa& instance()
@@ -107,6 +190,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ensureProfile();
+        advanceClock();
         SimIaCall entry{channel, cmd, opt, 0, 0, {}};
         entry.result = checkArguments(channel, p);
         if (entry.result == 0) {
@@ -130,6 +214,11 @@ public:
         m_mapInjected.clear();
         m_vecOnce.clear();
         m_vecCalls.clear();
+        m_mapMotions.clear();
+        m_mapForcedDayNight.clear();
+        m_vecFlips.clear();
+        m_nFixedLux = kNoLux;
+        restartClock();
     }
 
     bool loadProfile(const std::string& path)
@@ -144,6 +233,7 @@ public:
             m_strProfilePath = path;
             m_baseProfile = loaded;
             m_profile = loaded;
+            restartClock();
         }
         return ok;
     }
@@ -207,17 +297,34 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_mapValues[ChannelCmd(channel, cmd)] = value;
+        m_mapMotions.erase(ChannelCmd(channel, cmd));
+        if (cmd == kDayNightCmd) {
+            m_mapForcedDayNight[channel] = value;
+        }
     }
 
     bool getStoredValue(int channel, int cmd, int& value)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::map<ChannelCmd, int>::const_iterator found = m_mapValues.find(ChannelCmd(channel, cmd));
+        std::map<ChannelCmd, int>::const_iterator found =
+            m_mapValues.find(ChannelCmd(channel, cmd));
         if (found == m_mapValues.end()) {
             return false;
         }
         value = found->second;
         return true;
+    }
+
+    void setDayNight(int channel, int state)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_mapForcedDayNight[channel] = state;
+    }
+
+    void clearDayNight(int channel)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_mapForcedDayNight.erase(channel);
     }
 
     void setExecStatus(int channel, int cmd, int status)
@@ -230,9 +337,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ensureProfile();
-        m_profile.vecDynamicCmds = cmds;
-        if (m_profile.vecDynamicCmds.size() > IA_DYNAMIC_CMD_MAX) {
-            m_profile.vecDynamicCmds.resize(IA_DYNAMIC_CMD_MAX);
+        for (SimChannelProfile& channel : m_profile.vecChannels) {
+            channel.vecDynamicCmds = cmds;
+            if (channel.vecDynamicCmds.size() > IA_DYNAMIC_CMD_MAX) {
+                channel.vecDynamicCmds.resize(IA_DYNAMIC_CMD_MAX);
+            }
         }
     }
 
@@ -246,25 +355,86 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ensureProfile();
-        m_profile.mapRanges[cmd] = range;
+        for (SimChannelProfile& channel : m_profile.vecChannels) {
+            channel.mapRanges[cmd] = range;
+        }
     }
 
     void setVersionText(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ensureProfile();
-        m_profile.strVersion = text;
+        for (SimChannelProfile& channel : m_profile.vecChannels) {
+            channel.strVersion = text;
+        }
     }
 
     void setSensorCheckResult(int result)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ensureProfile();
-        m_profile.nSensorCheckResult = result;
+        for (SimChannelProfile& channel : m_profile.vecChannels) {
+            channel.nSensorCheckResult = result;
+        }
+    }
+
+    void setLux(int lux)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ensureProfile();
+        advanceClock();  // the light so far was the old one
+        m_nFixedLux = lux < 0 ? kNoLux : lux;
+    }
+
+    void clearLux() { setLux(kNoLux); }
+
+    bool sceneReading(int channel, SimSceneReading& reading)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ensureProfile();
+        advanceClock();
+        if (channel < 0 || channel >= m_profile.channelCount()) {
+            return false;
+        }
+        reading.secondOfDay = m_nLastSecond;
+        reading.lux = luxOf(channel, m_nLastSecond);
+        reading.state = dayNightState(channel);
+        reading.level = levelOf(channel, m_nLastSecond, reading.state);
+        return true;
+    }
+
+    std::vector<SimDayNightFlip> dayNightFlips()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ensureProfile();
+        advanceClock();
+        return m_vecFlips;
+    }
+
+    void clearDayNightFlips()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecFlips.clear();
+    }
+
+    int channelCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ensureProfile();
+        return m_profile.channelCount();
     }
 
 private:
-    SimIa() : m_bProfileLoaded(false), m_nCommandCount(kAny), m_pTrace(nullptr) {}
+    SimIa()
+        : m_bProfileLoaded(false),
+          m_nCommandCount(kAny),
+          m_pTrace(nullptr),
+          m_nFixedLux(kNoLux),
+          m_bClockStarted(false),
+          m_nLastSecond(0),
+          m_nElapsed(0)
+    {
+    }
 
     // First use loads the profile named by the environment, else the bundled one.
     void ensureProfile()
@@ -278,13 +448,20 @@ private:
         if (!loadSimProfile(m_strProfilePath, m_baseProfile, m_strProfileError)) {
             std::fprintf(stderr, "sensorsim: %s; running with an empty sensor profile\n",
                          m_strProfileError.c_str());
+            m_baseProfile = SimProfile();
+            m_baseProfile.vecChannels.resize(1);
         }
         m_profile = m_baseProfile;
     }
 
-    static int checkArguments(int channel, const void* p)
+    const SimChannelProfile& profileOf(int channel) const
     {
-        if (channel < 0) {
+        return m_profile.vecChannels[static_cast<size_t>(channel)];
+    }
+
+    int checkArguments(int channel, const void* p) const
+    {
+        if (channel < 0 || channel >= m_profile.channelCount()) {
             return SIM_IA_ERR_CHANNEL;
         }
         return p == nullptr ? SIM_IA_ERR_ARGUMENT : 0;
@@ -340,8 +517,17 @@ private:
         return fired;
     }
 
+    // A test's setValue makes a command answer on its channel even if the profile lacks it.
+    bool knows(int channel, int cmd) const
+    {
+        return profileOf(channel).knows(cmd) || m_mapValues.count(ChannelCmd(channel, cmd)) != 0;
+    }
+
     int dispatch(SimIaCall& entry, void* p)
     {
+        if (!knows(entry.channel, entry.cmd)) {
+            return SIM_IA_ERR_COMMAND;
+        }
         switch (entry.opt) {
         case IA_CMD_OPT_SET:
             return doSet(entry);
@@ -363,50 +549,111 @@ private:
         if (entry.cmd == IA_CMD_DYNAMIC_PARAMS_CMDS_GET || entry.cmd == IA_CMD_VERSION_GET) {
             return SIM_IA_ERR_OPTION;
         }
+        const SimChannelProfile& profile = profileOf(entry.channel);
         const RecordCommand* record = recordCommand(entry.cmd);
-        if (record == nullptr) {
-            m_mapValues[ChannelCmd(entry.channel, entry.cmd)] = entry.value;
-            moveAxis(entry.channel, entry.cmd, entry.value);
-        } else if (record->nOwnField >= 0) {
-            m_mapValues[ChannelCmd(entry.channel, entry.cmd)] = entry.words[record->nOwnField];
+        if (record != nullptr && record->nOwnField < 0) {
+            return 0;  // opaque records are taken as they come
         }
+        int own = record == nullptr ? entry.value : entry.words[record->nOwnField];
+        if (!profile.allows(entry.cmd, own)) {
+            return SIM_IA_ERR_VALUE;
+        }
+        ChannelCmd key(entry.channel, entry.cmd);
+        if (entry.cmd == kDayNightCmd) {
+            m_mapForcedDayNight[entry.channel] = own;
+        }
+        if (profile.axisAt(entry.cmd) != nullptr) {
+            moveAxisTo(entry.channel, *profile.axisAt(entry.cmd), own);
+        }
+        m_mapValues[key] = own;
+        moveAxis(entry.channel, entry.cmd, entry.value);
+        runAutofocus(entry.channel, entry.cmd, entry.value);
+        applyDayNightSettings(entry.channel);
         return 0;
+    }
+
+    // The axis's position now: where its motion has got to, else what was set or the default.
+    int axisPosition(int channel, const SimAxis& axis) const
+    {
+        std::map<ChannelCmd, Motion>::const_iterator motion =
+            m_mapMotions.find(ChannelCmd(channel, axis.nPositionCmd));
+        if (motion != m_mapMotions.end()) {
+            return positionAt(motion->second, m_nElapsed);
+        }
+        return valueOf(channel, axis.nPositionCmd);
+    }
+
+    void moveAxisTo(int channel, const SimAxis& axis, int target, int speed = -1,
+                    long long busyFor = 0)
+    {
+        Motion motion{axisPosition(channel, axis), target, m_nElapsed,
+                      speed < 0 ? axis.nSpeed : speed, m_nElapsed + busyFor};
+        m_mapMotions[ChannelCmd(channel, axis.nPositionCmd)] = motion;
+        m_mapValues[ChannelCmd(channel, axis.nPositionCmd)] = target;
     }
 
     void moveAxis(int channel, int cmd, int value)
     {
-        const SimAxis* axis = m_profile.axisMovedBy(cmd);
+        const SimAxis* axis = profileOf(channel).axisMovedBy(cmd);
         if (axis == nullptr || value == 0) {
             return;
         }
-        long long position = valueOf(channel, axis->nPositionCmd);
+        // A step goes on from where the lens is, also in the middle of a move.
+        long long position = axisPosition(channel, *axis);
         position += cmd == axis->nUpCmd ? axis->nStep : -axis->nStep;
         position = position < axis->nMinPos ? axis->nMinPos : position;
         position = position > axis->nMaxPos ? axis->nMaxPos : position;
-        m_mapValues[ChannelCmd(channel, axis->nPositionCmd)] = static_cast<int>(position);
+        moveAxisTo(channel, *axis, static_cast<int>(position));
+    }
+
+    void runAutofocus(int channel, int cmd, int value)
+    {
+        const SimChannelProfile& profile = profileOf(channel);
+        const SimAutofocus* focus = profile.autofocusOf(cmd);
+        const SimAxis* axis = focus != nullptr ? profile.axisAt(focus->nAxisCmd) : nullptr;
+        if (axis == nullptr || value == 0) {
+            return;
+        }
+        long long distance =
+            std::llabs(static_cast<long long>(focus->nSharpPos) - axisPosition(channel, *axis));
+        // The search arrives at the sharp position when the delay is over.
+        int speed =
+            focus->nDelaySeconds <= 0
+                ? 0
+                : static_cast<int>((distance + focus->nDelaySeconds - 1) / focus->nDelaySeconds);
+        moveAxisTo(channel, *axis, focus->nSharpPos, speed, focus->nDelaySeconds);
+        m_mapMotions[ChannelCmd(channel, cmd)] =
+            Motion{0, 0, m_nElapsed, 0, m_nElapsed + focus->nDelaySeconds};
     }
 
     int valueOf(int channel, int cmd) const
     {
-        std::map<ChannelCmd, int>::const_iterator found = m_mapValues.find(ChannelCmd(channel, cmd));
-        return found != m_mapValues.end() ? found->second : m_profile.defaultOf(cmd);
+        std::map<ChannelCmd, int>::const_iterator found =
+            m_mapValues.find(ChannelCmd(channel, cmd));
+        return found != m_mapValues.end() ? found->second : profileOf(channel).defaultOf(cmd);
     }
 
     int doGet(SimIaCall& entry, void* p)
     {
+        const SimAxis* axis = profileOf(entry.channel).axisAt(entry.cmd);
         switch (entry.cmd) {
         case IA_CMD_DYNAMIC_PARAMS_CMDS_GET:
             return answerCommandList(entry, static_cast<ia_dynamic_params_cmds_st*>(p));
         case IA_CMD_VERSION_GET:
-            return answerVersion(static_cast<char*>(p));
+            return answerVersion(entry.channel, static_cast<char*>(p));
         case IA_CMD_SENSOR_CHECK:
             return answerSensorCheck(entry, static_cast<ia_sensor_check_st*>(p));
         case kHeatStatusCmd:
             entry.value = valueOf(entry.channel, entry.cmd) != 0;
             *static_cast<bool*>(p) = entry.value != 0;
             return 0;
+        case kDayNightCmd:
+            entry.value = dayNightState(entry.channel);
+            *static_cast<int*>(p) = entry.value;
+            return 0;
         default:
-            entry.value = valueOf(entry.channel, entry.cmd);
+            entry.value = axis != nullptr ? axisPosition(entry.channel, *axis)
+                                          : valueOf(entry.channel, entry.cmd);
             *static_cast<int*>(p) = entry.value;
             return 0;
         }
@@ -415,7 +662,7 @@ private:
     int answerCommandList(SimIaCall& entry, ia_dynamic_params_cmds_st* list) const
     {
         std::memset(list, 0, sizeof(*list));
-        for (int cmd : m_profile.vecDynamicCmds) {
+        for (int cmd : profileOf(entry.channel).vecDynamicCmds) {
             list->cmd_list[list->cmd_cnt++] = cmd;
         }
         entry.words.assign(list->cmd_list, list->cmd_list + list->cmd_cnt);
@@ -426,16 +673,16 @@ private:
         return 0;
     }
 
-    int answerVersion(char* buffer) const
+    int answerVersion(int channel, char* buffer) const
     {
         std::memset(buffer, 0, IA_VERSION_TEXT_LEN);
-        std::strncpy(buffer, m_profile.strVersion.c_str(), IA_VERSION_TEXT_LEN - 1);
+        std::strncpy(buffer, profileOf(channel).strVersion.c_str(), IA_VERSION_TEXT_LEN - 1);
         return 0;
     }
 
     int answerSensorCheck(SimIaCall& entry, ia_sensor_check_st* check) const
     {
-        check->result = m_profile.nSensorCheckResult;
+        check->result = profileOf(entry.channel).nSensorCheckResult;
         entry.value = check->result;
         entry.words = wordsAt(check, sizeof(*check) / sizeof(int));
         return 0;
@@ -443,7 +690,7 @@ private:
 
     int doRange(SimIaCall& entry, ia_dynamic_params_attr_st* answer) const
     {
-        const ia_dynamic_params_attr_st* range = m_profile.rangeOf(entry.cmd);
+        const ia_dynamic_params_attr_st* range = profileOf(entry.channel).rangeOf(entry.cmd);
         if (range == nullptr) {
             return SIM_IA_ERR_NO_RANGE;
         }
@@ -458,7 +705,7 @@ private:
 
     int doCorrect(SimIaCall& entry, int* value) const
     {
-        const ia_dynamic_params_attr_st* range = m_profile.rangeOf(entry.cmd);
+        const ia_dynamic_params_attr_st* range = profileOf(entry.channel).rangeOf(entry.cmd);
         if (range != nullptr) {
             *value = correctToRange(*range, *value);
         }
@@ -466,13 +713,186 @@ private:
         return 0;
     }
 
-    int doExecStatus(SimIaCall& entry, int* status) const
+    // A lens axis answers moving through its position, up and down commands until it arrives;
+    // an autofocus run until its delay is over. A status a test set wins.
+    int execStatus(int channel, int cmd) const
     {
         std::map<ChannelCmd, int>::const_iterator found =
-            m_mapExecStatus.find(ChannelCmd(entry.channel, entry.cmd));
-        *status = found != m_mapExecStatus.end() ? found->second : 0;
+            m_mapExecStatus.find(ChannelCmd(channel, cmd));
+        if (found != m_mapExecStatus.end()) {
+            return found->second;
+        }
+        const SimChannelProfile& profile = profileOf(channel);
+        const SimAxis* axis =
+            profile.axisAt(cmd) != nullptr ? profile.axisAt(cmd) : profile.axisMovedBy(cmd);
+        int motionCmd = axis != nullptr ? axis->nPositionCmd : cmd;
+        std::map<ChannelCmd, Motion>::const_iterator motion =
+            m_mapMotions.find(ChannelCmd(channel, motionCmd));
+        if (motion == m_mapMotions.end()) {
+            return kExecDone;
+        }
+        bool moving =
+            m_nElapsed < motion->second.nBusyUntil ||
+            (axis != nullptr && positionAt(motion->second, m_nElapsed) != motion->second.nTarget);
+        return moving ? kExecMoving : kExecDone;
+    }
+
+    int doExecStatus(SimIaCall& entry, int* status) const
+    {
+        *status = execStatus(entry.channel, entry.cmd);
         entry.value = *status;
         return 0;
+    }
+
+    // ---- The scene, the simulated clock and the day/night control ----
+
+    SimDayNightSettings dayNightSettings(int channel) const
+    {
+        SimDayNightSettings settings;
+        settings.nMode = valueOf(channel, kDnModeCmd);
+        settings.nDayToNight = valueOf(channel, kDayToNightCmd);
+        settings.nNightToDay = valueOf(channel, kNightToDayCmd);
+        // A sensor without a sensitivity of its own measures the light as it is.
+        settings.nSensitivity = profileOf(channel).knows(kDnSensitivityCmd)
+                                    ? valueOf(channel, kDnSensitivityCmd)
+                                    : SIM_DN_NEUTRAL_SENSITIVITY;
+        settings.nDelaySeconds = valueOf(channel, kDnDelayCmd);
+        settings.nNightFrom =
+            (valueOf(channel, kNightFromHourCmd) * 60 + valueOf(channel, kNightFromMinuteCmd)) * 60;
+        settings.nDayFrom =
+            (valueOf(channel, kDayFromHourCmd) * 60 + valueOf(channel, kDayFromMinuteCmd)) * 60;
+        return settings;
+    }
+
+    double luxOf(int channel, int secondOfDay) const
+    {
+        int fixed = m_nFixedLux != kNoLux ? m_nFixedLux : luxFromEnv();
+        return fixed != kNoLux ? fixed : sceneLux(profileOf(channel).stLight, secondOfDay);
+    }
+
+    // Level points the channel's lit lamps add in this day/night state.
+    int lampLevel(int channel, int state) const
+    {
+        int level = 0;
+        int lightType = valueOf(channel, kLightTypeCmd);
+        for (const SimIlluminator& lamp : profileOf(channel).vecIlluminators) {
+            int mode = valueOf(channel, lamp.nCmd);
+            bool automatic = mode == kLampAuto && state == SIM_DN_NIGHT &&
+                             std::find(lamp.vecAutoLightTypes.begin(), lamp.vecAutoLightTypes.end(),
+                                       lightType) != lamp.vecAutoLightTypes.end();
+            if (mode == kLampOn || automatic) {
+                level += lamp.nLevel;
+            }
+        }
+        return level;
+    }
+
+    double levelOf(int channel, int secondOfDay, int state) const
+    {
+        const SimChannelProfile& profile = profileOf(channel);
+        return measuredLevel(lightLevel(profile.stLight, luxOf(channel, secondOfDay)),
+                             dayNightSettings(channel), lampLevel(channel, state));
+    }
+
+    int dayNightState(int channel) const
+    {
+        std::map<int, int>::const_iterator forced = m_mapForcedDayNight.find(channel);
+        if (forced != m_mapForcedDayNight.end()) {
+            return forced->second;
+        }
+        return m_vecDayNight[static_cast<size_t>(channel)].state();
+    }
+
+    void restartClock()
+    {
+        m_bClockStarted = false;
+        m_nElapsed = 0;
+        m_vecDayNight.clear();
+    }
+
+    // Moves the simulator's clock up to the host clock, one second at a time, so that every
+    // crossing of a threshold and every delay falls on the second it belongs to. The clock
+    // only moves forward: a host clock set back is a clock that went on through midnight.
+    void advanceClock()
+    {
+        int now = secondOfDayNow();
+        if (!m_bClockStarted) {
+            m_bClockStarted = true;
+            m_nLastSecond = now;
+            m_vecDayNight.assign(static_cast<size_t>(m_profile.channelCount()), SimDayNight());
+            for (int channel = 0; channel < m_profile.channelCount(); ++channel) {
+                m_vecDayNight[static_cast<size_t>(channel)].start(
+                    now, levelOf(channel, now, SIM_DN_DAY), dayNightSettings(channel));
+            }
+            return;
+        }
+        int delta = (now - m_nLastSecond + SIM_SECONDS_PER_DAY) % SIM_SECONDS_PER_DAY;
+        size_t firstNewFlip = m_vecFlips.size();
+        for (int channel = 0; channel < m_profile.channelCount(); ++channel) {
+            advanceChannel(channel, delta);
+        }
+        // Channels advance one after the other; their flips are told in the order they happened.
+        std::stable_sort(
+            m_vecFlips.begin() + static_cast<long>(std::min(firstNewFlip, m_vecFlips.size())),
+            m_vecFlips.end(), [](const SimDayNightFlip& a, const SimDayNightFlip& b) {
+                return a.elapsed < b.elapsed;
+            });
+        m_nElapsed += delta;
+        m_nLastSecond = now;
+    }
+
+    // Nothing the library sends can arrive while the clock advances, so the settings hold for
+    // the whole stretch; under a light that does not change, a state that no threshold pulls
+    // away from stays as it is, and the rest of the stretch need not be counted out.
+    void advanceChannel(int channel, int delta)
+    {
+        SimDayNight& control = m_vecDayNight[static_cast<size_t>(channel)];
+        SimDayNightSettings settings = dayNightSettings(channel);
+        const SimLight& light = profileOf(channel).stLight;
+        bool steadyLight = lightIsFixed() || (light.vecCurve.empty() && light.nCloudDepth == 0);
+        bool automatic = settings.nMode != SIM_DN_MODE_DAY && settings.nMode != SIM_DN_MODE_NIGHT &&
+                         settings.nMode != SIM_DN_MODE_TIMED;
+        const int lamps[2] = {lampLevel(channel, SIM_DN_DAY), lampLevel(channel, SIM_DN_NIGHT)};
+        for (int i = 1; i <= delta; ++i) {
+            int second = (m_nLastSecond + i) % SIM_SECONDS_PER_DAY;
+            double scene = lightLevel(light, luxOf(channel, second));
+            double level =
+                measuredLevel(scene, settings, lamps[control.state() == SIM_DN_NIGHT ? 1 : 0]);
+            bool nothingMoves =
+                steadyLight && (automatic ? control.settled(level, settings)
+                                          : settings.nMode != SIM_DN_MODE_TIMED && i > 1);
+            if (nothingMoves) {
+                break;
+            }
+            if (control.step(second, level, settings)) {
+                noteFlip(channel, second, m_nElapsed + i, static_cast<int>(level), control.state());
+            }
+        }
+    }
+
+    bool lightIsFixed() const { return m_nFixedLux != kNoLux || luxFromEnv() != kNoLux; }
+
+    // A forced or timed mode takes effect when it is sent, not a second later.
+    void applyDayNightSettings(int channel)
+    {
+        SimDayNight& control = m_vecDayNight[static_cast<size_t>(channel)];
+        if (control.apply(m_nLastSecond, dayNightSettings(channel))) {
+            noteFlip(channel, m_nLastSecond, m_nElapsed, 0, control.state());
+        }
+    }
+
+    void noteFlip(int channel, int secondOfDay, long long elapsed, int level, int state)
+    {
+        if (m_vecFlips.size() >= kMaxFlips) {
+            m_vecFlips.erase(m_vecFlips.begin(), m_vecFlips.begin() + kMaxFlips / 2);
+        }
+        m_vecFlips.push_back(SimDayNightFlip{channel, secondOfDay, elapsed, state, level});
+        if (m_pTrace != nullptr) {
+            std::fprintf(m_pTrace, "dn ch=%d %s at=%s level=%d\n", channel,
+                         state == SIM_DN_NIGHT ? "night" : "day", clockText(secondOfDay).c_str(),
+                         level);
+            std::fflush(m_pTrace);
+        }
     }
 
     void record(const SimIaCall& entry)
@@ -499,6 +919,14 @@ private:
     std::vector<OnceInjection> m_vecOnce;
     std::vector<SimIaCall> m_vecCalls;
     FILE* m_pTrace;
+    std::map<ChannelCmd, Motion> m_mapMotions;  // by channel and position (or autofocus) command
+    std::map<int, int> m_mapForcedDayNight;     // by channel
+    std::vector<SimDayNight> m_vecDayNight;     // by channel
+    std::vector<SimDayNightFlip> m_vecFlips;
+    int m_nFixedLux;
+    bool m_bClockStarted;
+    int m_nLastSecond;     // second of the day the clock stands at
+    long long m_nElapsed;  // simulated seconds since the clock started
 };
 
 }  // namespace
@@ -510,39 +938,121 @@ extern "C" int ia_ioctrl_v2(int channel, int cmd, int opt, void* p)
 
 namespace sim {
 
-void reset() { SimIa::instance().reset(); }
-bool loadProfile(const std::string& path) { return SimIa::instance().loadProfile(path); }
-const std::string& profilePath() { return SimIa::instance().profilePath(); }
-std::string profileError() { return SimIa::instance().profileError(); }
+void reset()
+{
+    SimIa::instance().reset();
+}
+bool loadProfile(const std::string& path)
+{
+    return SimIa::instance().loadProfile(path);
+}
+const std::string& profilePath()
+{
+    return SimIa::instance().profilePath();
+}
+std::string profileError()
+{
+    return SimIa::instance().profileError();
+}
 
-void injectResult(int cmd, int opt, int result) { SimIa::instance().injectResult(cmd, opt, result); }
+void injectResult(int cmd, int opt, int result)
+{
+    SimIa::instance().injectResult(cmd, opt, result);
+}
 void injectResultOnce(int cmd, int opt, int result, int nthCall)
 {
     SimIa::instance().injectResultOnce(cmd, opt, result, nthCall);
 }
-void clearInjections() { SimIa::instance().clearInjections(); }
+void clearInjections()
+{
+    SimIa::instance().clearInjections();
+}
 
-std::vector<SimIaCall> calls() { return SimIa::instance().calls(); }
-void clearCalls() { SimIa::instance().clearCalls(); }
-void setTrace(FILE* out) { SimIa::instance().setTrace(out); }
+std::vector<SimIaCall> calls()
+{
+    return SimIa::instance().calls();
+}
+void clearCalls()
+{
+    SimIa::instance().clearCalls();
+}
+void setTrace(FILE* out)
+{
+    SimIa::instance().setTrace(out);
+}
 
-void setValue(int channel, int cmd, int value) { SimIa::instance().setValue(channel, cmd, value); }
+void setValue(int channel, int cmd, int value)
+{
+    SimIa::instance().setValue(channel, cmd, value);
+}
 bool getStoredValue(int channel, int cmd, int& value)
 {
     return SimIa::instance().getStoredValue(channel, cmd, value);
 }
 
-void setDayNight(int channel, int state) { setValue(channel, kDayNightCmd, state); }
-void setTemperature(int channel, int celsius) { setValue(channel, kTemperatureCmd, celsius); }
-void setHeating(int channel, bool heating) { setValue(channel, kHeatStatusCmd, heating ? 1 : 0); }
+void setDayNight(int channel, int state)
+{
+    SimIa::instance().setDayNight(channel, state);
+}
+void clearDayNight(int channel)
+{
+    SimIa::instance().clearDayNight(channel);
+}
+void setTemperature(int channel, int celsius)
+{
+    setValue(channel, kTemperatureCmd, celsius);
+}
+void setHeating(int channel, bool heating)
+{
+    setValue(channel, kHeatStatusCmd, heating ? 1 : 0);
+}
 void setExecStatus(int channel, int cmd, int status)
 {
     SimIa::instance().setExecStatus(channel, cmd, status);
 }
-void setCommandList(const std::vector<int>& cmds) { SimIa::instance().setCommandList(cmds); }
-void setCommandCount(int count) { SimIa::instance().setCommandCount(count); }
-void setRange(int cmd, const ia_dynamic_params_attr_st& range) { SimIa::instance().setRange(cmd, range); }
-void setVersionText(const std::string& text) { SimIa::instance().setVersionText(text); }
-void setSensorCheckResult(int result) { SimIa::instance().setSensorCheckResult(result); }
+void setCommandList(const std::vector<int>& cmds)
+{
+    SimIa::instance().setCommandList(cmds);
+}
+void setCommandCount(int count)
+{
+    SimIa::instance().setCommandCount(count);
+}
+void setRange(int cmd, const ia_dynamic_params_attr_st& range)
+{
+    SimIa::instance().setRange(cmd, range);
+}
+void setVersionText(const std::string& text)
+{
+    SimIa::instance().setVersionText(text);
+}
+void setSensorCheckResult(int result)
+{
+    SimIa::instance().setSensorCheckResult(result);
+}
+void setLux(int lux)
+{
+    SimIa::instance().setLux(lux);
+}
+void clearLux()
+{
+    SimIa::instance().clearLux();
+}
+bool sceneReading(int channel, SimSceneReading& reading)
+{
+    return SimIa::instance().sceneReading(channel, reading);
+}
+std::vector<SimDayNightFlip> dayNightFlips()
+{
+    return SimIa::instance().dayNightFlips();
+}
+void clearDayNightFlips()
+{
+    SimIa::instance().clearDayNightFlips();
+}
+int channelCount()
+{
+    return SimIa::instance().channelCount();
+}
 
 }  // namespace sim

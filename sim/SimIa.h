@@ -9,10 +9,12 @@
 
 // Failure codes of the simulated library (injected results are passed through as given).
 enum sim_ia_err_e {
-    SIM_IA_ERR_CHANNEL = -1,   // negative channel
+    SIM_IA_ERR_CHANNEL = -1,   // negative channel, or one beyond the profile's channels
     SIM_IA_ERR_ARGUMENT = -2,  // null pointer
     SIM_IA_ERR_OPTION = -3,    // option unknown, or not served for this command
     SIM_IA_ERR_NO_RANGE = -4,  // range request for a command the profile gives no range
+    SIM_IA_ERR_COMMAND = -5,   // a command the channel's sensor does not know
+    SIM_IA_ERR_VALUE = -6,     // a value outside the command's list, range or lens travel
 };
 
 // Words of the opaque IR LED record (command 178) that the simulator reads and logs; callers
@@ -35,6 +37,23 @@ struct SimIaCall {
     std::vector<int> words;
 };
 
+// A flip of the day/night state, as the sensor made it on the simulated clock.
+struct SimDayNightFlip {
+    int channel;
+    int secondOfDay;
+    long long elapsed;  // simulated seconds since the simulator's clock started
+    int state;          // 0 day, 1 night
+    int level;          // the measured level that made it flip (0 for forced and timed modes)
+};
+
+// What a channel's sensor sees now.
+struct SimSceneReading {
+    int secondOfDay;
+    double lux;    // of the scene
+    double level;  // as measured: scene, sensitivity and lit lamps
+    int state;     // 0 day, 1 night
+};
+
 namespace sim {
 
 // Forgets every stored value, call, injected result and override, and reloads the profile
@@ -55,7 +74,7 @@ void clearInjections();
 
 std::vector<SimIaCall> calls();
 void clearCalls();
-// Prints every call to out as it happens (nullptr: off).
+// Prints every call, and every day/night flip, to out as it happens (nullptr: off).
 void setTrace(FILE* out);
 
 // The value a get of cmd answers on channel (as if the sensor had it).
@@ -64,7 +83,10 @@ void setValue(int channel, int cmd, int value);
 bool getStoredValue(int channel, int cmd, int& value);
 
 // Live readings: day/night state (command 153), temperature (1607), heating (1606).
+// setDayNight holds the state whatever the light and mode until clearDayNight (as does a set
+// of 153 by the library); without it the state follows the scene (see sim/profiles/README.md).
 void setDayNight(int channel, int state);
+void clearDayNight(int channel);
 void setTemperature(int channel, int celsius);
 void setHeating(int channel, bool heating);
 void setExecStatus(int channel, int cmd, int status);
@@ -77,5 +99,18 @@ void setCommandCount(int count);
 void setVersionText(const std::string& text);
 // Result word the sensor check (2816) get fills.
 void setSensorCheckResult(int result);
+// Makes every channel's sensor see this many lux, whatever the light curve; takes precedence
+// over the environment variable SENSOR_SIM_LUX. clearLux: the variable, then the curve again.
+void setLux(int lux);
+void clearLux();
+
+// The scene as the channel's sensor sees it now (the clock advanced to now first); false for
+// a channel the profile does not have.
+bool sceneReading(int channel, SimSceneReading& reading);
+// Every day/night flip since the last reset or clearDayNightFlips, oldest first.
+std::vector<SimDayNightFlip> dayNightFlips();
+void clearDayNightFlips();
+// Channels the profile describes.
+int channelCount();
 
 }  // namespace sim

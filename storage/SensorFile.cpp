@@ -1,7 +1,11 @@
 // Whole-file helpers, the binary parameter files and the version file.
 #include "storage/SensorFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
+#include <mutex>
+#include <map>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -9,6 +13,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <endian.h>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -19,12 +25,41 @@
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
 
+// The build gives every target 64-bit file offsets: on a 32-bit board a 32-bit off_t would cut
+// lengths past 2 GiB and make stat and open fail on such files.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // Bytes of the version file: one unsigned 32-bit little-endian number.
 const INT64 kVersionFileLen = 4;
 // Room for a formatted parameter-file name: the directory, two numbers and the suffix.
 const size_t kParamFileNameLen = 128;
+
+// The host's file object with what the host framework does not offer: whether the last open
+// succeeded. Nothing else changes, so every call still reaches OVFile as it stands.
+class TrackedFile {
+public:
+    int open(const char* path, int mode = OVFile::modeRead)
+    {
+        int nOpened = m_objFile.open(path, mode);
+        m_bOpen = nOpened != 0;
+        return nOpened;
+    }
+    int read(void* buffer, int length) { return m_objFile.read(buffer, length); }
+    int write(const void* buffer, int length) { return m_objFile.write(buffer, length); }
+    INT64 getLength() { return m_objFile.getLength(); }
+    void close()
+    {
+        m_objFile.close();
+        m_bOpen = false;
+    }
+    bool isOpen() const { return m_bOpen; }
+
+private:
+    OVFile m_objFile;
+    bool m_bOpen = false;
+};
 
 // Links followed before a write gives up and replaces the last one reached (the system's
 // own limit for a path lookup).
@@ -203,7 +238,7 @@ private:
         }
     }
 
-    OVFile m_objFile;
+    TrackedFile m_objFile;
     std::string m_strTarget;
     std::string m_strTemp;
     bool m_bComplete = true;
@@ -232,7 +267,62 @@ void keyValFromLittleEndian(KeyVal* table, u32 rows, size_t bytesRead)
     }
 }
 
+// An open descriptor, closed with its scope.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const char* p_szName)
+        : m_nFd(p_szName != nullptr ? ::open(p_szName, O_RDONLY | O_CLOEXEC) : -1)
+    {
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_nFd >= 0)
+            ::close(m_nFd);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool isOpen() const { return m_nFd >= 0; }
+    bool stamp(struct stat& p_stInfo) const { return ::fstat(m_nFd, &p_stInfo) == 0; }
+    // The length of a regular file, or -1.
+    INT64 length() const
+    {
+        struct stat stInfo;
+        if (::fstat(m_nFd, &stInfo) != 0 || !S_ISREG(stInfo.st_mode))
+            return -1;
+        return static_cast<INT64>(stInfo.st_size);
+    }
+    // Reads exactly p_nLen bytes; false when the file ended or failed before.
+    bool readExactly(void* p_pData, size_t p_nLen) const
+    {
+        char* pAt = static_cast<char*>(p_pData);
+        while (p_nLen > 0) {
+            ssize_t nRead = ::read(m_nFd, pAt, p_nLen);
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead <= 0)
+                return false;
+            pAt += nRead;
+            p_nLen -= static_cast<size_t>(nRead);
+        }
+        return true;
+    }
+
+private:
+    int m_nFd;
+};
+
 }  // namespace
+
+// The trace of a whole-file load, the same from every loader: field logs know it by this name.
+#undef SENSOR_REPORT_FUNCTION
+#define SENSOR_REPORT_FUNCTION "loadFromFile"
+void traceFileLoad(const char* file_name)
+{
+    SENSOR_DBG_COLOUR(SENSOR_COLOUR_WHITE, "open file:%s\n", file_name);
+}
+#undef SENSOR_REPORT_FUNCTION
+#define SENSOR_REPORT_FUNCTION __FUNCTION__
 
 std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal)
 {
@@ -247,7 +337,7 @@ std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal)
 
 INT64 getFileLen(const char* file_name)
 {
-    OVFile file;
+    TrackedFile file;
     SENSOR_ASSERT(file.open(file_name), "file_name(%s)", file_name);
     // Callers size a buffer of the length plus one; a file that cannot be opened has none.
     return file.isOpen() ? file.getLength() : 0;
@@ -255,7 +345,7 @@ INT64 getFileLen(const char* file_name)
 
 int loadFromFile(const char* file_name, char* data, INT64 file_len)
 {
-    SENSOR_DBG_COLOUR(SENSOR_COLOUR_WHITE, "open file:%s\n", file_name);
+    traceFileLoad(file_name);
     OVFile file;
     if (!file.open(file_name)) {
         return -1;
@@ -287,7 +377,7 @@ int saveToFile(char* file_name, char* data, INT64 file_len)
 
 int keyValFromFile(char* file_name, KeyVal* table, u32 p_nKeyValNum)
 {
-    OVFile file;
+    TrackedFile file;
     SENSOR_ASSERT(file.open(file_name), "file_name(%s)\n", file_name);
     bool bOpened = file.isOpen();
     // A failed read (-1) becomes a count that matches no table size.
@@ -322,33 +412,138 @@ int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum)
     return bReplaced && nSize == sizeof(KeyVal) * p_nKeyValSum ? SNS_SUCCESS : -1;
 }
 
+namespace {
+
+// Directories last seen without any temporary file, by their stamp when seen. A stamp whose
+// times are a second or more in the past changes with any later entry added or removed.
+class CleanDirectories {
+public:
+    bool isClean(const std::string& p_strDirectory, const struct stat& p_stNow)
+    {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        auto it = m_mapClean.find(p_strDirectory);
+        return it != m_mapClean.end() && sameStamp(it->second, p_stNow) &&
+               std::time(nullptr) > std::max(p_stNow.st_mtim.tv_sec, p_stNow.st_ctim.tv_sec) + 1;
+    }
+    void noteClean(const std::string& p_strDirectory, const struct stat& p_stSeen)
+    {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        m_mapClean[p_strDirectory] = p_stSeen;
+    }
+
+private:
+    static bool sameStamp(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+
+    std::mutex m_objMutex;
+    std::map<std::string, struct stat> m_mapClean;
+};
+
+CleanDirectories& cleanDirectories()
+{
+    static CleanDirectories* s_pDirectories = new CleanDirectories();
+    return *s_pDirectories;
+}
+
+}  // namespace
+
 int removeStaleTemporaries(const std::string& file_name)
 {
     std::string target = replacementTarget(file_name);
     std::string::size_type slash = target.rfind('/');
     std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // init asks once per parameter file, all in one directory: a directory seen without any
+    // temporary, and unchanged since, holds none still.
+    struct stat stDirectory;
+    const bool bStamped = ::stat(directory.c_str(), &stDirectory) == 0;
+    if (bStamped && cleanDirectories().isClean(directory, stDirectory)) {
+        return 0;
+    }
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
         return 0;
     }
     int removed = 0;
+    bool anyTemporary = false;
     while (struct dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
+        const bool temporary = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
         if (isStaleTemporary(name, base) && ::unlink((directory + name).c_str()) == 0) {
             ++removed;
+        } else if (temporary) {
+            anyTemporary = true;
         }
     }
     ::closedir(dir);
+    if (bStamped && !anyTemporary) {
+        cleanDirectories().noteClean(directory, stDirectory);
+    }
     return removed;
 }
+
+namespace {
+
+// The version file as getVersion last read it: its stamp and its four bytes. setVersion, which
+// init calls right after, then knows without reading the file again whether it holds the
+// version already.
+struct ReadVersion {
+    std::mutex objMutex;
+    std::string strPath;
+    struct stat stStamp;
+    u32 nStored = 0;
+    bool bValid = false;
+};
+
+ReadVersion& readVersion()
+{
+    static ReadVersion* s_pRead = new ReadVersion();
+    return *s_pRead;
+}
+
+bool sameFileStamp(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// True when the file at path is the one getVersion read, unchanged, holding stored alone.
+bool versionFileHolds(const std::string& path, u32 stored)
+{
+    struct stat stNow;
+    ReadVersion& stRead = readVersion();
+    std::lock_guard<std::mutex> objLock(stRead.objMutex);
+    return stRead.bValid && stRead.strPath == path && stRead.nStored == stored &&
+           stRead.stStamp.st_size == kVersionFileLen && ::stat(path.c_str(), &stNow) == 0 &&
+           sameFileStamp(stNow, stRead.stStamp) &&
+           std::time(nullptr) > std::max(stNow.st_mtim.tv_sec, stNow.st_ctim.tv_sec) + 1;
+}
+
+}  // namespace
 
 int getVersion(u32* version)
 {
     u32 stored = 0;
     std::string path = sensorPath(SENSOR_VERSION_FILE);
-    if (loadFromFile(path.c_str(), reinterpret_cast<char*>(&stored), kVersionFileLen) <= 0) {
+    // Read as loadFromFile reads it (its trace included), with the stamp of what was read.
+    traceFileLoad(path.c_str());
+    ReadOnlyFile objFile(path.c_str());
+    struct stat stStamp;
+    if (!objFile.isOpen() || !objFile.stamp(stStamp) || !objFile.readExactly(&stored, sizeof(stored))) {
         return -1;
+    }
+    {
+        ReadVersion& stRead = readVersion();
+        std::lock_guard<std::mutex> objLock(stRead.objMutex);
+        stRead.strPath = path;
+        stRead.stStamp = stStamp;
+        stRead.nStored = stored;
+        stRead.bValid = true;
     }
     *version = le32toh(stored);
     return 0;
@@ -358,9 +553,60 @@ int setVersion(u32 version)
 {
     u32 stored = htole32(version);
     std::string path = sensorPath(SENSOR_VERSION_FILE);
+    // A flash write per boot wears the flash: a file that already holds this version, and
+    // nothing else, stays as it is.
+    if (versionFileHolds(path, stored)) {
+        return 0;
+    }
+    {
+        ReadOnlyFile objFile(path.c_str());
+        u32 current = 0;
+        if (objFile.isOpen() && objFile.length() == kVersionFileLen &&
+            objFile.readExactly(&current, sizeof(current)) && current == stored)
+            return 0;
+    }
     // A short write leaves the old file in place, so only a whole version counts as stored.
     return saveToFile(&path[0], reinterpret_cast<char*>(&stored), kVersionFileLen) ==
                    kVersionFileLen
                ? 0
                : -1;
+}
+
+int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen, bool p_bTrace)
+{
+    ReadOnlyFile objFile(file_name);
+    const INT64 nLen = objFile.isOpen() ? objFile.length() : -1;
+    if (nLen < 0)
+        return -1;
+    char* pData = static_cast<char*>(malloc(static_cast<size_t>(nLen) + 1));
+    if (pData == nullptr)
+        return -1;
+    if (p_bTrace)
+        traceFileLoad(file_name);
+    if (!objFile.readExactly(pData, static_cast<size_t>(nLen))) {
+        free(pData);
+        return -1;
+    }
+    pData[nLen] = '\0';
+    *p_ppData = pData;
+    *p_pnLen = nLen;
+    return 0;
+}
+
+int loadKeyValRecords(const char* file_name, std::vector<KeyVal>& p_vecRecords, u32 p_nMaxRecords)
+{
+    ReadOnlyFile objFile(file_name);
+    const INT64 nLen = objFile.isOpen() ? objFile.length() : -1;
+    if (nLen < 0)
+        return -1;
+    INT64 nRecords = nLen / static_cast<INT64>(sizeof(KeyVal));
+    if (nRecords > static_cast<INT64>(p_nMaxRecords))
+        nRecords = p_nMaxRecords;
+    std::vector<KeyVal> vecRecords(static_cast<size_t>(nRecords));
+    if (!objFile.readExactly(vecRecords.data(), vecRecords.size() * sizeof(KeyVal)))
+        return -1;
+    keyValFromLittleEndian(vecRecords.data(), static_cast<u32>(vecRecords.size()),
+                           vecRecords.size() * sizeof(KeyVal));
+    p_vecRecords.swap(vecRecords);
+    return 0;
 }

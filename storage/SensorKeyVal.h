@@ -11,7 +11,8 @@ const u32 KEYVAL_TEXT_MAX_RECORDS = 165;
 
 // Decodes "(key,value)" groups into at most capacity rows; *count receives the rows written.
 // Groups past the capacity are reported once and not decoded.
-SENSOR_API void keyval_str2st(const std::string& text, KeyVal* p_pKeyval, u32* count, u32 capacity);
+// Internal to the library: the exported form is the three-argument one below.
+void keyval_str2st(const std::string& text, KeyVal* p_pKeyval, u32* count, u32 capacity);
 // The same for a destination of KEYVAL_TEXT_MAX_RECORDS rows: at most that many records are
 // written, whatever the text holds.
 SENSOR_API void keyval_str2st(const std::string& text, KeyVal* p_pKeyval, u32* count);

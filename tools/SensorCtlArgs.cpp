@@ -15,6 +15,23 @@ namespace {
 const int kMaxChannel = 16;
 const int kMinutesPerHour = 60;
 const int kHoursPerDay = 24;
+const char* const kListWord = "list";
+// The word after which every word is a command's, even one that reads like an option.
+const char* const kEndOfOptions = "--";
+// Commands that read the rest of the line themselves, options of their own included.
+const char* const kRestOfLineCommands[] = {"serve"};
+
+struct SwitchOption {
+    const char* szName;
+    bool Options::*pFlag;
+};
+
+const SwitchOption kSwitches[] = {
+    {"--help", &Options::bHelp},   {"-h", &Options::bHelp},       {"--version", &Options::bVersion},
+    {"--night", &Options::bNight}, {"--trace", &Options::bTrace}, {"--quiet", &Options::bQuiet},
+    {"--json", &Options::bJson},   {"--force", &Options::bForce}, {"--keep", &Options::bKeep},
+    {"--all", &Options::bAll},
+};
 
 // Splits "(a,b,...)" into its comma-separated pieces; false without the parentheses.
 bool splitGroup(const std::string& p_strGroup, std::vector<std::string>& p_vecPieces)
@@ -67,8 +84,8 @@ bool isOption(const std::string& p_strWord, const char* p_szName)
 {
     std::string strName = p_szName;
     return p_strWord == strName ||
-           (p_strWord.size() > strName.size() && p_strWord.compare(0, strName.size(), strName) == 0 &&
-            p_strWord[strName.size()] == '=');
+           (p_strWord.size() > strName.size() &&
+            p_strWord.compare(0, strName.size(), strName) == 0 && p_strWord[strName.size()] == '=');
 }
 
 bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
@@ -80,8 +97,17 @@ bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
             return false;
         p_stOptions.strRoot = strValue;
     } else if (isOption(strWord, "--camera")) {
+        // Without a name (or with "list") it lists the samples instead.
+        if (strWord == "--camera" && p_nIndex + 1 >= argc) {
+            p_stOptions.bListCameras = true;
+            return true;
+        }
         if (!optionValue(argc, argv, p_nIndex, "--camera", strValue))
             return false;
+        if (strValue == kListWord) {
+            p_stOptions.bListCameras = true;
+            return true;
+        }
         p_stOptions.strCamera = strValue;
         p_stOptions.bCameraGiven = true;
     } else if (isOption(strWord, "--profile")) {
@@ -93,7 +119,15 @@ bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
             return false;
         if (!readInt(strValue, p_stOptions.nChannel) || p_stOptions.nChannel < 1 ||
             p_stOptions.nChannel > kMaxChannel) {
-            error("--channel", "bad channel '%s': a number from 1 to %d", strValue.c_str(), kMaxChannel);
+            error("--channel", "bad channel '%s': a number from 1 to %d", strValue.c_str(),
+                  kMaxChannel);
+            return false;
+        }
+    } else if (isOption(strWord, "--lux")) {
+        if (!optionValue(argc, argv, p_nIndex, "--lux", strValue))
+            return false;
+        if (!readInt(strValue, p_stOptions.nLux) || p_stOptions.nLux < 0) {
+            error("--lux", "bad brightness '%s': a whole number of lux from 0", strValue.c_str());
             return false;
         }
     } else if (isOption(strWord, "--time")) {
@@ -140,7 +174,7 @@ bool readClock(const std::string& p_strWord, int& p_nMinutes)
     return true;
 }
 
-bool readPairs(const std::string& p_strWord, std::vector<KeyVal>& p_vecPairs)
+bool readPairs(const std::string& p_strWord, std::vector<KeyVal>& p_vecPairs, bool p_bSignedKeys)
 {
     size_t nStart = 0;
     while (nStart < p_strWord.size()) {
@@ -149,7 +183,7 @@ bool readPairs(const std::string& p_strWord, std::vector<KeyVal>& p_vecPairs)
             return false;
         std::vector<int> vecNumbers;
         if (!readIntList(p_strWord.substr(nStart, nClose - nStart + 1), vecNumbers) ||
-            vecNumbers.size() != 2 || vecNumbers[0] < 0)
+            vecNumbers.size() != 2 || (vecNumbers[0] < 0 && !p_bSignedKeys))
             return false;
         p_vecPairs.push_back(KeyVal{static_cast<u32>(vecNumbers[0]), vecNumbers[1]});
         nStart = nClose + 1;
@@ -175,26 +209,35 @@ bool readNumberList(const std::string& p_strWord, size_t p_nMin, std::vector<int
 
 bool parseOptions(int argc, char** argv, Options& p_stOptions)
 {
-    int nIndex = 1;
-    for (; nIndex < argc; ++nIndex) {
+    bool bOptionsEnded = false;
+    for (int nIndex = 1; nIndex < argc; ++nIndex) {
         std::string strWord = argv[nIndex];
-        if (strWord.size() < 2 || strWord.compare(0, 2, "--") != 0)
-            break;
-        if (strWord == "--help") {
-            p_stOptions.bHelp = true;
-        } else if (strWord == "--night") {
-            p_stOptions.bNight = true;
-        } else if (strWord == "--trace") {
-            p_stOptions.bTrace = true;
-        } else if (strWord == "--quiet") {
-            p_stOptions.bQuiet = true;
-        } else if (!readValueOption(argc, argv, nIndex, p_stOptions)) {
-            return false;
+        if (bOptionsEnded) {
+            p_stOptions.vecCommandWords.push_back(strWord);
+            continue;
         }
+        if (strWord == kEndOfOptions) {
+            bOptionsEnded = true;
+            continue;
+        }
+        // "-" (standard input) and negative numbers are command words.
+        bool bOption = strWord.compare(0, 2, "--") == 0 || strWord == "-h";
+        if (!bOption) {
+            p_stOptions.vecCommandWords.push_back(strWord);
+            for (const char* szCommand : kRestOfLineCommands)
+                bOptionsEnded = bOptionsEnded || strWord == szCommand;
+            continue;
+        }
+        bool bSwitch = false;
+        for (const SwitchOption& stSwitch : kSwitches) {
+            if (strWord == stSwitch.szName) {
+                p_stOptions.*stSwitch.pFlag = true;
+                bSwitch = true;
+            }
+        }
+        if (!bSwitch && !readValueOption(argc, argv, nIndex, p_stOptions))
+            return false;
     }
-    // After the options every word is a command's, even one that reads like an option.
-    for (; nIndex < argc; ++nIndex)
-        p_stOptions.vecCommandWords.push_back(argv[nIndex]);
     if (p_stOptions.bCameraGiven && !p_stOptions.strRoot.empty()) {
         error("--camera", "cannot be combined with --root (the root is the camera)");
         return false;

@@ -3,36 +3,13 @@
 
 #include <cstdlib>
 
-#include "host/HostTestControls.h"
+#include "diag/SensorPaths.h"
+#include "sim/SimIa.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
-#include "storage/SensorFile.h"
-#include "sim/SimIa.h"
 
 namespace sensorctl {
-
-namespace {
-
-const long kSecondsPerMinute = 60;
-const long kSecondsPerDay = 24 * 60 * 60;
-
-}  // namespace
-
-const KeyVal* ToolController::table(int p_nScheme) const
-{
-    if (m_ppUserKeyVal == nullptr || p_nScheme < 0 ||
-        static_cast<u32>(p_nScheme) > m_stSysConf.nSchemeSum)
-        return nullptr;
-    return m_ppUserKeyVal[p_nScheme];
-}
-
-void ToolController::runPass()
-{
-    lockHost(__FILE__, __LINE__);
-    sensorThread();
-    unlockHost();
-}
 
 Channel::~Channel()
 {
@@ -46,7 +23,7 @@ bool Channel::up(int p_nChannel, bool p_bTrace, bool p_bNight)
     if (!readChannelConfiguration(p_nChannel, objMachine, objModule))
         return false;
     if (p_bTrace)
-        m_objVideo.setTrace(resultStream());
+        m_objVideo.setTrace(traceStream());
     m_objController.setChannelID(p_nChannel);
     m_objController.setVideoStreamModule(&m_objVideo);
     // The image-algorithm library counts channels from 0.
@@ -59,7 +36,8 @@ bool Channel::up(int p_nChannel, bool p_bTrace, bool p_bNight)
         return false;
     }
     m_bUp = true;
-    progress("channel %d up, scheme %d", m_objController.channel(), m_objController.currentScheme());
+    progress("channel %d up, scheme %d", m_objController.channel(),
+             m_objController.currentScheme());
     return true;
 }
 
@@ -73,11 +51,13 @@ void Channel::down()
 
 std::string Channel::schemeFile(int p_nScheme)
 {
+    // The camera's own path, as a field engineer finds it on the camera; sensorPath() roots it.
     char szPath[128];
     if (m_objController.thermal())
         std::snprintf(szPath, sizeof(szPath), SENSOR_THERMAL_PARAM_FILE, p_nScheme);
     else
-        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(), p_nScheme);
+        std::snprintf(szPath, sizeof(szPath), SENSOR_PARAM_FILE, m_objController.channel(),
+                      p_nScheme);
     return szPath;
 }
 
@@ -89,47 +69,6 @@ Channel* channelFor(Session& p_objSession, const char* p_szCommand)
     if (pChannel == nullptr && bFailedBefore)
         error(p_szCommand, "channel %d is not up", p_objSession.options().nChannel);
     return pChannel;
-}
-
-Session::Session(const Options& p_stOptions)
-    : m_stOptions(p_stOptions),
-      m_nClockSeconds(p_stOptions.nClockMinutes < 0 ? -1 : p_stOptions.nClockMinutes * kSecondsPerMinute)
-{
-}
-
-Session::~Session()
-{
-    closeChannel();
-}
-
-Channel* Session::channel()
-{
-    if (m_pChannel != nullptr)
-        return m_pChannel.get();
-    // A channel that failed once is not tried again for every later command.
-    if (m_bChannelFailed)
-        return nullptr;
-    std::unique_ptr<Channel> pChannel(new Channel());
-    if (!pChannel->up(m_stOptions.nChannel, m_stOptions.bTrace, m_stOptions.bNight)) {
-        m_bChannelFailed = true;
-        return nullptr;
-    }
-    m_pChannel = std::move(pChannel);
-    return m_pChannel.get();
-}
-
-void Session::closeChannel()
-{
-    m_pChannel.reset();
-}
-
-void Session::tickClock()
-{
-    if (m_nClockSeconds < 0)
-        return;
-    m_nClockSeconds = (m_nClockSeconds + 1) % kSecondsPerDay;
-    long nMinutes = m_nClockSeconds / kSecondsPerMinute;
-    hosttest::setClock(static_cast<int>(nMinutes / 60), static_cast<int>(nMinutes % 60));
 }
 
 }  // namespace sensorctl

@@ -3,31 +3,10 @@
 
 #include <string>
 
-#include "controller/ISensorController.h"
 #include "sim/SimVideoStreamModule.h"
+#include "tools/SensorCtlToolController.h"
 
 namespace sensorctl {
-
-// The controller with read access to what a field engineer wants to see of its state.
-class ToolController : public ISensorController {
-public:
-    int channel() const { return m_nCameraID; }
-    bool thermal() const { return m_bThermal; }
-    bool hasLens() const { return m_bHasLens; }
-    bool schemeByTime() const { return m_bSchemeByTime; }
-    bool schemeByDayNight() const { return m_bSchemeByDN; }
-    bool ldcShown() const { return m_bShowLDCFlag; }
-    u32 schemeSum() const { return m_stSysConf.nSchemeSum; }
-    int deviceType() const { return m_stSysConf.nDeviceType; }
-    std::string detail() const { return m_stSysConf.moduleConfig.szDetail; }
-    u32 rows() const { return m_nKeyValSum; }
-    int currentScheme() const { return m_nCurScheme; }
-    // A scheme's table (the factory table at index schemeSum()); nullptr when there is none.
-    const KeyVal* table(int p_nScheme) const;
-    // One pass of the sensor thread's body on the caller's thread, under the host lock, so
-    // that it decides with what the caller has just changed.
-    void runPass();
-};
 
 class Channel {
 public:
@@ -42,7 +21,7 @@ public:
 
     ToolController& controller() { return m_objController; }
     SimVideoStreamModule& videoModule() { return m_objVideo; }
-    // The camera path of a user scheme's parameter file.
+    // The camera path of a user scheme's parameter file (not rooted).
     std::string schemeFile(int p_nScheme);
 
 private:

@@ -1,22 +1,22 @@
-// Channel commands of sensorctl: state, parameters, style, files, schemes, restore and waiting.
+// Channel commands of sensorctl: state, parameters, style, schemes, restore and waiting.
 #include <climits>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <tinyxml.h>
-
-#include "config/SensorStyleDocument.h"
 #include "host/HostTestControls.h"
 #include "interfaces/OrvaneTime.h"
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlChannel.h"
 #include "tools/SensorCtlCommands.h"
+#include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
-#include "diag/SensorPath.h"
+#include "tools/SensorCtlStyle.h"
+#include "tools/SensorCtlValueCheck.h"
 
 namespace sensorctl {
 
@@ -26,74 +26,19 @@ namespace {
 const char* const kRuleByTime = "by time";
 const char* const kRuleByDayNight = "by day/night";
 const char* const kRuleFixed = "fixed";
-// Results of the schedule check that make flush refuse to write.
-const int kFirstScheduleError = 505;
 // Width of the name column of the control listing: the map's longest name field.
-const int kNameColumn = KEYCMD_KEY_LEN;
-// Column of the choice lines under a menu control.
-const int kChoiceColumn = KEYCMD_KEY_LEN + 9;
+const int kNameColumn = 32;
 // The one second a pass of the sensor thread waits.
 const long kPassSeconds = 1;
 // A real-time wait this long or longer says so, and again after every such stretch.
 const int kWaitProgressSeconds = 10;
+// Marks of the listing: the current choice, and a stored value the control does not allow.
+const char* const kCurrentMark = "*";
+const char* const kOutsideMark = "!";
 
 const char* yesNo(bool p_bValue)
 {
     return p_bValue ? "yes" : "no";
-}
-
-// One control of the adapted style, as the web page shows it.
-struct StyleControl {
-    std::string strType;
-    std::string strLabel;
-    std::string strMin;
-    std::string strMax;
-    std::vector<std::pair<std::string, std::string>> vecChoices;  // index, label
-};
-
-void collectControls(const TiXmlElement* p_pElement, std::map<u32, StyleControl>& p_mapControls)
-{
-    for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
-         pChild = pChild->NextSiblingElement()) {
-        const char* szId = pChild->Attribute("id");
-        if (szId != nullptr && pChild->Attribute("value") != nullptr) {
-            StyleControl& stControl = p_mapControls[static_cast<u32>(std::atoi(szId))];
-            stControl.strType = pChild->Value();
-            const char* szLabel = pChild->Attribute("label");
-            stControl.strLabel = szLabel != nullptr ? szLabel : "";
-            const char* szMin = pChild->Attribute("min");
-            const char* szMax = pChild->Attribute("max");
-            stControl.strMin = szMin != nullptr ? szMin : "";
-            stControl.strMax = szMax != nullptr ? szMax : "";
-            for (const TiXmlElement* pItem = pChild->FirstChildElement("item"); pItem != nullptr;
-                 pItem = pItem->NextSiblingElement("item")) {
-                const char* szIndex = pItem->Attribute("index");
-                const char* szItemLabel = pItem->Attribute("label");
-                stControl.vecChoices.emplace_back(szIndex != nullptr ? szIndex : "?",
-                                                  szItemLabel != nullptr ? szItemLabel : "");
-            }
-        }
-        collectControls(pChild, p_mapControls);
-    }
-}
-
-void printControl(const KeyVal& p_stRow, int p_nDefault, const StyleControl* p_pControl)
-{
-    std::string strName = keyName(p_stRow.key);
-    if (p_pControl == nullptr) {
-        result("%*s %5u (none)  : default=%d value=%d\n", kNameColumn, strName.c_str(), p_stRow.key,
-               p_nDefault, p_stRow.value);
-        return;
-    }
-    std::string strRange;
-    if (!p_pControl->strMin.empty() || !p_pControl->strMax.empty())
-        strRange = " min=" + p_pControl->strMin + " max=" + p_pControl->strMax;
-    result("%*s %5u (%s)%*s: %sdefault=%d value=%d", kNameColumn, strName.c_str(), p_stRow.key,
-           p_pControl->strType.c_str(), static_cast<int>(6 - p_pControl->strType.size()), "",
-           strRange.empty() ? "" : (strRange.substr(1) + " ").c_str(), p_nDefault, p_stRow.value);
-    result(p_pControl->strLabel.empty() ? "\n" : "  \"%s\"\n", p_pControl->strLabel.c_str());
-    for (const auto& stChoice : p_pControl->vecChoices)
-        result("%*s%s: %s\n", kChoiceColumn, "", stChoice.first.c_str(), stChoice.second.c_str());
 }
 
 // The current scheme's table; nullptr after an error when no scheme is current.
@@ -105,10 +50,18 @@ const KeyVal* currentTable(ToolController& p_objController, const char* p_szComm
     return pTable;
 }
 
+bool factoryCurrent(ToolController& p_objController)
+{
+    return p_objController.currentScheme() == static_cast<int>(p_objController.schemeSum());
+}
+
 void printScheme(ToolController& p_objController, const char* p_szCommand, int p_nScheme)
 {
     bool bFactory = p_nScheme == static_cast<int>(p_objController.schemeSum());
-    result("%s: %d%s\n", p_szCommand, p_nScheme, bFactory ? " (factory)" : "");
+    document()["scheme"] = p_nScheme;
+    document()["factory"] = bFactory;
+    if (!jsonOutput())
+        result("%s: %d%s\n", p_szCommand, p_nScheme, bFactory ? " (factory)" : "");
 }
 
 // Advances the clock one second and lets the thread run for it. With waits scaled to nothing
@@ -124,14 +77,84 @@ void waitOneSecond(Session& p_objSession, ToolController& p_objController)
         OrvaneTime::wait(objSecond);
 }
 
+// The value of one row as the listing shows it, with its marks.
+struct ListedRow {
+    const KeyVal* pRow;
+    int nDefault;
+    const StyleControl* pControl;
+};
+
+void printListedRow(const ListedRow& p_stRow)
+{
+    const KeyVal& stRow = *p_stRow.pRow;
+    std::string strName = keyName(stRow.key);
+    const StyleControl* pControl = p_stRow.pControl;
+    if (pControl == nullptr) {
+        result("  %-*s %5u (none)   : default=%d value=%d\n", kNameColumn, strName.c_str(),
+               stRow.key, p_stRow.nDefault, stRow.value);
+        return;
+    }
+    bool bOutside = !pControl->allows(stRow.value);
+    std::string strRange;
+    if (pControl->bHasRange) {
+        strRange =
+            "min=" + std::to_string(pControl->nMin) + " max=" + std::to_string(pControl->nMax);
+        if (pControl->bHasStep)
+            strRange += " step=" + std::to_string(pControl->nStep);
+        strRange += " ";
+    }
+    result("  %-*s %5u (%s)%*s: %sdefault=%d value=%d%s", kNameColumn, strName.c_str(), stRow.key,
+           pControl->strType.c_str(),
+           static_cast<int>(pControl->strType.size() < 6 ? 6 - pControl->strType.size() : 0), "",
+           strRange.c_str(), p_stRow.nDefault, stRow.value, bOutside ? " " : "");
+    if (bOutside)
+        result("%s outside %s", kOutsideMark, pControl->allowedText().c_str());
+    result(pControl->strLabel.empty() ? "\n" : "  \"%s\"\n", pControl->strLabel.c_str());
+    for (const StyleChoice& stChoice : pControl->vecChoices)
+        result("  %*s%s %d: %s\n", kNameColumn + 9, "",
+               stChoice.nValue == stRow.value ? kCurrentMark : " ", stChoice.nValue,
+               stChoice.strLabel.c_str());
+}
+
+nlohmann::json controlJson(const ListedRow& p_stRow)
+{
+    const KeyVal& stRow = *p_stRow.pRow;
+    const KeyEntry* pEntry = findKey(stRow.key);
+    nlohmann::json objRow = {
+        {"key", stRow.key},
+        {"name", pEntry != nullptr ? nlohmann::json(pEntry->strName) : nlohmann::json()},
+        {"default", p_stRow.nDefault},
+        {"value", stRow.value}};
+    const StyleControl* pControl = p_stRow.pControl;
+    if (pControl == nullptr) {
+        objRow["type"] = nullptr;
+        return objRow;
+    }
+    objRow["type"] = pControl->strType;
+    objRow["label"] = pControl->strLabel;
+    objRow["placeholder"] = pControl->placeholder();
+    objRow["outside"] = !pControl->allows(stRow.value);
+    if (pControl->bHasRange) {
+        objRow["min"] = pControl->nMin;
+        objRow["max"] = pControl->nMax;
+    }
+    if (pControl->bHasStep)
+        objRow["step"] = pControl->nStep;
+    if (!pControl->vecChoices.empty()) {
+        objRow["choices"] = nlohmann::json::array();
+        for (const StyleChoice& stChoice : pControl->vecChoices)
+            objRow["choices"].push_back({{"value", stChoice.nValue},
+                                         {"label", stChoice.strLabel},
+                                         {"current", stChoice.nValue == stRow.value}});
+    }
+    return objRow;
+}
+
 }  // namespace
 
-bool cmdStatus(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdStatus(Session& p_objSession, Channel& p_objChannel, const Invocation&)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
+    ToolController& objController = p_objChannel.controller();
     int nMode = 0;
     objController.getParamMode(nMode);
     bool bWdr = false;
@@ -140,7 +163,31 @@ bool cmdStatus(Session& p_objSession, const Invocation& p_stCall)
     objController.getShowBeawayFalg(bBeaway);
     const char* szRule = objController.schemeByDayNight() ? kRuleByDayNight
                          : objController.schemeByTime()   ? kRuleByTime
-                                                           : kRuleFixed;
+                                                          : kRuleFixed;
+    const std::vector<LibraryReport>& vecStartup = p_objSession.startupReports();
+    if (jsonOutput()) {
+        nlohmann::json& objDoc = document();
+        objDoc["channel"] = objController.channel();
+        objDoc["up"] = objController.getSensorStatus() == 1;
+        objDoc["device_type"] = objController.deviceType();
+        objDoc["module"] = objController.getSensorType();
+        objDoc["detail"] = objController.detail();
+        objDoc["thermal"] = objController.thermal();
+        objDoc["lens"] = objController.hasLens();
+        objDoc["schemes"] = objController.schemeSum();
+        objDoc["rows"] = objController.rows();
+        objDoc["scheme"] = objController.currentScheme();
+        objDoc["mode"] = nMode;
+        objDoc["rule"] = szRule;
+        objDoc["wdr_shown"] = bWdr;
+        objDoc["ldc_shown"] = objController.ldcShown();
+        objDoc["beaway_shown"] = bBeaway;
+        objDoc["startup_reports"] = nlohmann::json::array();
+        for (const LibraryReport& stReport : vecStartup)
+            objDoc["startup_reports"].push_back(
+                {{"check", stReport.strCheck}, {"where", stReport.strWhere}});
+        return Outcome::Ok;
+    }
     result("channel: %d\n", objController.channel());
     result("status: %s\n", objController.getSensorStatus() == 1 ? "up" : "down");
     result("device type: %d\n", objController.deviceType());
@@ -156,304 +203,384 @@ bool cmdStatus(Session& p_objSession, const Invocation& p_stCall)
     result("wdr shown: %s\n", yesNo(bWdr));
     result("ldc shown: %s\n", yesNo(objController.ldcShown()));
     result("beaway shown: %s\n", yesNo(bBeaway));
-    return true;
+    result("start-up reports: %zu\n", vecStartup.size());
+    for (const LibraryReport& stReport : vecStartup)
+        result("  %s (%s)\n", stReport.strCheck.c_str(), stReport.strWhere.c_str());
+    return Outcome::Ok;
 }
 
-bool cmdList(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdList(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
-    std::string strStyle = objController.getUIStyleFile();
-    const KeyVal* pTable = currentTable(objController, p_stCall.pSpec->szName);
+    ToolController& objController = p_objChannel.controller();
+    const KeyVal* pTable = currentTable(objController, p_stCall.name());
     const KeyVal* pFactory = objController.table(static_cast<int>(objController.schemeSum()));
     if (pTable == nullptr || pFactory == nullptr)
-        return false;
-    StyleDocument objStyle(StyleDocument::KeepParsed);
-    objStyle.LoadMem(strStyle.c_str(), TIXML_ENCODING_UTF8);
-    std::map<u32, StyleControl> mapControls;
-    if (objStyle.RootElement() != nullptr)
-        collectControls(objStyle.RootElement(), mapControls);
-    for (u32 i = 0; i < objController.rows(); ++i) {
-        auto found = mapControls.find(pTable[i].key);
-        printControl(pTable[i], pFactory[i].value, found != mapControls.end() ? &found->second : nullptr);
+        return Outcome::Failed;
+    const StyleModel* pStyle = p_objSession.style();
+    if (pStyle == nullptr)
+        warning("list", "the channel's adapted style could not be read; no tabs or ranges shown");
+    bool bAll = p_objSession.options().bAll;
+    // Rows under the style's tabs and sections in the page's order; rows the style does not
+    // show come last.
+    std::map<u32, u32> mapRowOfKey;
+    for (u32 i = 0; i < objController.rows(); ++i)
+        mapRowOfKey.emplace(pTable[i].key, i);
+    std::vector<ListedRow> vecRows;
+    std::vector<bool> vecListed(objController.rows(), false);
+    for (size_t c = 0; pStyle != nullptr && c < pStyle->controls().size(); ++c) {
+        const StyleControl& stControl = pStyle->controls()[c];
+        auto found = mapRowOfKey.find(stControl.nKey);
+        if (found == mapRowOfKey.end() || vecListed[found->second] ||
+            pStyle->find(stControl.nKey) != &stControl)
+            continue;
+        vecListed[found->second] = true;
+        if (stControl.placeholder() && !bAll)
+            continue;
+        vecRows.push_back({&pTable[found->second], pFactory[found->second].value, &stControl});
     }
-    return true;
+    size_t nStyled = vecRows.size();
+    for (u32 i = 0; i < objController.rows(); ++i) {
+        if (!vecListed[i])
+            vecRows.push_back({&pTable[i], pFactory[i].value, nullptr});
+    }
+    if (jsonOutput()) {
+        nlohmann::json objTabs = nlohmann::json::array();
+        for (size_t i = 0; i < vecRows.size(); ++i) {
+            std::string strTab = i < nStyled ? vecRows[i].pControl->strTab : std::string();
+            std::string strSection = i < nStyled ? vecRows[i].pControl->strSection : std::string();
+            if (objTabs.empty() || objTabs.back()["tab"] != strTab)
+                objTabs.push_back({{"tab", strTab}, {"sections", nlohmann::json::array()}});
+            nlohmann::json& objSections = objTabs.back()["sections"];
+            if (objSections.empty() || objSections.back()["section"] != strSection)
+                objSections.push_back(
+                    {{"section", strSection}, {"controls", nlohmann::json::array()}});
+            objSections.back()["controls"].push_back(controlJson(vecRows[i]));
+        }
+        document()["scheme"] = objController.currentScheme();
+        document()["tabs"] = objTabs;
+        return Outcome::Ok;
+    }
+    std::string strTab = "\x01";
+    std::string strSection;
+    for (size_t i = 0; i < vecRows.size(); ++i) {
+        std::string strRowTab =
+            i < nStyled ? vecRows[i].pControl->strTab : std::string("(not in the style)");
+        std::string strRowSection = i < nStyled ? vecRows[i].pControl->strSection : std::string();
+        if (strRowTab != strTab) {
+            result("%s%s\n", i == 0 ? "" : "\n", strRowTab.c_str());
+            strTab = strRowTab;
+            strSection.clear();
+        }
+        if (strRowSection != strSection) {
+            if (!strRowSection.empty())
+                result(" %s\n", strRowSection.c_str());
+            strSection = strRowSection;
+        }
+        printListedRow(vecRows[i]);
+    }
+    return Outcome::Ok;
 }
 
-bool cmdSet(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    int nResult = pChannel->controller().setParameters(p_stCall.vecArgs[0], true);
+    ToolController& objController = p_objChannel.controller();
+    bool bForce = p_objSession.options().bForce;
+    std::vector<KeyVal> vecPairs;
+    if (!readAssignments(p_stCall.vecArgs, vecPairs)) {
+        error("set", "cannot read the assignments");
+        return Outcome::Refused;
+    }
+    if (factoryCurrent(objController)) {
+        if (!bForce) {
+            error("set",
+                  "scheme %d is the factory table, which is not stored; switch to a user "
+                  "scheme (0 to %u) first, or give --force",
+                  objController.currentScheme(), objController.schemeSum() - 1);
+            return Outcome::Refused;
+        }
+        warning("set", "scheme %d is the factory table: nothing is stored",
+                objController.currentScheme());
+    }
+    for (const KeyVal& stPair : vecPairs) {
+        ValueCheckResult stCheck = checkParameterValue(p_objSession, stPair.key, stPair.value);
+        if (stCheck.bAllowed)
+            continue;
+        if (!bForce) {
+            error("set", "%s", stCheck.strReason.c_str());
+            return Outcome::Refused;
+        }
+        warning("set", "%s (sent anyway: --force)", stCheck.strReason.c_str());
+    }
+    std::string strText;
+    for (const KeyVal& stPair : vecPairs)
+        strText += "(" + std::to_string(stPair.key) + "," + std::to_string(stPair.value) + ")";
+    int nResult = objController.setParameters(strText, true);
     if (nResult != SNS_SUCCESS) {
         error("set", "key %d was refused (result %d); the groups after it were not applied",
               -nResult, nResult);
-        return false;
+        return Outcome::Failed;
     }
-    result("set %s: ok\n", p_stCall.vecArgs[0].c_str());
-    return true;
+    document()["pairs"] = pairsJson(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+    // The library answers 0 after a check it reported failed: then it is no "ok" (the runner
+    // names the reports and fails the command).
+    if (libraryReportsPending())
+        return Outcome::Failed;
+    result("set %s: ok\n", strText.c_str());
+    return Outcome::Ok;
 }
 
-bool cmdGet(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdGet(Session&, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    std::vector<int> vecKeys;
-    readKeyList(p_stCall.vecArgs[0], vecKeys);
+    std::vector<u32> vecKeys;
+    if (!readKeyWords(p_stCall.vecArgs, vecKeys)) {
+        error("get", "cannot read the keys");
+        return Outcome::Refused;
+    }
+    std::string strList;
+    for (u32 nKey : vecKeys)
+        strList += (strList.empty() ? "(" : ",") + std::to_string(nKey);
+    strList += ")";
     std::string strText;
-    if (!pChannel->controller().getParameters(p_stCall.vecArgs[0], strText)) {
-        error("get", "the library refused the key list %s", p_stCall.vecArgs[0].c_str());
-        return false;
+    if (!p_objChannel.controller().getParameters(strList, strText)) {
+        error("get", "the library refused the key list %s", strList.c_str());
+        return Outcome::Failed;
     }
     std::vector<KeyVal> vecPairs;
     if (!strText.empty())
-        readPairs(strText, vecPairs);
-    for (const KeyVal& stPair : vecPairs)
-        resultPair(stPair);
+        readPairs(strText, vecPairs, true);
     bool bAll = true;
-    for (int nKey : vecKeys) {
+    for (u32 nKey : vecKeys) {
         bool bRead = false;
         for (const KeyVal& stPair : vecPairs)
-            bRead = bRead || static_cast<int>(stPair.key) == nKey;
+            bRead = bRead || stPair.key == nKey;
         if (!bRead) {
-            error("get", "key %d could not be read", nKey);
+            error("get", "key %u (%s) could not be read", nKey, keyName(nKey).c_str());
             bAll = false;
         }
     }
-    return bAll;
+    if (jsonOutput())
+        document()["pairs"] = pairsJson(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+    else
+        resultPairs(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+    return bAll ? Outcome::Ok : Outcome::Failed;
 }
 
-bool cmdAll(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdAll(Session&, Channel& p_objChannel, const Invocation&)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
     std::string strText;
-    pChannel->controller().getAllParameters(strText);
+    p_objChannel.controller().getAllParameters(strText);
     std::vector<KeyVal> vecPairs;
-    if (strText.empty() || !readPairs(strText, vecPairs)) {
+    if (strText.empty() || !readPairs(strText, vecPairs, true)) {
         error("all", "no parameter set (no scheme is current)");
-        return false;
+        return Outcome::Failed;
     }
-    resultPairs(vecPairs.data(), static_cast<u32>(vecPairs.size()));
-    return true;
+    if (jsonOutput()) {
+        document()["scheme"] = p_objChannel.controller().currentScheme();
+        document()["pairs"] = pairsJson(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+    } else {
+        resultPairs(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+    }
+    return Outcome::Ok;
 }
 
-bool cmdStyle(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdStyle(Session&, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    std::string strStyle = pChannel->controller().getUIStyleFile();
+    std::string strStyle = p_objChannel.controller().getUIStyleFile();
     if (strStyle.empty()) {
         error("style", "the library gave an empty style");
-        return false;
+        return Outcome::Failed;
     }
     if (!p_stCall.hasArg(0)) {
         result("%s%s", strStyle.c_str(), strStyle.back() == '\n' ? "" : "\n");
-        return true;
+        return Outcome::Ok;
     }
     if (!writeTextFile("style", p_stCall.vecArgs[0], strStyle))
-        return false;
+        return Outcome::Failed;
     result("style: wrote %s (%zu bytes)\n", p_stCall.vecArgs[0].c_str(), strStyle.size());
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdDefaults(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdDefaults(Session&, Channel& p_objChannel, const Invocation&)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
+    ToolController& objController = p_objChannel.controller();
     const KeyVal* pFactory = objController.table(static_cast<int>(objController.schemeSum()));
     if (pFactory == nullptr) {
         error("defaults", "the channel has no factory table");
-        return false;
+        return Outcome::Failed;
     }
-    resultPairs(pFactory, objController.rows());
-    return true;
+    if (jsonOutput())
+        document()["pairs"] = pairsJson(pFactory, objController.rows());
+    else
+        resultPairs(pFactory, objController.rows());
+    return Outcome::Ok;
 }
 
-bool cmdFlush(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdScheme(Session&, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
-    int nScheme = objController.currentScheme();
-    int nResult = objController.flush();
-    if (nResult >= kFirstScheduleError) {
-        error("flush", "refused (%d): scheme %d's time window is not valid", nResult, nScheme);
-        return false;
-    }
-    if (nScheme < 0 || static_cast<u32>(nScheme) >= objController.schemeSum()) {
-        result("flush: nothing written, scheme %d has no file\n", nScheme);
-        return true;
-    }
-    std::string strFile = pChannel->schemeFile(nScheme);
-    if (!fileHoldsRecords(sensorPath(strFile), objController.table(nScheme), objController.rows())) {
-        error("flush", "scheme %d was not written to %s (see the error log)", nScheme,
-              strFile.c_str());
-        return false;
-    }
-    result("flush: scheme %d -> %s (%u records)\n", nScheme, strFile.c_str(), objController.rows());
-    return true;
-}
-
-bool cmdScheme(Session& p_objSession, const Invocation& p_stCall)
-{
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
-    if (p_stCall.hasArg(0) && !objController.setParamScheme(p_stCall.vecNumbers[0])) {
-        error("scheme", "no scheme %d (schemes 0 to %u, %u is the factory table)",
-              p_stCall.vecNumbers[0], objController.schemeSum() - 1, objController.schemeSum());
-        return false;
+    ToolController& objController = p_objChannel.controller();
+    if (p_stCall.hasArg(0)) {
+        int nScheme = p_stCall.vecNumbers[0];
+        if (nScheme < 0 || static_cast<u32>(nScheme) > objController.schemeSum()) {
+            error("scheme", "no scheme %d (schemes 0 to %u, %u is the factory table)", nScheme,
+                  objController.schemeSum() - 1, objController.schemeSum());
+            return Outcome::Refused;
+        }
+        if (!objController.setParamScheme(nScheme)) {
+            error("scheme", "switching to scheme %d was refused", nScheme);
+            return Outcome::Failed;
+        }
     }
     int nScheme = -1;
     objController.getParamScheme(nScheme);
     printScheme(objController, "scheme", nScheme);
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdMode(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdMode(Session&, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
+    ToolController& objController = p_objChannel.controller();
     // The argument was read as 0 or 1 before anything ran.
     if (p_stCall.hasArg(0))
         objController.setParamMode(p_stCall.vecNumbers[0]);
     int nMode = -1;
     objController.getParamMode(nMode);
+    document()["mode"] = nMode;
     result("mode: %d\n", nMode);
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdRestore(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdRestore(Session&, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
+    ToolController& objController = p_objChannel.controller();
     int nKey = p_stCall.vecNumbers[0];
     if (objController.restore(nKey) != SNS_SUCCESS) {
         error("restore", "key %d is not in the current scheme or was refused", nKey);
-        return false;
+        return Outcome::Failed;
     }
     u32 nValue = 0;
     objController.getKeyValFromCache(static_cast<u32>(objController.currentScheme()),
                                      static_cast<u32>(nKey), nValue);
+    KeyVal stPair{static_cast<u32>(nKey), static_cast<int>(nValue)};
+    document()["pairs"] = pairsJson(&stPair, 1);
     result("restore: ");
-    resultPair(KeyVal{static_cast<u32>(nKey), static_cast<int>(nValue)});
-    return true;
+    resultPair(stPair);
+    return Outcome::Ok;
 }
 
-bool cmdRestoreAe(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdRestoreAe(Session&, Channel& p_objChannel, const Invocation&)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    if (!pChannel->controller().restoreAeMode()) {
+    if (!p_objChannel.controller().restoreAeMode()) {
         error("restore-ae", "the stored focus or exposure mode was refused");
-        return false;
+        return Outcome::Failed;
     }
     result("restore-ae: ok\n");
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdLast(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdLast(Session&, Channel& p_objChannel, const Invocation&)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
+    ToolController& objController = p_objChannel.controller();
     if (!objController.resetToLastParameters()) {
-        error("last", "scheme %d's file could not be read or applied", objController.currentScheme());
-        return false;
+        error("last", "scheme %d's file could not be read or applied",
+              objController.currentScheme());
+        return Outcome::Failed;
     }
     result("last: scheme %d as in its file\n", objController.currentScheme());
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdReset(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdReset(Session& p_objSession, Channel& p_objChannel, const Invocation&)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
+    ToolController& objController = p_objChannel.controller();
     progress("resetting channel %d to the factory table ...", objController.channel());
-    if (!objController.resetParameters()) {
+    bool bReset = objController.resetParameters();
+    // init ran again: its style is read anew.
+    p_objSession.forgetStyle();
+    if (!bReset) {
         error("reset", "channel %d could not be reset", objController.channel());
-        return false;
+        return Outcome::Failed;
     }
+    document()["scheme"] = objController.currentScheme();
     result("reset: factory values, scheme %d\n", objController.currentScheme());
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdRange(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdRange(Session& p_objSession, Channel&, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
     int nCmd = p_stCall.vecNumbers[0];
-    int nDefault = INT_MIN;
-    std::string strValues;
-    if (!pChannel->controller().getSensorParamRange(nCmd, nDefault, strValues)) {
+    SensorRange stRange;
+    if (!sensorRange(p_objSession, nCmd, stRange)) {
         error("range", "the sensor lists no values for command %d", nCmd);
-        return false;
+        return Outcome::Failed;
     }
-    if (nDefault == INT_MIN) {
-        result("range %d: continuous (no list of values)\n", nCmd);
-        return true;
+    nlohmann::json& objDoc = document();
+    objDoc["cmd"] = nCmd;
+    objDoc["default"] = stRange.nDefault;
+    if (stRange.bListed) {
+        objDoc["kind"] = "list";
+        objDoc["values"] = stRange.vecValues;
+        std::string strValues;
+        for (int nValue : stRange.vecValues)
+            strValues += (strValues.empty() ? "" : " ") + std::to_string(nValue);
+        if (!jsonOutput())
+            result("range %d: default %d values %s\n", nCmd, stRange.nDefault, strValues.c_str());
+        return Outcome::Ok;
     }
-    result("range %d: default %d values %s\n", nCmd, nDefault, strValues.c_str());
-    return true;
+    objDoc["kind"] = "continuous";
+    objDoc["min"] = stRange.nMin;
+    objDoc["max"] = stRange.nMax;
+    // The sensor's range answer carries no step: every whole value between the two is allowed.
+    objDoc["step"] = 1;
+    if (!jsonOutput())
+        result("range %d: continuous, default %d min %d max %d step 1\n", nCmd, stRange.nDefault,
+               stRange.nMin, stRange.nMax);
+    return Outcome::Ok;
 }
 
-bool cmdCheck(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdCheck(Session&, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
     std::string strText = p_stCall.vecArgs[0];
-    int nResult = pChannel->controller().SensorCheck(strText);
-    result("check %s: result %d, text %s\n", p_stCall.vecArgs[0].c_str(), nResult, strText.c_str());
+    int nResult = p_objChannel.controller().SensorCheck(strText);
+    nlohmann::json& objDoc = document();
+    objDoc["request"] = p_stCall.vecArgs[0];
+    objDoc["result"] = nResult;
+    objDoc["answer"] = strText;
+    if (!jsonOutput())
+        result("check %s: result %d, text %s\n", p_stCall.vecArgs[0].c_str(), nResult,
+               strText.c_str());
     if (nResult != SNS_SUCCESS) {
         error("check", "the library answered %d", nResult);
-        return false;
+        return Outcome::Failed;
     }
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdWait(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdWait(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
     // The argument was read as a number from 0 before anything ran.
     int nSeconds = p_stCall.vecNumbers[0];
     bool bRealTime = hosttest::scaledWaitMicroseconds(OrvaneTime(kPassSeconds, 0)) != 0;
     if (bRealTime && nSeconds >= kWaitProgressSeconds)
         progress("letting the sensor thread run for %d s ...", nSeconds);
     for (int i = 0; i < nSeconds; ++i) {
-        waitOneSecond(p_objSession, pChannel->controller());
+        waitOneSecond(p_objSession, p_objChannel.controller());
         if (bRealTime && (i + 1) % kWaitProgressSeconds == 0 && i + 1 < nSeconds)
             progress("%d of %d s", i + 1, nSeconds);
     }
     long nClock = p_objSession.clockSeconds();
-    if (nClock < 0)
-        result("wait: %d s, scheme %d\n", nSeconds, pChannel->controller().currentScheme());
-    else
-        result("wait: %d s, clock %02ld:%02ld:%02ld, scheme %d\n", nSeconds, nClock / 3600,
-               nClock / 60 % 60, nClock % 60, pChannel->controller().currentScheme());
-    return true;
+    int nScheme = p_objChannel.controller().currentScheme();
+    document()["seconds"] = nSeconds;
+    document()["scheme"] = nScheme;
+    if (nClock < 0) {
+        result("wait: %d s, scheme %d\n", nSeconds, nScheme);
+    } else {
+        char szClock[32];
+        std::snprintf(szClock, sizeof(szClock), "%02ld:%02ld:%02ld", nClock / 3600 % 24,
+                      nClock / 60 % 60, nClock % 60);
+        document()["clock"] = szClock;
+        result("wait: %d s, clock %s, scheme %d\n", nSeconds, szClock, nScheme);
+    }
+    return Outcome::Ok;
 }
 
 }  // namespace sensorctl

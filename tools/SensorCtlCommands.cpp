@@ -1,12 +1,17 @@
-// The command table of sensorctl, the reading of command words and the run loop.
+// The command table of sensorctl, the reading of command words and the runner.
 #include "tools/SensorCtlCommands.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <editline/readline.h>
 #include <iostream>
 #include <sstream>
 #include <unistd.h>
 
+#include "tools/SensorCtlChannel.h"
+#include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
 
 namespace sensorctl {
@@ -19,61 +24,262 @@ const char* const kStdinWord = "-";
 const char* const kQuitWord = "quit";
 const char* const kPrompt = "sensorctl> ";
 const char kCommentMark = '#';
+// Interactive history, kept in the user's home between runs.
+const char* const kHistoryFile = ".sensorctl_history";
+const int kHistoryLength = 500;
 
-#define ARG(kind, name) ArgSpec{ArgKind::kind, name, false}
-#define OPT(kind, name) ArgSpec{ArgKind::kind, name, true}
-#define NO_ARG ArgSpec{ArgKind::Word, nullptr, false}
-#define CHANNEL CommandScope::Channel
-#define OFFLINE CommandScope::Offline
+#define ARG(kind, name)            \
+    ArgSpec                        \
+    {                              \
+        ArgKind::kind, name, false \
+    }
+#define OPT(kind, name)           \
+    ArgSpec                       \
+    {                             \
+        ArgKind::kind, name, true \
+    }
+#define NO_ARG                        \
+    ArgSpec                           \
+    {                                 \
+        ArgKind::Word, nullptr, false \
+    }
+#define ON_CHANNEL(handler) handler, nullptr
+#define OFFLINE(handler) nullptr, handler
 
 const std::vector<CommandSpec> kCommands = {
-    {"status", CHANNEL, {NO_ARG}, 0, "channel, device, scheme, rule and display flags", cmdStatus},
-    {"list", CHANNEL, {NO_ARG}, 0, "every key of the current scheme with its value and the style's choices or range", cmdList},
-    {"set", CHANNEL, {ARG(Pairs, "TEXT")}, 1, "apply and store (key,value) groups in the current scheme", cmdSet},
-    {"get", CHANNEL, {ARG(KeyList, "KEYLIST")}, 1, "read keys, e.g. (34,2337)", cmdGet},
-    {"all", CHANNEL, {NO_ARG}, 0, "the whole current parameter set", cmdAll},
-    {"style", CHANNEL, {OPT(Word, "FILE")}, 1, "the adapted style of the web page (to FILE)", cmdStyle},
-    {"defaults", CHANNEL, {NO_ARG}, 0, "the factory table read out of the adapted style", cmdDefaults},
-    {"flush", CHANNEL, {NO_ARG}, 0, "write the current scheme to its parameter file", cmdFlush},
-    {"scheme", CHANNEL, {OPT(Number, "N")}, 1, "show, or switch to, scheme N", cmdScheme},
-    {"mode", CHANNEL, {OPT(Switch, "N")}, 1, "show or set the parameter mode (0: the host chooses the scheme)", cmdMode},
-    {"restore", CHANNEL, {ARG(Number, "KEY")}, 1, "apply the stored value of KEY again", cmdRestore},
-    {"restore-ae", CHANNEL, {NO_ARG}, 0, "apply the stored focus and exposure modes again", cmdRestoreAe},
-    {"last", CHANNEL, {NO_ARG}, 0, "return to the values of the current scheme's file", cmdLast},
-    {"reset", CHANNEL, {NO_ARG}, 0, "factory reset of the channel (files removed, channel restarted)", cmdReset},
-    {"range", CHANNEL, {ARG(Number, "CMD")}, 1, "the values the sensor allows for CMD", cmdRange},
-    {"check", CHANNEL, {ARG(NumberList, "TEXT")}, 1, "sensor check request, e.g. (1,2,3)", cmdCheck},
-    {"zoom", CHANNEL, {OPT(Number, "POS")}, 1, "show the zoom position and ratio, or move to POS", cmdZoom},
-    {"zoom-in", CHANNEL, {NO_ARG}, 0, "one zoom step in", cmdLensAction},
-    {"zoom-out", CHANNEL, {NO_ARG}, 0, "one zoom step out", cmdLensAction},
-    {"focus", CHANNEL, {OPT(Number, "POS")}, 1, "show or set the focus position", cmdLensValue},
-    {"focus-far", CHANNEL, {NO_ARG}, 0, "one focus step far", cmdLensAction},
-    {"focus-near", CHANNEL, {NO_ARG}, 0, "one focus step near", cmdLensAction},
-    {"focus-mode", CHANNEL, {OPT(Number, "N")}, 1, "show or set the focus mode", cmdLensValue},
-    {"iris", CHANNEL, {OPT(Number, "VALUE")}, 1, "show or set the iris position", cmdLensValue},
-    {"iris-up", CHANNEL, {NO_ARG}, 0, "open the iris one step", cmdLensAction},
-    {"iris-down", CHANNEL, {NO_ARG}, 0, "close the iris one step", cmdLensAction},
-    {"shutter", CHANNEL, {OPT(Number, "INDEX")}, 1, "show or set the longest shutter by its index in the sensor's list", cmdLensValue},
-    {"shutter-up", CHANNEL, {NO_ARG}, 0, "the next longest-shutter value", cmdLensAction},
-    {"shutter-down", CHANNEL, {NO_ARG}, 0, "the previous longest-shutter value", cmdLensAction},
-    {"ir", CHANNEL, {OPT(Number, "ON")}, 1, "show or switch the infrared light (switching it on turns white light off)", cmdLensValue},
-    {"white", CHANNEL, {OPT(Number, "ON")}, 1, "show or switch the white light (switching it on turns infrared off)", cmdLensValue},
-    {"white-mode", CHANNEL, {OPT(Number, "N")}, 1, "show or set the white-light mode", cmdLensValue},
-    {"light-type", CHANNEL, {OPT(Number, "N")}, 1, "show or set the light type (0 to 3)", cmdLensValue},
-    {"day-night", CHANNEL, {OPT(Number, "N")}, 1, "show or set the sensor's day/night state (1: night)", cmdLensValue},
-    {"temperature", CHANNEL, {NO_ARG}, 0, "the sensor's temperature and heating", cmdTemperature},
-    {"version", CHANNEL, {NO_ARG}, 0, "the image-algorithm library's version text", cmdVersion},
-    {"wait", CHANNEL, {ARG(Count, "SECONDS")}, 1, "let the sensor thread run (the --time clock moves along)", cmdWait},
-    {"decode", OFFLINE, {ARG(Word, "FILE")}, 1, "a binary parameter file as (key,value) lines with names", cmdDecode},
-    {"encode", OFFLINE, {ARG(Pairs, "TEXT"), ARG(Word, "FILE")}, 2, "write (key,value) groups as a binary parameter file", cmdEncode},
-    {"merge", OFFLINE, {ARG(Word, "DETAIL"), ARG(Word, "STYLE"), ARG(Word, "DIVERSITY")}, 3, "merge a style with a diversity document for a detail text", cmdMerge},
-    {"adapt", OFFLINE, {ARG(Word, "STYLE")}, 1, "a style adapted to the sensor profile, with its factory rows", cmdAdapt},
+    {"status",
+     {NO_ARG},
+     0,
+     "channel, device, scheme, rule, display flags and start-up reports",
+     "Also lists the reports the library gave while the channel came up (a fresh camera always\n"
+     "gives some); they do not fail the run.",
+     ON_CHANNEL(cmdStatus)},
+    {"list",
+     {NO_ARG},
+     0,
+     "the controls of the current scheme under the style's tabs and sections",
+     "Each control: name, key, type, range or choices, factory and current value. '*' marks the\n"
+     "current choice, '!' a stored value outside the range or choices. Layout placeholders are\n"
+     "left out unless --all is given.",
+     ON_CHANNEL(cmdList)},
+    {"set",
+     {ARG(Assignments, "ASSIGNMENT...")},
+     1,
+     "check, apply and store values in the current scheme",
+     "ASSIGNMENT: NAME=VALUE (brightness=60, KEY_BRIGHTNESS=60, 34=60) or (key,value) groups.\n"
+     "Every value is checked first against the channel's adapted style (range, choices) and the\n"
+     "sensor's list; a refused value sends nothing and exits 2 (--force sends it anyway).\n"
+     "A set while the factory table is current is refused: that table is not stored.",
+     ON_CHANNEL(cmdSet)},
+    {"get",
+     {ARG(Keys, "KEY...")},
+     1,
+     "read keys by name or number, e.g. get brightness contrast",
+     "KEY: a short name (brightness), a map name (KEY_BRIGHTNESS), a number, or a list (34,2337).",
+     ON_CHANNEL(cmdGet)},
+    {"all", {NO_ARG}, 0, "the whole current parameter set", "", ON_CHANNEL(cmdAll)},
+    {"keys",
+     {NO_ARG},
+     0,
+     "the key-command map: number, name, command, handler, stored or not",
+     "Needs no channel.",
+     OFFLINE(cmdKeys)},
+    {"style",
+     {OPT(Word, "FILE")},
+     1,
+     "the adapted style of the web page (to FILE)",
+     "",
+     ON_CHANNEL(cmdStyle)},
+    {"defaults",
+     {NO_ARG},
+     0,
+     "the factory table read out of the adapted style",
+     "",
+     ON_CHANNEL(cmdDefaults)},
+    {"flush",
+     {NO_ARG},
+     0,
+     "write the current scheme to its parameter file",
+     "",
+     ON_CHANNEL(cmdFlush)},
+    {"scheme", {OPT(Number, "N")}, 1, "show, or switch to, scheme N", "", ON_CHANNEL(cmdScheme)},
+    {"mode",
+     {OPT(Switch, "N")},
+     1,
+     "show or set the parameter mode (0: the host chooses the scheme)",
+     "",
+     ON_CHANNEL(cmdMode)},
+    {"restore",
+     {ARG(Key, "KEY")},
+     1,
+     "apply the stored value of KEY again",
+     "",
+     ON_CHANNEL(cmdRestore)},
+    {"restore-ae",
+     {NO_ARG},
+     0,
+     "apply the stored focus and exposure modes again",
+     "",
+     ON_CHANNEL(cmdRestoreAe)},
+    {"last",
+     {NO_ARG},
+     0,
+     "return to the values of the current scheme's file",
+     "",
+     ON_CHANNEL(cmdLast)},
+    {"reset",
+     {NO_ARG},
+     0,
+     "factory reset of the channel (files removed, channel restarted)",
+     "",
+     ON_CHANNEL(cmdReset)},
+    {"range",
+     {ARG(Number, "CMD")},
+     1,
+     "the values the sensor allows for CMD (list, or min/max)",
+     "",
+     ON_CHANNEL(cmdRange)},
+    {"check",
+     {ARG(NumberList, "TEXT")},
+     1,
+     "sensor check request, e.g. (1,2,3)",
+     "",
+     ON_CHANNEL(cmdCheck)},
+    {"zoom",
+     {OPT(Number, "POS")},
+     1,
+     "show the zoom position and ratio, or move to POS",
+     "POS must lie within the lens's travel as the style gives it.",
+     ON_CHANNEL(cmdZoom)},
+    {"zoom-in", {NO_ARG}, 0, "one zoom step in", "", ON_CHANNEL(cmdLensAction)},
+    {"zoom-out", {NO_ARG}, 0, "one zoom step out", "", ON_CHANNEL(cmdLensAction)},
+    {"focus",
+     {OPT(Number, "POS")},
+     1,
+     "show or set the focus position (within the travel)",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"focus-far", {NO_ARG}, 0, "one focus step far", "", ON_CHANNEL(cmdLensAction)},
+    {"focus-near", {NO_ARG}, 0, "one focus step near", "", ON_CHANNEL(cmdLensAction)},
+    {"focus-mode",
+     {OPT(Number, "N")},
+     1,
+     "show or set the focus mode (the style's choices)",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"iris",
+     {OPT(Number, "VALUE")},
+     1,
+     "show or set the iris position",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"iris-up", {NO_ARG}, 0, "open the iris one step", "", ON_CHANNEL(cmdLensAction)},
+    {"iris-down", {NO_ARG}, 0, "close the iris one step", "", ON_CHANNEL(cmdLensAction)},
+    {"shutter",
+     {OPT(Number, "INDEX")},
+     1,
+     "show or set the longest shutter by its index in the sensor's list",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"shutter-up", {NO_ARG}, 0, "the next longest-shutter value", "", ON_CHANNEL(cmdLensAction)},
+    {"shutter-down",
+     {NO_ARG},
+     0,
+     "the previous longest-shutter value",
+     "",
+     ON_CHANNEL(cmdLensAction)},
+    {"ir",
+     {OPT(Number, "ON")},
+     1,
+     "show or switch the infrared light (switching it on turns white light off)",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"white",
+     {OPT(Number, "ON")},
+     1,
+     "show or switch the white light (switching it on turns infrared off)",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"white-mode",
+     {OPT(Number, "N")},
+     1,
+     "show or set the white-light mode",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"light-type",
+     {OPT(Number, "N")},
+     1,
+     "show or set the light type (0 to 3)",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"day-night",
+     {OPT(Number, "N")},
+     1,
+     "show or set the sensor's day/night state (0 day, 1 night)",
+     "",
+     ON_CHANNEL(cmdLensValue)},
+    {"temperature",
+     {NO_ARG},
+     0,
+     "the sensor's temperature and heating",
+     "",
+     ON_CHANNEL(cmdTemperature)},
+    {"version",
+     {NO_ARG},
+     0,
+     "the image-algorithm library's version text (sensorctl's own: --version)",
+     "",
+     ON_CHANNEL(cmdVersion)},
+    {"wait",
+     {ARG(Count, "SECONDS")},
+     1,
+     "let the sensor thread run (the --time clock moves along)",
+     "",
+     ON_CHANNEL(cmdWait)},
+    {"day",
+     {OPT(Count, "SECONDS")},
+     1,
+     "run a simulated day (or SECONDS) on the --time clock, telling what happens",
+     "Each second is one pass of the sensor thread. Prints every day/night flip of the simulated\n"
+     "sensor, every scheme switch and the commands it sent, each with its time.",
+     ON_CHANNEL(cmdDay)},
+    {"decode",
+     {ARG(Word, "FILE")},
+     1,
+     "a binary parameter file as (key,value) lines with names",
+     "Ends with the number of records; warns about more records than a table holds and about keys\n"
+     "the map does not know.",
+     OFFLINE(cmdDecode)},
+    {"encode",
+     {ARG(Word, "TEXT"), ARG(Word, "FILE")},
+     2,
+     "write (key,value) groups as a binary parameter file",
+     "TEXT: (key,value) groups, or a file holding what decode printed (its (key,value) lines).",
+     OFFLINE(cmdEncode)},
+    {"merge",
+     {ARG(Word, "DETAIL"), ARG(Word, "STYLE"), ARG(Word, "DIVERSITY")},
+     3,
+     "merge a style with a diversity document for a detail text",
+     "Fails when the diversity document is empty, no XML or cut short.",
+     OFFLINE(cmdMerge)},
+    {"adapt",
+     {ARG(Word, "STYLE")},
+     1,
+     "a style adapted to the sensor profile, with its factory rows",
+     "Fails when the document is not a style (its root must be SensorStyle).",
+     OFFLINE(cmdAdapt)},
+    {"help",
+     {OPT(Command, "COMMAND")},
+     1,
+     "this overview, or what one command does",
+     "",
+     OFFLINE(cmdHelp)},
 };
 
 #undef ARG
 #undef OPT
 #undef NO_ARG
-#undef CHANNEL
+#undef ON_CHANNEL
 #undef OFFLINE
 
 bool isStdinWord(const std::string& p_strWord)
@@ -81,19 +287,45 @@ bool isStdinWord(const std::string& p_strWord)
     return p_strWord == kStdinWord;
 }
 
+bool isAssignmentWord(const std::string& p_strWord)
+{
+    if (!p_strWord.empty() && p_strWord[0] == '(') {
+        std::vector<KeyVal> vecPairs;
+        return readPairs(p_strWord, vecPairs);
+    }
+    size_t nEquals = p_strWord.find('=');
+    int nValue = 0;
+    u32 nKey = 0;
+    return nEquals != std::string::npos && nEquals > 0 &&
+           resolveKey(p_strWord.substr(0, nEquals), nKey) &&
+           readInt(p_strWord.substr(nEquals + 1), nValue);
+}
+
+bool isKeyWord(const std::string& p_strWord)
+{
+    if (!p_strWord.empty() && p_strWord[0] == '(') {
+        std::vector<int> vecKeys;
+        return readKeyList(p_strWord, vecKeys);
+    }
+    u32 nKey = 0;
+    return resolveKey(p_strWord, nKey);
+}
+
 // True when the word is the argument's, not the next command's.
 bool takesWord(const ArgSpec& p_stArg, const std::string& p_strWord)
 {
     if (!p_stArg.bOptional)
         return true;
+    if (p_stArg.eKind == ArgKind::Command)
+        return findCommand(p_strWord) != nullptr;
     // A word that is no command is the argument, so that a mistyped number is named as such.
     return findCommand(p_strWord) == nullptr && !isStdinWord(p_strWord);
 }
 
 bool argumentValid(const ArgSpec& p_stArg, const std::string& p_strWord, int& p_nNumber)
 {
-    std::vector<KeyVal> vecPairs;
     std::vector<int> vecNumbers;
+    u32 nKey = 0;
     switch (p_stArg.eKind) {
     case ArgKind::Number:
         return readInt(p_strWord, p_nNumber);
@@ -101,14 +333,25 @@ bool argumentValid(const ArgSpec& p_stArg, const std::string& p_strWord, int& p_
         return readInt(p_strWord, p_nNumber) && p_nNumber >= 0;
     case ArgKind::Switch:
         return readInt(p_strWord, p_nNumber) && (p_nNumber == 0 || p_nNumber == 1);
-    case ArgKind::Pairs:
-        return readPairs(p_strWord, vecPairs);
-    case ArgKind::KeyList:
-        return readKeyList(p_strWord, vecNumbers);
+    case ArgKind::Pairs: {
+        std::vector<KeyVal> vecPairs;
+        return readPairs(p_strWord, vecPairs, true);
+    }
+    case ArgKind::Assignments:
+        return isAssignmentWord(p_strWord);
+    case ArgKind::Keys:
+        return isKeyWord(p_strWord);
+    case ArgKind::Key:
+        if (!resolveKey(p_strWord, nKey))
+            return false;
+        p_nNumber = static_cast<int>(nKey);
+        return true;
     case ArgKind::NumberList:
         return readNumberList(p_strWord, 3, vecNumbers);
     case ArgKind::Word:
         return !p_strWord.empty();
+    case ArgKind::Command:
+        return findCommand(p_strWord) != nullptr;
     }
     return false;
 }
@@ -124,25 +367,27 @@ const char* expectedForm(ArgKind p_eKind)
         return "0 or 1";
     case ArgKind::Pairs:
         return "(key,value) groups such as (34,50)(2353,60)";
-    case ArgKind::KeyList:
-        return "a key list such as (34,2337)";
+    case ArgKind::Assignments:
+        return "NAME=VALUE such as brightness=60, or (key,value) groups such as (34,50)(2353,60) "
+               "(sensorctl keys lists the names)";
+    case ArgKind::Keys:
+        return "key names or numbers such as brightness 2353, or a key list such as (34,2337) "
+               "(sensorctl keys lists the names)";
+    case ArgKind::Key:
+        return "a key name or number such as brightness or 34 (sensorctl keys lists the names)";
     case ArgKind::NumberList:
         return "three or more numbers such as (1,2,3)";
     case ArgKind::Word:
         return "a word";
+    case ArgKind::Command:
+        return "a command name (sensorctl help lists them)";
     }
     return "";
 }
 
-std::string usageOf(const CommandSpec& p_stSpec)
+bool repeated(ArgKind p_eKind)
 {
-    std::string strUsage = p_stSpec.szName;
-    for (size_t i = 0; i < p_stSpec.nArgs; ++i) {
-        const ArgSpec& stArg = p_stSpec.astArgs[i];
-        strUsage += stArg.bOptional ? std::string(" [") + stArg.szName + "]"
-                                    : std::string(" ") + stArg.szName;
-    }
-    return strUsage;
+    return p_eKind == ArgKind::Assignments || p_eKind == ArgKind::Keys;
 }
 
 // Reads one command and its arguments starting at p_nIndex; p_nIndex ends behind them.
@@ -172,6 +417,13 @@ bool readOne(const std::vector<std::string>& p_vecWords, size_t& p_nIndex, Invoc
         }
         p_stCall.vecArgs.push_back(strWord);
         p_stCall.vecNumbers.push_back(nNumber);
+        // A repeated argument takes every following word of its form that names no command.
+        while (repeated(stArg.eKind) && p_nIndex < p_vecWords.size() &&
+               findCommand(p_vecWords[p_nIndex]) == nullptr && !isStdinWord(p_vecWords[p_nIndex]) &&
+               argumentValid(stArg, p_vecWords[p_nIndex], nNumber)) {
+            p_stCall.vecArgs.push_back(p_vecWords[p_nIndex++]);
+            p_stCall.vecNumbers.push_back(0);
+        }
     }
     return true;
 }
@@ -186,42 +438,137 @@ std::vector<std::string> splitWords(const std::string& p_strLine)
     return vecWords;
 }
 
-void runOne(Session& p_objSession, const Invocation& p_stCall)
+const char* outcomeName(Outcome p_eOutcome)
 {
-    if (!p_stCall.pSpec->pHandler(p_objSession, p_stCall))
-        p_objSession.noteFailure();
+    switch (p_eOutcome) {
+    case Outcome::Ok:
+        return "ok";
+    case Outcome::Failed:
+        return "failed";
+    case Outcome::Refused:
+        return "refused";
+    }
+    return "failed";
 }
 
-// Commands one line at a time; a bad line is an error of that line only.
-void runStandardInput(Session& p_objSession)
+// A line of commands typed or piped in; a bad line is an error of that line only.
+void runLine(Session& p_objSession, const std::string& p_strLine)
 {
-    bool bInteractive = isatty(STDIN_FILENO) != 0;
-    std::string strLine;
-    while (true) {
-        if (bInteractive) {
-            std::fflush(resultStream());
-            std::fputs(kPrompt, stderr);
+    std::vector<std::string> vecWords = splitWords(p_strLine);
+    if (vecWords.empty() || vecWords[0][0] == kCommentMark)
+        return;
+    std::vector<Invocation> vecCalls;
+    if (isStdinWord(vecWords[0])) {
+        error("-", "standard input is already being read");
+        p_objSession.noteRefusal();
+        return;
+    }
+    if (!readCommands(vecWords, vecCalls)) {
+        p_objSession.noteRefusal();
+        return;
+    }
+    for (const Invocation& stCall : vecCalls)
+        runCommand(p_objSession, stCall);
+}
+
+// Completion of the first word from the command table, later words from the key names.
+char* completeWord(const char* p_szText, int p_nState)
+{
+    static std::vector<std::string> s_vecMatches;
+    static size_t s_nNext = 0;
+    if (p_nState == 0) {
+        s_vecMatches.clear();
+        s_nNext = 0;
+        std::string strText = p_szText;
+        for (const CommandSpec& stSpec : kCommands) {
+            if (std::string(stSpec.szName).compare(0, strText.size(), strText) == 0)
+                s_vecMatches.push_back(stSpec.szName);
         }
-        if (!std::getline(std::cin, strLine))
+        for (const KeyEntry& stEntry : keyEntries()) {
+            if (stEntry.strShort.compare(0, strText.size(), strText) == 0)
+                s_vecMatches.push_back(stEntry.strShort);
+        }
+    }
+    if (s_nNext >= s_vecMatches.size())
+        return nullptr;
+    return strdup(s_vecMatches[s_nNext++].c_str());
+}
+
+std::string historyPath()
+{
+    const char* szHome = std::getenv("HOME");
+    return szHome != nullptr && *szHome != '\0' ? std::string(szHome) + "/" + kHistoryFile
+                                                : std::string();
+}
+
+// A person at a terminal: line editing, history kept between runs, completion.
+void runInteractive(Session& p_objSession)
+{
+    // Standard output carries what the library prints; the prompt and the echo go to the
+    // terminal through standard error.
+    rl_instream = stdin;
+    rl_outstream = stderr;
+    rl_completion_entry_function = completeWord;
+    using_history();
+    stifle_history(kHistoryLength);
+    std::string strHistory = historyPath();
+    if (!strHistory.empty())
+        read_history(strHistory.c_str());
+    progress("type 'help' for the commands, 'help COMMAND' for one, 'quit' to end");
+    while (true) {
+        std::fflush(resultStream());
+        drainLibraryOutput();
+        char* szLine = readline(kPrompt);
+        if (szLine == nullptr)
             break;
+        std::string strLine = szLine;
+        std::free(szLine);
         std::vector<std::string> vecWords = splitWords(strLine);
-        if (vecWords.empty() || vecWords[0][0] == kCommentMark)
+        if (vecWords.empty())
             continue;
+        add_history(strLine.c_str());
         if (vecWords[0] == kQuitWord)
             break;
-        std::vector<Invocation> vecCalls;
-        if (isStdinWord(vecWords[0]) || !readCommands(vecWords, vecCalls)) {
-            if (isStdinWord(vecWords[0]))
-                error("-", "standard input is already being read");
-            p_objSession.noteFailure();
-            continue;
-        }
-        for (const Invocation& stCall : vecCalls)
-            runOne(p_objSession, stCall);
+        runLine(p_objSession, strLine);
+    }
+    if (!strHistory.empty())
+        write_history(strHistory.c_str());
+}
+
+void runStandardInput(Session& p_objSession)
+{
+    if (isatty(STDIN_FILENO) != 0) {
+        runInteractive(p_objSession);
+        return;
+    }
+    std::string strLine;
+    while (std::getline(std::cin, strLine)) {
+        std::vector<std::string> vecWords = splitWords(strLine);
+        if (!vecWords.empty() && vecWords[0] == kQuitWord)
+            break;
+        runLine(p_objSession, strLine);
     }
 }
 
+// What the library reported while a command ran: one line each, and the command fails.
+bool reportLibraryChecks(const char* p_szCommand)
+{
+    std::vector<LibraryReport> vecReports = takeLibraryReports();
+    for (const LibraryReport& stReport : vecReports) {
+        error(p_szCommand, "the library reported a failed check: %s (%s)",
+              stReport.strCheck.c_str(), stReport.strWhere.c_str());
+        document()["reports"].push_back(
+            {{"check", stReport.strCheck}, {"where", stReport.strWhere}});
+    }
+    return vecReports.empty();
+}
+
 }  // namespace
+
+const char* Invocation::name() const
+{
+    return pSpec != nullptr ? pSpec->szName : kStdinWord;
+}
 
 const std::vector<CommandSpec>& commandTable()
 {
@@ -235,6 +582,17 @@ const CommandSpec* findCommand(const std::string& p_strName)
             return &stSpec;
     }
     return nullptr;
+}
+
+std::string usageOf(const CommandSpec& p_stSpec)
+{
+    std::string strUsage = p_stSpec.szName;
+    for (size_t i = 0; i < p_stSpec.nArgs; ++i) {
+        const ArgSpec& stArg = p_stSpec.astArgs[i];
+        strUsage += stArg.bOptional ? std::string(" [") + stArg.szName + "]"
+                                    : std::string(" ") + stArg.szName;
+    }
+    return strUsage;
 }
 
 bool readCommands(const std::vector<std::string>& p_vecWords, std::vector<Invocation>& p_vecCalls)
@@ -254,62 +612,80 @@ bool readCommands(const std::vector<std::string>& p_vecWords, std::vector<Invoca
     return true;
 }
 
+Outcome runCommand(Session& p_objSession, const Invocation& p_stCall)
+{
+    const CommandSpec& stSpec = *p_stCall.pSpec;
+    // What came before belongs to the command before.
+    reportLibraryChecks("(between commands)");
+    beginDocument(stSpec.szName);
+    Outcome eOutcome = Outcome::Failed;
+    if (stSpec.needsChannel()) {
+        bool bFailedBefore = p_objSession.channelFailed();
+        Channel* pChannel = p_objSession.channel();
+        // The first failure has named its cause; later commands only say that they cannot run.
+        if (pChannel == nullptr && bFailedBefore)
+            error(stSpec.szName, "channel %d is not up", p_objSession.options().nChannel);
+        if (pChannel != nullptr)
+            eOutcome = stSpec.pChannelHandler(p_objSession, *pChannel, p_stCall);
+    } else {
+        eOutcome = stSpec.pOfflineHandler(p_objSession, p_stCall);
+    }
+    if (!reportLibraryChecks(stSpec.szName) && eOutcome == Outcome::Ok)
+        eOutcome = Outcome::Failed;
+    endDocument(outcomeName(eOutcome));
+    if (eOutcome == Outcome::Failed)
+        p_objSession.noteFailure();
+    else if (eOutcome == Outcome::Refused)
+        p_objSession.noteRefusal();
+    return eOutcome;
+}
+
 void runCommands(Session& p_objSession, const std::vector<Invocation>& p_vecCalls)
 {
     for (const Invocation& stCall : p_vecCalls) {
         if (stCall.pSpec == nullptr)
             runStandardInput(p_objSession);
         else
-            runOne(p_objSession, stCall);
+            runCommand(p_objSession, stCall);
     }
 }
 
-void printHelp(FILE* p_pOut)
+bool readAssignments(const std::vector<std::string>& p_vecWords, std::vector<KeyVal>& p_vecPairs)
 {
-    std::fprintf(p_pOut,
-        "usage: sensorctl [OPTIONS] COMMAND [ARGS]... [COMMAND [ARGS]...]...\n"
-        "\n"
-        "Runs a camera channel of the sensor parameter library on a PC (simulated image\n"
-        "pipeline and video module) and offers the tools around its files and styles.\n"
-        "Commands run in order in one process; the channel is brought up with init before\n"
-        "the first channel command and taken down with uinit after the last.\n"
-        "\n"
-        "options:\n"
-        "  --root DIR      work on this camera tree as it stands (default: a fresh scratch copy\n"
-        "                  of a bundled sample camera, whose path is printed)\n"
-        "  --camera NAME   the sample camera to copy (default %s; samples: %s)\n"
-        "  --channel N     the channel to bring up (default 1)\n"
-        "  --profile FILE  sensor profile of the simulated image-algorithm library\n"
-        "  --time HH:MM    fix the clock at this time of day; 'wait' moves it on\n"
-        "  --night         the simulated sensor reports night (day/night state 1)\n"
-        "  --trace         print every call reaching the image pipeline and the video module\n"
-        "  --quiet         leave out the library's console reports (its error log keeps them)\n"
-        "  --help          this text\n"
-        "\n"
-        "channel commands:\n",
-        SENSORCTL_DEFAULT_CAMERA, sampleCameraNames().c_str());
-    // The help column starts after the longest usage, so no usage runs into its text.
-    size_t nLongest = 0;
-    for (const CommandSpec& stSpec : kCommands)
-        nLongest = std::max(nLongest, usageOf(stSpec).size());
-    const int nUsageColumn = static_cast<int>(nLongest) + 2;
-    for (const CommandSpec& stSpec : kCommands) {
-        if (stSpec.eScope == CommandScope::Offline)
+    for (const std::string& strWord : p_vecWords) {
+        if (!strWord.empty() && strWord[0] == '(') {
+            if (!readPairs(strWord, p_vecPairs))
+                return false;
             continue;
-        std::fprintf(p_pOut, "  %-*s%s\n", nUsageColumn, usageOf(stSpec).c_str(), stSpec.szHelp);
+        }
+        size_t nEquals = strWord.find('=');
+        u32 nKey = 0;
+        int nValue = 0;
+        if (nEquals == std::string::npos || !resolveKey(strWord.substr(0, nEquals), nKey) ||
+            !readInt(strWord.substr(nEquals + 1), nValue))
+            return false;
+        p_vecPairs.push_back(KeyVal{nKey, nValue});
     }
-    std::fprintf(p_pOut, "\noffline commands (no channel):\n");
-    for (const CommandSpec& stSpec : kCommands) {
-        if (stSpec.eScope == CommandScope::Channel)
+    return true;
+}
+
+bool readKeyWords(const std::vector<std::string>& p_vecWords, std::vector<u32>& p_vecKeys)
+{
+    for (const std::string& strWord : p_vecWords) {
+        if (!strWord.empty() && strWord[0] == '(') {
+            std::vector<int> vecKeys;
+            if (!readKeyList(strWord, vecKeys))
+                return false;
+            for (int nKey : vecKeys)
+                p_vecKeys.push_back(static_cast<u32>(nKey));
             continue;
-        std::fprintf(p_pOut, "  %-*s%s\n", nUsageColumn, usageOf(stSpec).c_str(), stSpec.szHelp);
+        }
+        u32 nKey = 0;
+        if (!resolveKey(strWord, nKey))
+            return false;
+        p_vecKeys.push_back(nKey);
     }
-    std::fprintf(p_pOut,
-        "  %-*s%s\n"
-        "\n"
-        "exit status: 0 when every command succeeded, 1 when one failed, 2 for a bad command\n"
-        "line or camera root (then nothing runs).\n",
-        nUsageColumn, "-", "read commands from standard input, one per line ('quit' ends)");
+    return true;
 }
 
 }  // namespace sensorctl

@@ -1,4 +1,5 @@
-// sensorctl's command table and the reading and running of command words.
+// sensorctl's command table, the reading of command words and the runner that gives each
+// channel command its channel.
 #pragma once
 
 #include <cstdio>
@@ -9,15 +10,36 @@
 
 namespace sensorctl {
 
+class Channel;
+struct CommandSpec;
+
+// One command as given: its table row and its words after the name.
+struct Invocation {
+    const CommandSpec* pSpec = nullptr;
+    std::vector<std::string> vecArgs;
+    // The arguments read as numbers, where the command takes a number (else 0).
+    std::vector<int> vecNumbers;
+
+    bool hasArg(size_t p_nIndex) const { return p_nIndex < vecArgs.size(); }
+    const char* name() const;
+};
+
+// How a command ended: it did its work, it failed on the way, or it refused its arguments
+// before sending anything (a value the channel does not allow, an unknown key).
+enum class Outcome { Ok, Failed, Refused };
+
 // What a command argument must look like; it is checked before anything runs.
 enum class ArgKind {
-    Number,      // a whole decimal number
-    Count,       // a whole decimal number from 0
-    Switch,      // 0 or 1
-    Pairs,       // (key,value) groups
-    KeyList,     // (key,key,...)
-    NumberList,  // (a,b,c): the sensor-check record
-    Word,        // any word: a file name, a detail text
+    Number,       // a whole decimal number
+    Count,        // a whole decimal number from 0
+    Switch,       // 0 or 1
+    Pairs,        // (key,value) groups, keys as decode prints them (negative ones too)
+    Assignments,  // NAME=VALUE words or (key,value) groups, one or more words
+    Keys,         // key names, numbers or (key,key,...) lists, one or more words
+    Key,          // one key name or number
+    NumberList,   // (a,b,c): the sensor-check record
+    Word,         // any word: a file name, a detail text
+    Command,      // a command name
 };
 
 struct ArgSpec {
@@ -26,60 +48,88 @@ struct ArgSpec {
     bool bOptional;
 };
 
-// What a command needs: a channel brought up with init, or nothing of the controller.
-enum class CommandScope { Channel, Offline };
-
-// A command's work; false when it failed (it has printed the one-line error).
-typedef bool (*CommandHandler)(Session& p_objSession, const Invocation& p_stCall);
+// A channel command's work on the session's running channel, which the runner brought up.
+typedef Outcome (*ChannelHandler)(Session& p_objSession, Channel& p_objChannel,
+                                  const Invocation& p_stCall);
+// An offline command's work: files and documents, no channel.
+typedef Outcome (*OfflineHandler)(Session& p_objSession, const Invocation& p_stCall);
 
 // Room for a command's arguments; merge takes the most.
 #define SENSORCTL_MAX_ARGS 3
 
 struct CommandSpec {
     const char* szName;
-    CommandScope eScope;
     ArgSpec astArgs[SENSORCTL_MAX_ARGS];
     size_t nArgs;
-    const char* szHelp;
-    CommandHandler pHandler;
+    const char* szHelp;              // one line for the command list
+    const char* szDetail;            // more for "help COMMAND", "" when the line says it all
+    ChannelHandler pChannelHandler;  // exactly one of the two is set
+    OfflineHandler pOfflineHandler;
+
+    bool needsChannel() const { return pChannelHandler != nullptr; }
 };
 
 // The table, in the order --help lists it.
 const std::vector<CommandSpec>& commandTable();
 const CommandSpec* findCommand(const std::string& p_strName);
+// "set ASSIGNMENT...": the command and its arguments as help shows them.
+std::string usageOf(const CommandSpec& p_stSpec);
 
 // Reads words into invocations; false after a one-line error naming the bad word.
 bool readCommands(const std::vector<std::string>& p_vecWords, std::vector<Invocation>& p_vecCalls);
 // Runs the commands in order; "-" reads further commands from standard input.
 void runCommands(Session& p_objSession, const std::vector<Invocation>& p_vecCalls);
+// Runs one command: brings up the channel for a channel command, checks what the library
+// reported meanwhile, and notes the outcome in the session.
+Outcome runCommand(Session& p_objSession, const Invocation& p_stCall);
+
+// The key-value records of an Assignments argument (names resolved); false after an error.
+bool readAssignments(const std::vector<std::string>& p_vecWords, std::vector<KeyVal>& p_vecPairs);
+// The keys of a Keys argument (names resolved); false after an error.
+bool readKeyWords(const std::vector<std::string>& p_vecWords, std::vector<u32>& p_vecKeys);
+
+// Help texts (SensorCtlHelp.cpp).
 void printHelp(FILE* p_pOut);
+void printCommandHelp(FILE* p_pOut, const CommandSpec& p_stSpec);
+void printVersion(FILE* p_pOut);
+// The sample cameras and where they were found, for --camera list.
+void printCameras(FILE* p_pOut);
 
 // Handlers, by the file that holds them.
-bool cmdStatus(Session&, const Invocation&);
-bool cmdList(Session&, const Invocation&);
-bool cmdSet(Session&, const Invocation&);
-bool cmdGet(Session&, const Invocation&);
-bool cmdAll(Session&, const Invocation&);
-bool cmdStyle(Session&, const Invocation&);
-bool cmdDefaults(Session&, const Invocation&);
-bool cmdFlush(Session&, const Invocation&);
-bool cmdScheme(Session&, const Invocation&);
-bool cmdMode(Session&, const Invocation&);
-bool cmdRestore(Session&, const Invocation&);
-bool cmdRestoreAe(Session&, const Invocation&);
-bool cmdLast(Session&, const Invocation&);
-bool cmdReset(Session&, const Invocation&);
-bool cmdRange(Session&, const Invocation&);
-bool cmdCheck(Session&, const Invocation&);
-bool cmdWait(Session&, const Invocation&);
-bool cmdLensAction(Session&, const Invocation&);
-bool cmdLensValue(Session&, const Invocation&);
-bool cmdZoom(Session&, const Invocation&);
-bool cmdTemperature(Session&, const Invocation&);
-bool cmdVersion(Session&, const Invocation&);
-bool cmdDecode(Session&, const Invocation&);
-bool cmdEncode(Session&, const Invocation&);
-bool cmdMerge(Session&, const Invocation&);
-bool cmdAdapt(Session&, const Invocation&);
+// SensorCtlChannelCommands.cpp
+Outcome cmdStatus(Session&, Channel&, const Invocation&);
+Outcome cmdList(Session&, Channel&, const Invocation&);
+Outcome cmdSet(Session&, Channel&, const Invocation&);
+Outcome cmdGet(Session&, Channel&, const Invocation&);
+Outcome cmdAll(Session&, Channel&, const Invocation&);
+Outcome cmdStyle(Session&, Channel&, const Invocation&);
+Outcome cmdDefaults(Session&, Channel&, const Invocation&);
+Outcome cmdScheme(Session&, Channel&, const Invocation&);
+Outcome cmdMode(Session&, Channel&, const Invocation&);
+Outcome cmdRestore(Session&, Channel&, const Invocation&);
+Outcome cmdRestoreAe(Session&, Channel&, const Invocation&);
+Outcome cmdLast(Session&, Channel&, const Invocation&);
+Outcome cmdReset(Session&, Channel&, const Invocation&);
+Outcome cmdRange(Session&, Channel&, const Invocation&);
+Outcome cmdCheck(Session&, Channel&, const Invocation&);
+Outcome cmdWait(Session&, Channel&, const Invocation&);
+// SensorCtlDay.cpp
+Outcome cmdDay(Session&, Channel&, const Invocation&);
+// SensorCtlLensCommands.cpp
+Outcome cmdLensAction(Session&, Channel&, const Invocation&);
+Outcome cmdLensValue(Session&, Channel&, const Invocation&);
+Outcome cmdZoom(Session&, Channel&, const Invocation&);
+Outcome cmdTemperature(Session&, Channel&, const Invocation&);
+Outcome cmdVersion(Session&, Channel&, const Invocation&);
+// SensorCtlParamFiles.cpp
+Outcome cmdFlush(Session&, Channel&, const Invocation&);
+Outcome cmdDecode(Session&, const Invocation&);
+Outcome cmdEncode(Session&, const Invocation&);
+// SensorCtlOfflineCommands.cpp
+Outcome cmdKeys(Session&, const Invocation&);
+Outcome cmdMerge(Session&, const Invocation&);
+Outcome cmdAdapt(Session&, const Invocation&);
+// SensorCtlHelp.cpp
+Outcome cmdHelp(Session&, const Invocation&);
 
 }  // namespace sensorctl

@@ -1,4 +1,5 @@
 // Channel commands of sensorctl for the lens, iris, shutter, lights and live sensor readings.
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -6,6 +7,8 @@
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlSession.h"
+#include "tools/SensorCtlStyle.h"
+#include "tools/SensorCtlValueCheck.h"
 
 namespace sensorctl {
 
@@ -32,24 +35,120 @@ const LensAction kLensActions[] = {
     {"shutter-down", &ISensorController::shutterDown},
 };
 
+// How the argument of a value command is checked before it is sent.
+enum class ArgumentRule {
+    StyleKey,     // the style's control of nKey (travel, choices); nMin..nMax without one
+    SensorRange,  // the sensor's range of command nKey; nMin..nMax without one
+    ListIndex,    // an index into the sensor's list of command nKey
+    Fixed,        // nMin..nMax, whatever the style says
+};
+
 // Commands that show a value, or set it and show what the library then reads back.
 struct LensValue {
     const char* szCommand;
     GetOperation pGet;
     SetOperation pSet;
+    ArgumentRule eRule;
+    u32 nKey;
+    int nMin;
+    int nMax;
+    const char* szWhat;  // what the allowed values are, for the refusal line
 };
 
+// Keys and commands of the lens and light operations, as the controller drives them.
+const u32 kFocusPositionKey = 1552;
+const u32 kZoomPositionKey = 1568;
+const u32 kFocusModeKey = 1536;
+const u32 kIrisCmd = 82;
+const u32 kMaxShutterCmd = 49;
+const u32 kIrSwitchKey = 160;
+const u32 kWhiteSwitchKey = 170;
+const u32 kWhiteModeKey = 171;
+const u32 kLightTypeKey = 224;
+const int kNoLimit = INT_MAX;
+
 const LensValue kLensValues[] = {
-    {"focus", &ISensorController::getFocusValue, &ISensorController::setFocusValue},
-    {"focus-mode", &ISensorController::getFocusMode, &ISensorController::setFocusMode},
-    {"iris", &ISensorController::getIrisValue, &ISensorController::setIrisValue},
-    {"shutter", &ISensorController::getShutterValue, &ISensorController::setShutterValue},
-    {"ir", &ISensorController::getIRSwitch, &ISensorController::setIRSwitch},
-    {"white", &ISensorController::getWhiteSwitch, &ISensorController::setWhiteSwitch},
-    {"white-mode", &ISensorController::getWhiteMode, &ISensorController::setWhiteMode},
-    {"light-type", &ISensorController::getLightType, &ISensorController::setLightType},
-    {"day-night", &ISensorController::getDNState, &ISensorController::setDNState},
+    {"focus", &ISensorController::getFocusValue, &ISensorController::setFocusValue,
+     ArgumentRule::StyleKey, kFocusPositionKey, 0, kNoLimit, "the focus travel"},
+    {"focus-mode", &ISensorController::getFocusMode, &ISensorController::setFocusMode,
+     ArgumentRule::StyleKey, kFocusModeKey, 0, kNoLimit, "the focus modes"},
+    {"iris", &ISensorController::getIrisValue, &ISensorController::setIrisValue,
+     ArgumentRule::SensorRange, kIrisCmd, 0, kNoLimit, "the iris range"},
+    {"shutter", &ISensorController::getShutterValue, &ISensorController::setShutterValue,
+     ArgumentRule::ListIndex, kMaxShutterCmd, 0, kNoLimit,
+     "the indexes of the sensor's shutter list"},
+    // The switches take on (1) and off (0) whatever the style's menu of the key offers: they
+    // switch the other light off on 1 only.
+    {"ir", &ISensorController::getIRSwitch, &ISensorController::setIRSwitch, ArgumentRule::Fixed,
+     kIrSwitchKey, 0, 1, "the switch's 0 (off) and 1 (on)"},
+    {"white", &ISensorController::getWhiteSwitch, &ISensorController::setWhiteSwitch,
+     ArgumentRule::Fixed, kWhiteSwitchKey, 0, 1, "the switch's 0 (off) and 1 (on)"},
+    {"white-mode", &ISensorController::getWhiteMode, &ISensorController::setWhiteMode,
+     ArgumentRule::StyleKey, kWhiteModeKey, 0, kNoLimit, "the white-light modes"},
+    {"light-type", &ISensorController::getLightType, &ISensorController::setLightType,
+     ArgumentRule::StyleKey, kLightTypeKey, 0, 3, "the light types"},
+    {"day-night", &ISensorController::getDNState, &ISensorController::setDNState,
+     ArgumentRule::Fixed, 0, 0, 1, "0 (day) and 1 (night)"},
 };
+
+std::string rangeText(int p_nMin, int p_nMax)
+{
+    return p_nMax == kNoLimit ? "from " + std::to_string(p_nMin)
+                              : std::to_string(p_nMin) + ".." + std::to_string(p_nMax);
+}
+
+// Empty when the value may be sent; otherwise the one line that says what is allowed.
+std::string argumentRefusal(Session& p_objSession, const LensValue& p_stRow, int p_nValue)
+{
+    std::string strValue = std::to_string(p_nValue);
+    SensorRange stRange;
+    switch (p_stRow.eRule) {
+    case ArgumentRule::StyleKey: {
+        const StyleModel* pStyle = p_objSession.style();
+        const StyleControl* pControl = pStyle != nullptr ? pStyle->find(p_stRow.nKey) : nullptr;
+        if (pControl != nullptr && (pControl->bHasRange || !pControl->vecChoices.empty()))
+            return pControl->allows(p_nValue) ? std::string()
+                                              : strValue + " is outside " + p_stRow.szWhat + ": " +
+                                                    pControl->allowedText();
+        break;
+    }
+    case ArgumentRule::SensorRange:
+        if (sensorRange(p_objSession, static_cast<int>(p_stRow.nKey), stRange) &&
+            stRange.bContinuous)
+            return p_nValue >= stRange.nMin && p_nValue <= stRange.nMax
+                       ? std::string()
+                       : strValue + " is outside " + p_stRow.szWhat + ": " +
+                             rangeText(stRange.nMin, stRange.nMax);
+        break;
+    case ArgumentRule::ListIndex:
+        if (sensorRange(p_objSession, static_cast<int>(p_stRow.nKey), stRange) && stRange.bListed)
+            return p_nValue >= 0 && static_cast<size_t>(p_nValue) < stRange.vecValues.size()
+                       ? std::string()
+                       : strValue + " is outside " + p_stRow.szWhat + ": " +
+                             rangeText(0, static_cast<int>(stRange.vecValues.size()) - 1);
+        break;
+    case ArgumentRule::Fixed:
+        break;
+    }
+    if (p_nValue >= p_stRow.nMin && p_nValue <= p_stRow.nMax)
+        return std::string();
+    return strValue + " is outside " + p_stRow.szWhat + ": " +
+           rangeText(p_stRow.nMin, p_stRow.nMax);
+}
+
+// Refused (after its line) unless --force, which sends it with a warning.
+bool argumentAllowed(Session& p_objSession, const char* p_szCommand,
+                     const std::string& p_strRefusal)
+{
+    if (p_strRefusal.empty())
+        return true;
+    if (!p_objSession.options().bForce) {
+        error(p_szCommand, "%s", p_strRefusal.c_str());
+        return false;
+    }
+    warning(p_szCommand, "%s (sent anyway: --force)", p_strRefusal.c_str());
+    return true;
+}
 
 template <typename Row, size_t N>
 const Row* findRow(const Row (&p_astRows)[N], const char* p_szCommand)
@@ -63,90 +162,104 @@ const Row* findRow(const Row (&p_astRows)[N], const char* p_szCommand)
 
 }  // namespace
 
-bool cmdLensAction(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdLensAction(Session&, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    const char* szCommand = p_stCall.pSpec->szName;
+    const char* szCommand = p_stCall.name();
     const LensAction* pRow = findRow(kLensActions, szCommand);
-    Channel* pChannel = channelFor(p_objSession, szCommand);
-    if (pChannel == nullptr || pRow == nullptr)
-        return false;
-    if (!(pChannel->controller().*pRow->pAction)()) {
+    if (pRow == nullptr)
+        return Outcome::Failed;
+    if (!(p_objChannel.controller().*pRow->pAction)()) {
         error(szCommand, "refused by the image-algorithm library");
-        return false;
+        return Outcome::Failed;
     }
     result("%s: ok\n", szCommand);
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdLensValue(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdLensValue(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    const char* szCommand = p_stCall.pSpec->szName;
+    const char* szCommand = p_stCall.name();
     const LensValue* pRow = findRow(kLensValues, szCommand);
-    Channel* pChannel = channelFor(p_objSession, szCommand);
-    if (pChannel == nullptr || pRow == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
-    if (p_stCall.hasArg(0) && !(objController.*pRow->pSet)(p_stCall.vecNumbers[0])) {
-        error(szCommand, "setting %d was refused", p_stCall.vecNumbers[0]);
-        return false;
+    if (pRow == nullptr)
+        return Outcome::Failed;
+    ToolController& objController = p_objChannel.controller();
+    if (p_stCall.hasArg(0)) {
+        int nValue = p_stCall.vecNumbers[0];
+        if (!argumentAllowed(p_objSession, szCommand, argumentRefusal(p_objSession, *pRow, nValue)))
+            return Outcome::Refused;
+        if (!(objController.*pRow->pSet)(nValue)) {
+            error(szCommand, "setting %d was refused", nValue);
+            return Outcome::Failed;
+        }
     }
     int nValue = 0;
     if (!(objController.*pRow->pGet)(nValue)) {
         error(szCommand, "could not be read");
-        return false;
+        return Outcome::Failed;
     }
+    document()["value"] = nValue;
     result("%s: %d\n", szCommand, nValue);
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdZoom(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdZoom(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
-    ToolController& objController = pChannel->controller();
-    if (p_stCall.hasArg(0) && !objController.setZoomValue(p_stCall.vecNumbers[0])) {
-        error("zoom", "moving to %d was refused", p_stCall.vecNumbers[0]);
-        return false;
+    ToolController& objController = p_objChannel.controller();
+    if (p_stCall.hasArg(0)) {
+        int nPosition = p_stCall.vecNumbers[0];
+        LensValue stTravel{"zoom",           nullptr, nullptr,  ArgumentRule::StyleKey,
+                           kZoomPositionKey, 0,       kNoLimit, "the zoom travel"};
+        if (!argumentAllowed(p_objSession, "zoom",
+                             argumentRefusal(p_objSession, stTravel, nPosition)))
+            return Outcome::Refused;
+        if (!objController.setZoomValue(nPosition)) {
+            error("zoom", "moving to %d was refused", nPosition);
+            return Outcome::Failed;
+        }
     }
     int nPosition = 0;
     int nRatio = 0;
     if (!objController.getZoomValue(nPosition, nRatio)) {
         error("zoom", "the position could not be read");
-        return false;
+        return Outcome::Failed;
     }
-    result("zoom: position %d ratio %d.%03dx\n", nPosition, nRatio / 1000, nRatio % 1000);
-    return true;
+    // The lens takes its time to get there; the zoom position command tells whether it moves.
+    int nStatus = 0;
+    bool bMoving = objController.hasLens() &&
+                   objController.getCmdExecStatus(kZoomPositionKey, nStatus) && nStatus != 0;
+    document()["position"] = nPosition;
+    document()["ratio_milli"] = nRatio;
+    document()["moving"] = bMoving;
+    result("zoom: position %d ratio %d.%03dx%s\n", nPosition, nRatio / 1000, nRatio % 1000,
+           bMoving ? ", moving" : "");
+    return Outcome::Ok;
 }
 
-bool cmdTemperature(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdTemperature(Session&, Channel& p_objChannel, const Invocation&)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
     int nCelsius = 0;
     bool bHeating = false;
-    ToolController& objController = pChannel->controller();
+    ToolController& objController = p_objChannel.controller();
     if (!objController.getTempValue(nCelsius) || !objController.getHeatStatus(bHeating)) {
         error("temperature", "could not be read");
-        return false;
+        return Outcome::Failed;
     }
+    document()["celsius"] = nCelsius;
+    document()["heating"] = bHeating;
     result("temperature: %d C, heating %s\n", nCelsius, bHeating ? "on" : "off");
-    return true;
+    return Outcome::Ok;
 }
 
-bool cmdVersion(Session& p_objSession, const Invocation& p_stCall)
+Outcome cmdVersion(Session&, Channel& p_objChannel, const Invocation&)
 {
-    Channel* pChannel = channelFor(p_objSession, p_stCall.pSpec->szName);
-    if (pChannel == nullptr)
-        return false;
     std::string strVersion;
-    if (!pChannel->controller().getCameraVerInf(strVersion)) {
+    if (!p_objChannel.controller().getCameraVerInf(strVersion)) {
         error("version", "could not be read");
-        return false;
+        return Outcome::Failed;
     }
+    document()["version"] = strVersion;
     result("version: %s\n", strVersion.c_str());
-    return true;
+    return Outcome::Ok;
 }
 
 }  // namespace sensorctl

@@ -1,32 +1,49 @@
-// sensorctl's output: the result stream, one-line errors, progress notes and key names.
+// sensorctl's output: the result stream (text or one JSON document per command), one-line
+// errors, progress notes and the trace stream.
 #pragma once
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "interfaces/SensorTypes.h"
 
 namespace sensorctl {
 
-// Results go to the process's original standard output; everything the library and the host
-// print goes to standard error instead, so the results keep one stable form.
-void redirectLibraryOutput();
-// Drops what the library and the host print to standard output (their error log keeps the
-// reports).
-void silenceLibraryOutput();
+// Results go to the process's original standard output through a descriptor of their own, so
+// that standard output itself can be taken over for what the library prints.
+void useResultStream();
 FILE* resultStream();
 
-// A result line (printf form, the caller ends it with "\n").
+// --json: every command writes one JSON document (one line) instead of its text.
+void setJsonOutput(bool p_bJson);
+bool jsonOutput();
+// The document of the command that is running; its fields are the command's results.
+nlohmann::json& document();
+// Starts the document of a command ("command": its name).
+void beginDocument(const std::string& p_strCommand);
+// Ends it with its outcome ("status": "ok", "failed" or "refused") and writes it (JSON only).
+void endDocument(const char* p_szStatus);
+
+// A result line (printf form, the caller ends it with "\n"). Under --json the text of a command
+// without a JSON form of its own is kept in its document's "text" lines.
 void result(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// "sensorctl: <what>: <problem>" on standard error.
+// "sensorctl: <what>: <problem>" on standard error; also kept in the document's "errors".
 void error(const std::string& what, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// "sensorctl: warning: <what>: <problem>" on standard error; kept in the document's "warnings".
+void warning(const std::string& what, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // "sensorctl: <note>" on standard error, for a person who is waiting.
 void progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The key's name from the key-command map, or "-" for a key the map does not hold.
-std::string keyName(u32 p_nKey);
+// Where --trace lines go: standard error for text, trace documents in the result stream for
+// --json ({"trace": SOURCE, "text": LINE}). Never the text results.
+FILE* traceStream();
+
 // One record as a line: "(key,value)" padded to a column, then the key's name.
 void resultPair(const KeyVal& p_stKeyVal);
 void resultPairs(const KeyVal* p_pTable, u32 p_nRows);
+// Records as JSON: [{"key": K, "name": "KEY_...", "value": V}, ...].
+nlohmann::json pairsJson(const KeyVal* p_pTable, u32 p_nRows);
 
 }  // namespace sensorctl

@@ -1,7 +1,8 @@
-// The camera root sensorctl works in: a scratch copy of a bundled sample, or a tree as given.
+// The camera root sensorctl works in: a scratch copy of a sample camera, or a tree as given.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "interfaces/ModuleConfigure.h"
 #include "interfaces/SensorTypes.h"
@@ -9,18 +10,28 @@
 
 namespace sensorctl {
 
-// Camera paths sensorctl reads before the library does.
-#define SENSORCTL_MACHINE_FILE "/mnt/mtd/code/factory_setting/machineinfo.ini"
-#define SENSORCTL_MODULE_CONFIG_FILE "/hd1/moduleConfig/moduleConfig.xml"
+// The directory holding the samples (cameras/ and sensorConfig/): the installed data directory
+// beside the binary's prefix, or the build tree's copy beside the binary. Empty when none is
+// there.
+std::string sampleDataDirectory();
+// Where sampleDataDirectory() looks, for an error line.
+std::string sampleSearchText();
+// The names of the sample cameras, sorted.
+std::vector<std::string> sampleCameras();
+// The same, separated by blanks.
+std::string sampleCameraNames();
 
-// Builds <TMPDIR or /tmp>/sensorctl-XXXXXX from examples/cameras/<camera> with the shared
-// style documents copied into hd1/moduleConfig/sensorConfig; the root's path, or empty after a
+// Builds <TMPDIR or /tmp>/sensorctl-XXXXXX from the sample camera with the shared style
+// documents copied into hd1/moduleConfig/sensorConfig; the root's path, or empty after a
 // one-line error.
 std::string makeScratchRoot(const std::string& p_strCamera);
-// The names of the bundled sample cameras, separated by blanks.
-std::string sampleCameraNames();
+// Removes a scratch root made by makeScratchRoot (a path that does not look like one is left).
+void removeScratchRoot(const std::string& p_strRoot);
 // True when the directory exists and can be read; a one-line error otherwise.
 bool checkRootReadable(const std::string& p_strRoot);
+// True when a channel can come up on the root: it is writable and holds the machine file and
+// the style documents. Otherwise one line naming what is missing.
+bool checkRootUsable(const std::string& p_strRoot);
 // Exports the root for the library (SENSOR_ROOT) as an absolute path.
 void useRoot(const std::string& p_strRoot);
 
@@ -32,11 +43,10 @@ bool readChannelConfiguration(int p_nChannel, MachineInfo& p_objMachine,
 
 // Writes a whole text file through a temporary file beside it and a rename, so that a failure
 // never leaves it half-written. False after a one-line error.
-bool writeTextFile(const std::string& p_strWhat, const std::string& p_strPath, const std::string& p_strText);
-// True when the parameter file at the path holds exactly these records. The library's writer
-// answers success whatever happened (it only reports), so this is how sensorctl tells.
-bool fileHoldsRecords(const std::string& p_strPath, const KeyVal* p_pRecords, u32 p_nCount);
+bool writeTextFile(const std::string& p_strWhat, const std::string& p_strPath,
+                   const std::string& p_strText);
 // Reads a whole file; false after a one-line error.
-bool readTextFile(const std::string& p_strWhat, const std::string& p_strPath, std::string& p_strText);
+bool readTextFile(const std::string& p_strWhat, const std::string& p_strPath,
+                  std::string& p_strText);
 
 }  // namespace sensorctl

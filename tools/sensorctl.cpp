@@ -1,40 +1,94 @@
 // sensorctl: runs a camera channel of the sensor parameter library on a PC, and the file tools.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "sim/SimIa.h"
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
-#include "sim/SimIa.h"
 
 namespace {
 
-// Exit status: every command succeeded, a command failed, the command line or root was bad.
+// Exit status: every command succeeded; a command failed or the library reported a failed
+// check; the command line or root was bad, or a command refused what it was given.
 const int kExitOk = 0;
 const int kExitFailed = 1;
 const int kExitUsage = 2;
+// The shell's status of a process ended by a signal: 128 + its number.
+const int kSignalExitBase = 128;
 
-bool setUpRoot(const sensorctl::Options& p_stOptions)
+// A camera tree may carry the profile of its own sensor; --profile still decides.
+const char* const kCameraProfile = "/sim/sensor.profile";
+// The simulated scene's fixed brightness, read by the simulated library.
+const char* const kLuxVariable = "SENSOR_SIM_LUX";
+
+// The scratch copy to remove at exit; a signal handler reads it, so it is a fixed buffer.
+char g_szScratchRoot[4096] = {0};
+
+void removeScratch()
+{
+    if (g_szScratchRoot[0] != '\0')
+        sensorctl::removeScratchRoot(g_szScratchRoot);
+    g_szScratchRoot[0] = '\0';
+}
+
+// Ctrl-C in the middle of a run must not leave the scratch copy behind either.
+void onSignal(int p_nSignal)
+{
+    removeScratch();
+    _exit(kSignalExitBase + p_nSignal);
+}
+
+bool anyChannelCommand(const std::vector<sensorctl::Invocation>& p_vecCalls)
+{
+    for (const sensorctl::Invocation& stCall : p_vecCalls) {
+        // Standard input may bring any command.
+        if (stCall.pSpec == nullptr || stCall.pSpec->needsChannel())
+            return true;
+    }
+    return false;
+}
+
+// keys and help read nothing of a camera.
+bool anyRootCommand(const std::vector<sensorctl::Invocation>& p_vecCalls)
+{
+    for (const sensorctl::Invocation& stCall : p_vecCalls) {
+        if (stCall.pSpec == nullptr || (std::string(stCall.pSpec->szName) != "keys" &&
+                                        std::string(stCall.pSpec->szName) != "help"))
+            return true;
+    }
+    return false;
+}
+
+bool setUpRoot(const sensorctl::Options& p_stOptions, bool p_bChannel)
 {
     std::string strRoot = p_stOptions.strRoot;
     if (strRoot.empty()) {
         strRoot = sensorctl::makeScratchRoot(p_stOptions.strCamera);
         if (strRoot.empty())
             return false;
-        sensorctl::progress("camera %s copied to %s", p_stOptions.strCamera.c_str(), strRoot.c_str());
-    } else if (!sensorctl::checkRootReadable(strRoot)) {
+        if (!p_stOptions.bKeep && strRoot.size() < sizeof(g_szScratchRoot)) {
+            std::snprintf(g_szScratchRoot, sizeof(g_szScratchRoot), "%s", strRoot.c_str());
+            std::signal(SIGINT, onSignal);
+            std::signal(SIGTERM, onSignal);
+            std::signal(SIGHUP, onSignal);
+        }
+        sensorctl::progress("camera %s copied to %s", p_stOptions.strCamera.c_str(),
+                            strRoot.c_str());
+    } else if (!sensorctl::checkRootReadable(strRoot) ||
+               (p_bChannel && !sensorctl::checkRootUsable(strRoot))) {
         return false;
     }
     sensorctl::useRoot(strRoot);
     return true;
 }
-
-// A camera tree may carry the profile of its own sensor; --profile still decides.
-const char* const kCameraProfile = "/sim/sensor.profile";
 
 bool loadProfile(const std::string& p_strProfile)
 {
@@ -56,6 +110,8 @@ bool loadCameraProfile(const sensorctl::Options& p_stOptions)
 
 bool setUpSimulation(const sensorctl::Options& p_stOptions)
 {
+    if (p_stOptions.nLux >= 0)
+        setenv(kLuxVariable, std::to_string(p_stOptions.nLux).c_str(), 1);
     if (!p_stOptions.strProfile.empty() && !loadProfile(p_stOptions.strProfile))
         return false;
     if (p_stOptions.nClockMinutes >= 0) {
@@ -65,7 +121,7 @@ bool setUpSimulation(const sensorctl::Options& p_stOptions)
         setenv("SENSOR_CLOCK", szClock, 1);
     }
     if (p_stOptions.bTrace)
-        sim::setTrace(sensorctl::resultStream());
+        sim::setTrace(sensorctl::traceStream());
     return true;
 }
 
@@ -73,14 +129,22 @@ bool setUpSimulation(const sensorctl::Options& p_stOptions)
 
 int main(int argc, char** argv)
 {
-    sensorctl::redirectLibraryOutput();
+    sensorctl::useResultStream();
     sensorctl::Options stOptions;
     if (!sensorctl::parseOptions(argc, argv, stOptions))
         return kExitUsage;
-    if (stOptions.bQuiet)
-        sensorctl::silenceLibraryOutput();
+    sensorctl::captureLibraryOutput(!stOptions.bQuiet);
+    sensorctl::setJsonOutput(stOptions.bJson);
     if (stOptions.bHelp) {
         sensorctl::printHelp(sensorctl::resultStream());
+        return kExitOk;
+    }
+    if (stOptions.bVersion) {
+        sensorctl::printVersion(sensorctl::resultStream());
+        return kExitOk;
+    }
+    if (stOptions.bListCameras) {
+        sensorctl::printCameras(sensorctl::resultStream());
         return kExitOk;
     }
     std::vector<sensorctl::Invocation> vecCalls;
@@ -90,17 +154,29 @@ int main(int argc, char** argv)
     }
     if (!sensorctl::readCommands(stOptions.vecCommandWords, vecCalls))
         return kExitUsage;
-    if (!setUpSimulation(stOptions) || !setUpRoot(stOptions) || !loadCameraProfile(stOptions))
+    bool bRoot = anyRootCommand(vecCalls);
+    if (!setUpSimulation(stOptions) ||
+        (bRoot && !setUpRoot(stOptions, anyChannelCommand(vecCalls))) ||
+        (bRoot && !loadCameraProfile(stOptions))) {
+        removeScratch();
         return kExitUsage;
+    }
 
     int nExit = kExitOk;
     {
         sensorctl::Session objSession(stOptions);
         sensorctl::runCommands(objSession, vecCalls);
         objSession.closeChannel();
-        nExit = objSession.failed() ? kExitFailed : kExitOk;
+        // What uinit reported still counts.
+        for (const sensorctl::LibraryReport& stReport : sensorctl::takeLibraryReports()) {
+            sensorctl::error("uinit", "the library reported a failed check: %s (%s)",
+                             stReport.strCheck.c_str(), stReport.strWhere.c_str());
+            objSession.noteFailure();
+        }
+        nExit = objSession.refused() ? kExitUsage : objSession.failed() ? kExitFailed : kExitOk;
     }
     sim::setTrace(nullptr);
     std::fflush(sensorctl::resultStream());
+    removeScratch();
     return nExit;
 }

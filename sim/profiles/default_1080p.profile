@@ -1,6 +1,10 @@
 # Simulated 1080p rolling-shutter sensor (2 MP, 25/30 fps) behind a 4.7-94 mm motorised zoom lens.
 # Exposure times are in microseconds; the longest exposure comes first, as the ISP lists them.
 
+# Four channels with this same sensor: the library's tests drive channels 1 to 4 of one
+# process. A sample camera's own profile describes exactly the channels it has.
+channels 4
+
 version SIMSENSOR-1080P ISP V3.2.1 build 20240315
 
 # Commands whose allowed values depend on this sensor, in the order the ISP reports them.
@@ -71,9 +75,37 @@ value 2400 0
 value 2401 50
 value 2528 0
 
-# Motorised axes: zoom 1x to 16x, focus over its mechanical travel.
-axis 1568 up 1569 down 1570 step 512 min 16384 max 31424
-axis 1552 up 1554 down 1553 step 25 min 0 max 3000
+# Day/night control: automatic, forced day, forced night, timed; thresholds on the measured
+# light level (0 to 100), switching delay in seconds, sensitivity, and the timed switch times.
+list 144 default 0 items 0 1 2 3
+range 145 default 30 min 0 max 100
+range 146 default 60 min 0 max 100
+range 147 default 5 min 0 max 120
+range 154 default 5 min 1 max 10
+range 149 default 18 min 0 max 23
+range 150 default 0 min 0 max 59
+range 151 default 6 min 0 max 23
+range 152 default 0 min 0 max 59
+# Infrared (160) and white light (168): automatic, on, off. Lit, they raise the measured level;
+# automatic lights the lamp at night when the light type (224) is one of those listed.
+list 160 default 0 items 0 1 2
+list 168 default 0 items 0 1 2
+illuminator 160 level 25 types 0 2
+illuminator 168 level 35 types 1
+
+# Motorised axes: zoom 1x to 16x in 5 s end to end, focus over its mechanical travel in 3 s,
+# and the P-iris. The autofocus run settles on the sharp position 2 s after it is started.
+axis 1568 up 1569 down 1570 step 512 min 16384 max 31424 speed 3008
+axis 1552 up 1554 down 1553 step 25 min 0 max 3000 speed 1000
+axis 82 up 83 down 84 step 256 min 256 max 25600 speed 12800
+autofocus 1539 axis 1552 sharp 1500 delay 2
+
+# Every other command the pipeline takes; none has a range of its own, so any value is kept.
+accept 16 34 50 51 52 57 65 66 80 81 85 96 112 113 128 129 130 155 161 162 163 164 165 166 167 169 170 171 172 176
+accept 770 771 772 773 1536 1538 1571 1584 1616 2048 2064 2304 2305 2306 2307 2308 2309 2312 2313 2321 2337 2353
+accept 2384 2385 2400 2401 2416 2417 2432 2433 2434 2435 2436 2437 2438 2439 2464 2512 2528 2560
+accept 8201 8202 8203 8204 8205 8206 8207 8208 8209 8211 8212 8217 8231 8240
+accept 178 225 1632 1648
 
 # Result word of the sensor self-check: 1 means the sensor answered as expected.
 sensor_check 1

@@ -112,7 +112,9 @@ public:
     using ISensorController::buildKeyCmdMap;
     using ISensorController::isReady;
     using ISensorController::layoutTables;
+    using ISensorController::lockHost;
     using ISensorController::releaseTables;
+    using ISensorController::unlockHost;
 
     using ISensorController::m_bHasLens;
     using ISensorController::m_bisLimitedIrPower;

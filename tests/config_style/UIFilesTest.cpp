@@ -145,7 +145,7 @@ TEST_F(UIFilesTest, PollingHappensOutsideTheLock)
     m_objController.setVideoStreamModule(&objVideo);
     objVideo.setBusyPolls(100);
 
-    m_objController.m_objMutex.Lock(__FILE__, __LINE__);
+    m_objController.lockHost(__FILE__, __LINE__);
     std::future<std::string> objResult =
         std::async(std::launch::async, [this] { return m_objController.getUIStyleFile(); });
     const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -154,7 +154,7 @@ TEST_F(UIFilesTest, PollingHappensOutsideTheLock)
         std::this_thread::yield();
     EXPECT_EQ(kPollsWhenAlwaysBusy, objVideo.busyPollCount());
     EXPECT_EQ(std::future_status::timeout, objResult.wait_for(std::chrono::milliseconds(0)));
-    m_objController.m_objMutex.Unlock();
+    m_objController.unlockHost();
 
     EXPECT_NE("", objResult.get());
     m_objController.setVideoStreamModule(nullptr);

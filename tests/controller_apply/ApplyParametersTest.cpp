@@ -408,6 +408,7 @@ TEST_F(ApplyTest, UnknownKeyIsReportedAndSentAsItsOwnCommand)
 {
     layout(1, 0);
     setDebugLevel(6);
+    sim::setValue(0, 7, 0);  // a sensor that has a command 7 of its own
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, m_pCtl->setParameter(7, 5, true));
     std::string strOut = testing::internal::GetCapturedStdout();
@@ -428,9 +429,22 @@ TEST_F(ApplyTest, UnknownKeyIsReportedAndSentAsItsOwnCommand)
         EXPECT_NE(std::string::npos, strOut.find(szExpected)) << szExpected << "\n" << strOut;
 }
 
+TEST_F(ApplyTest, UnknownKeyRefusedByTheSensorIsNotStored)
+{
+    layout(1, 0);
+    EXPECT_EQ(-7, m_pCtl->setParameter(7, 5, true));
+    EXPECT_EQ((std::vector<Sent>{{7, kSet, 5}}), sent());
+    std::vector<SimIaCall> vecCalls = sim::calls();
+    ASSERT_EQ(1u, vecCalls.size());
+    EXPECT_EQ(SIM_IA_ERR_COMMAND, vecCalls[0].result);
+    int nValue = 0;
+    EXPECT_FALSE(sim::getStoredValue(0, 7, nValue));
+}
+
 TEST_F(ApplyTest, TracesOfAppliedRecordsNeedALevelAboveFive)
 {
     layout(1, 0);
+    sim::setValue(0, 7, 0);  // a sensor that has a command 7 of its own
     // First without a level switch, then at level 5.
     for (bool bLevelFive : {false, true}) {
         SCOPED_TRACE(bLevelFive ? "level 5" : "no level");

@@ -95,6 +95,7 @@ TEST(KeyTraits, CatalogueRowsCarryTheListedTraits)
 // one set in the day scheme is carried out and handed on to the night scheme.
 TEST_F(KeyTraitsTest, DayNightSharingFollowsTheTrait)
 {
+    // 1 and 2 are values that every key's list or range in the sensor's profile allows.
     for (const KeyEffects& k : kKeyEffects) {
         if (k.nLightPartner != 0)
             continue;  // the pair rule decides those
@@ -102,16 +103,16 @@ TEST_F(KeyTraitsTest, DayNightSharingFollowsTheTrait)
         m_pCtl->releaseTables();
         layout(2, 1, rowsWithListedKeys());
         m_pCtl->m_bSchemeByDN = true;
-        EXPECT_EQ(0, m_pCtl->setParameter(static_cast<int>(k.nKey), 7, true));
+        EXPECT_EQ(0, m_pCtl->setParameter(static_cast<int>(k.nKey), 1, true));
         EXPECT_EQ(k.bDayNightShared, sim::calls().empty());
-        EXPECT_EQ(7, cached(1, k.nKey));
+        EXPECT_EQ(1, cached(1, k.nKey));
 
         m_pCtl->m_nCurScheme = 0;
         sim::clearCalls();
-        EXPECT_EQ(0, m_pCtl->setParameter(static_cast<int>(k.nKey), 9, true));
+        EXPECT_EQ(0, m_pCtl->setParameter(static_cast<int>(k.nKey), 2, true));
         EXPECT_FALSE(sim::calls().empty());
-        EXPECT_EQ(9, cached(0, k.nKey));
-        EXPECT_EQ(k.bDayNightShared ? 9 : 7, cached(1, k.nKey));
+        EXPECT_EQ(2, cached(0, k.nKey));
+        EXPECT_EQ(k.bDayNightShared ? 2 : 1, cached(1, k.nKey));
     }
 }
 
@@ -154,7 +155,10 @@ TEST_F(KeyTraitsTest, InfraredBudgetFollowsThePartnerField)
                 setCached(0, o.nKey, 70);
         }
         int nWanted = k.nBudgetPartner != 0 ? -static_cast<int>(k.nKey) : 0;
-        EXPECT_EQ(nWanted, m_pCtl->setParameter(static_cast<int>(k.nKey), 40, true));
+        // 40 with its partner at 70 exceeds the budget; a key without one gets a value its
+        // list or range in the sensor's profile allows.
+        int nValue = k.nBudgetPartner != 0 ? 40 : 1;
+        EXPECT_EQ(nWanted, m_pCtl->setParameter(static_cast<int>(k.nKey), nValue, true));
         // Intelligent-mode keys are dropped under light type 0 and reach nothing anyway.
         if (!k.bIntelligent) {
             EXPECT_EQ(k.nBudgetPartner == 0, !sim::calls().empty());

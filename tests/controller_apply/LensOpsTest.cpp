@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "host/HostTestControls.h"
 #include "tests/controller_apply/ApplyTestSupport.h"
 
 using namespace applytest;
@@ -203,12 +204,13 @@ TEST_F(ApplyTest, IrisPositionIsClampedAfterExposureModeThree)
         int nValue;
         int nSent;
     };
+    // Above the iris's travel the library sends 2^20, which the sensor refuses.
     const Case cases[] = {{100, 256},     {255, 256},   {256, 256},          {1024, 1024},
                           {25600, 25600}, {25601, 1048576}, {30000, 1048576}, {-5, 256}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.nValue);
         sim::clearCalls();
-        EXPECT_TRUE(m_pCtl->setIrisValue(k.nValue));
+        EXPECT_EQ(k.nSent <= 25600, m_pCtl->setIrisValue(k.nValue));
         EXPECT_EQ((std::vector<Sent>{{16, kSet, 3}, {82, kSet, k.nSent}}), sent());
     }
     sim::clearCalls();
@@ -580,4 +582,35 @@ TEST_F(ApplyTest, LensLockMakesLensReadsSucceedWithoutACall)
     // Outside the lens range the lock changes nothing.
     EXPECT_TRUE(m_pCtl->setPTZRunState(1));
     EXPECT_EQ((std::vector<int>{1632}), sentCmds());
+}
+
+// The lens moves on the simulated clock: the library's zoom operations show it under way, and
+// the lens's travel holds.
+TEST_F(ApplyTest, ZoomTakesItsTimeAndItsStatusSaysSo)
+{
+    struct ClockGuard {
+        ~ClockGuard() { hosttest::clearClock(); }
+    } objClockGuard;
+    const int kNoon = 12 * 3600;
+    ASSERT_TRUE(hosttest::setClockSeconds(kNoon));
+    sim::reset();
+    ASSERT_TRUE(m_pCtl->setZoomValue(24576));
+    int nPos = 0;
+    int nRatio = 0;
+    int nStatus = -1;
+    ASSERT_TRUE(m_pCtl->getZoomValue(nPos, nRatio));
+    EXPECT_EQ(16384, nPos);
+    ASSERT_TRUE(m_pCtl->getCmdExecStatus(1568, nStatus));
+    EXPECT_EQ(1, nStatus) << "moving";
+    ASSERT_TRUE(hosttest::setClockSeconds(kNoon + 2));
+    ASSERT_TRUE(m_pCtl->getZoomValue(nPos, nRatio));
+    EXPECT_EQ(22400, nPos);
+    ASSERT_TRUE(hosttest::setClockSeconds(kNoon + 3));
+    ASSERT_TRUE(m_pCtl->getZoomValue(nPos, nRatio));
+    EXPECT_EQ(24576, nPos);
+    EXPECT_EQ(2000, nRatio);
+    ASSERT_TRUE(m_pCtl->getCmdExecStatus(1568, nStatus));
+    EXPECT_EQ(0, nStatus) << "arrived";
+    EXPECT_FALSE(m_pCtl->setZoomValue(99999)) << "beyond the lens's travel";
+    EXPECT_FALSE(m_pCtl->setFocusValue(3001));
 }

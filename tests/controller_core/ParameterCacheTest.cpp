@@ -294,7 +294,7 @@ TEST_F(FlushTest, FlushWaitsForTheHostLock)
     c.m_nCurScheme = 1;
     std::atomic<bool> bStarted{false};
     std::atomic<bool> bDone{false};
-    c.m_objMutex.Lock(__FILE__, __LINE__);
+    c.lockHost(__FILE__, __LINE__);
     std::thread objFlusher([&] {
         bStarted = true;
         c.flush();
@@ -310,7 +310,7 @@ TEST_F(FlushTest, FlushWaitsForTheHostLock)
     // The flusher cannot finish while the lock is held; it has written nothing either.
     EXPECT_FALSE(bDone.load());
     EXPECT_FALSE(exists(kSchemeFile));
-    c.m_objMutex.Unlock();
+    c.unlockHost();
     objFlusher.join();
     EXPECT_TRUE(bDone.load());
     EXPECT_TRUE(exists(kSchemeFile));

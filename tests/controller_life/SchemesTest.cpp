@@ -231,10 +231,10 @@ TEST_F(SchemeTest, ThePassGivesWayWhileAHostOperationHoldsTheLock)
     std::promise<void> objLocked;
     std::promise<void> objRelease;
     std::thread objHost([&] {
-        m_objCtl.m_objMutex.Lock(__FILE__, __LINE__);
+        m_objCtl.lockHost(__FILE__, __LINE__);
         objLocked.set_value();
         objRelease.get_future().wait();
-        m_objCtl.m_objMutex.Unlock();
+        m_objCtl.unlockHost();
     });
     objLocked.get_future().wait();
     EXPECT_EQ(m_objCtl.sensorThread(), 0);  // comes back although the lock is taken

@@ -79,6 +79,22 @@ TEST_F(OVLoggerTest, CreatesTheDirectoryAndWritesOneStampedLinePerEntry)
         EXPECT_EQ(kExpected[i], afterStamp(lines[i], "07:30:00")) << lines[i];
 }
 
+// A log already past 4 GiB (sparse here) is measured whole, also on a 32-bit board, and so is
+// rotated away before the next entry instead of being appended to.
+TEST_F(OVLoggerTest, ALogPastFourGibibytesIsRotated)
+{
+    const std::uintmax_t kHugeLog = (std::uintmax_t(1) << 32) + 10;
+    m_objRoot.writeFile("/mnt/mtd/log/SensorError.log", "");
+    std::filesystem::resize_file(logPath(), kHugeLog);
+    OVLogger objLogger;
+    ASSERT_TRUE(objLogger.init(logPath(), 10240, 3));
+    EXPECT_TRUE(objLogger.writeLog("[sensor warn]", "after the huge log"));
+    EXPECT_EQ(kHugeLog, std::filesystem::file_size(logPath() + ".1"));
+    std::vector<std::string> lines = linesOf(logPath());
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("[sensor warn] after the huge log", afterStamp(lines[0], "07:30:00"));
+}
+
 TEST_F(OVLoggerTest, LongTextIsLoggedWhole)
 {
     const std::string kCheck(926, 'c');

@@ -90,6 +90,44 @@ TEST_F(HostTimeTest, CodeClockOverridesTheEnvironmentUntilCleared)
     EXPECT_EQ(8 * 60 + 15, minuteOfDay(OVDeviceTime::getCurrentTime()));
 }
 
+// The simulated clock to the second: HH:MM:SS in the environment, setClockSeconds in code.
+TEST_F(HostTimeTest, ClockToTheSecond)
+{
+    struct Case {
+        const char* szClock;
+        int nHour;
+        int nMinute;
+        int nSecond;
+    };
+    const Case kCases[] = {{"07:30:15", 7, 30, 15}, {"23:59:59", 23, 59, 59}, {"0:0:7", 0, 0, 7}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szClock);
+        setenv("SENSOR_CLOCK", c.szClock, 1);
+        OVSystemTime now = OVDeviceTime::getCurrentTime();
+        EXPECT_EQ(c.nHour, now.wHour);
+        EXPECT_EQ(c.nMinute, now.wMinute);
+        EXPECT_EQ(c.nSecond, now.wSecond);
+    }
+    unsetenv("SENSOR_CLOCK");
+    int real = minuteOfDay(OVDeviceTime::getCurrentTime());
+    for (const char* text : {"07:30:60", "07:30:", "07:30:5x", "07:30:15:00", "07:30:150"}) {
+        SCOPED_TRACE(text);
+        setenv("SENSOR_CLOCK", text, 1);
+        EXPECT_TRUE(sameMinute(real, minuteOfDay(OVDeviceTime::getCurrentTime())));
+    }
+
+    ASSERT_TRUE(hosttest::setClockSeconds(18 * 3600 + 5 * 60 + 42));
+    OVSystemTime now = OVDeviceTime::getCurrentTime();
+    EXPECT_EQ(18, now.wHour);
+    EXPECT_EQ(5, now.wMinute);
+    EXPECT_EQ(42, now.wSecond);
+    EXPECT_FALSE(hosttest::setClockSeconds(86400));
+    EXPECT_FALSE(hosttest::setClockSeconds(-1));
+    EXPECT_EQ(42, OVDeviceTime::getCurrentTime().wSecond);
+    ASSERT_TRUE(hosttest::setClock(6, 1));
+    EXPECT_EQ(0, OVDeviceTime::getCurrentTime().wSecond) << "setClock is to the minute";
+}
+
 TEST_F(HostTimeTest, WaitScaleFromTheEnvironment)
 {
     struct Case {

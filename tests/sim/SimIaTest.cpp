@@ -132,11 +132,11 @@ TEST_F(SimIaTest, GetsOfNeverSetValuesAnswerTheProfilesDefaults)
     const std::pair<int, int> cases[] = {
         {34, 50},  {2337, 50},  {49, 40000},   {56, 66667}, {82, 1024}, {2368, 0},
         {2369, 50}, {145, 30},  {149, 18},     {153, 0},    {1607, 41}, {1568, 16384},
-        {1552, 1000}, {9999, 0},  // neither value nor range: 0
+        {1552, 1000}, {1648, 0},  // known to the sensor, neither value nor range: 0
     };
     for (const std::pair<int, int>& c : cases) {
         EXPECT_EQ(c.second, iaGet(0, c.first)) << "cmd " << c.first;
-        EXPECT_EQ(c.second, iaGet(3, c.first)) << "cmd " << c.first << " on channel 3";
+        EXPECT_EQ(c.second, iaGet(3, c.first)) << "cmd " << c.first << " on channel 3 of 4";
     }
 }
 
@@ -346,25 +346,109 @@ TEST_F(SimIaTest, ExecStatusIsZeroUntilSetPerChannelAndCommand)
     EXPECT_EQ(0, status);
 }
 
+// Each step is given a second of the clock to arrive (zoom moves 3008 positions a second).
 TEST_F(SimIaTest, LensStepsMoveThePositionsWithinTheirLimits)
 {
     ASSERT_EQ(0, iaSet(0, 1569, 1));
+    runFor(1);
     EXPECT_EQ(16896, iaGet(0, 1568));
     iaSet(0, 1570, 1);
+    runFor(1);
     iaSet(0, 1570, 1);
+    runFor(1);
     EXPECT_EQ(16384, iaGet(0, 1568)) << "zoom stops at 1x";
     iaSet(0, 1569, 0);
+    runFor(1);
     EXPECT_EQ(16384, iaGet(0, 1568)) << "a zero step does not move";
     iaSet(0, 1568, 31300);
+    runFor(5);
     iaSet(0, 1569, 1);
+    runFor(1);
     EXPECT_EQ(31424, iaGet(0, 1568)) << "zoom stops at 16x";
 
     iaSet(1, 1554, 1);
+    runFor(1);
     EXPECT_EQ(1025, iaGet(1, 1552));
     iaSet(1, 1553, 1);
+    runFor(1);
     iaSet(1, 1553, 1);
+    runFor(1);
     EXPECT_EQ(975, iaGet(1, 1552));
     EXPECT_EQ(1000, iaGet(0, 1552));
+}
+
+// What a sensor refuses, and with which result: the value is not stored and not answered.
+TEST_F(SimIaTest, RefusalsOfValuesCommandsAndChannels)
+{
+    struct Case {
+        const char* szWhat;
+        int channel;
+        int cmd;
+        int opt;
+        int value;
+        int result;
+    };
+    const Case cases[] = {
+        {"shutter not in the list", 0, 49, IA_CMD_OPT_SET, 12345, SIM_IA_ERR_VALUE},
+        {"shutter in the list", 0, 49, IA_CMD_OPT_SET, 20000, 0},
+        {"iris below its range", 0, 82, IA_CMD_OPT_SET, 100, SIM_IA_ERR_VALUE},
+        {"iris 2^20 above it", 0, 82, IA_CMD_OPT_SET, 1048576, SIM_IA_ERR_VALUE},
+        {"iris at the end of its range", 0, 82, IA_CMD_OPT_SET, 25600, 0},
+        {"wdr strength above its range", 0, 2369, IA_CMD_OPT_SET, 101, SIM_IA_ERR_VALUE},
+        {"wdr strength at its end", 0, 2369, IA_CMD_OPT_SET, 100, 0},
+        {"day/night mode not listed", 0, 144, IA_CMD_OPT_SET, 4, SIM_IA_ERR_VALUE},
+        {"zoom beyond the lens's travel", 0, 1568, IA_CMD_OPT_SET, 99999, SIM_IA_ERR_VALUE},
+        {"focus below it", 0, 1552, IA_CMD_OPT_SET, -1, SIM_IA_ERR_VALUE},
+        {"a command without a range takes any value", 0, 34, IA_CMD_OPT_SET, 12345, 0},
+        {"unknown command set", 0, 7, IA_CMD_OPT_SET, 1, SIM_IA_ERR_COMMAND},
+        {"unknown command get", 0, 7, IA_CMD_OPT_GET, 0, SIM_IA_ERR_COMMAND},
+        {"unknown command range", 0, 9999, IA_CMD_OPT_GET_PARAM_RNAGE, 0, SIM_IA_ERR_COMMAND},
+        {"unknown command correction", 0, 9999, IA_CMD_OPT_CORRECT_PARAM, 0, SIM_IA_ERR_COMMAND},
+        {"unknown command status", 0, 9999, IA_CMD_OPT_GET_EXEC_STATUS, 0, SIM_IA_ERR_COMMAND},
+        {"channel beyond the profile's four", 4, 34, IA_CMD_OPT_SET, 1, SIM_IA_ERR_CHANNEL},
+        {"channel far beyond", 5, 34, IA_CMD_OPT_GET, 0, SIM_IA_ERR_CHANNEL},
+        {"last channel of the profile", 3, 34, IA_CMD_OPT_SET, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ia_dynamic_params_attr_st buffer;  // room for any answer
+        std::memset(&buffer, 0, sizeof(buffer));
+        buffer.param_type = c.value;
+        int before = 0;
+        bool stored = sim::getStoredValue(c.channel, c.cmd, before);
+        EXPECT_EQ(c.result, ia_ioctrl_v2(c.channel, c.cmd, c.opt, &buffer)) << c.szWhat;
+        int after = 0;
+        if (c.result != 0 && c.opt == IA_CMD_OPT_SET) {
+            EXPECT_EQ(stored, sim::getStoredValue(c.channel, c.cmd, after)) << c.szWhat;
+            EXPECT_EQ(before, stored ? after : before) << c.szWhat << ": nothing stored";
+        }
+        EXPECT_EQ(c.result, sim::calls().back().result) << c.szWhat << ": logged with its result";
+    }
+    EXPECT_EQ(20000, iaGet(0, 49));
+    runFor(2);  // the iris opens 12800 steps a second
+    EXPECT_EQ(25600, iaGet(0, 82));
+
+    // A record command is held to the range of its own field.
+    dn_thr_st thr = {101, 60, 5};
+    EXPECT_EQ(SIM_IA_ERR_VALUE, ia_ioctrl_v2(0, 145, IA_CMD_OPT_SET, &thr));
+    EXPECT_EQ(30, iaGet(0, 145));
+    thr = {20, 101, 5};
+    EXPECT_EQ(0, ia_ioctrl_v2(0, 145, IA_CMD_OPT_SET, &thr)) << "the partner field is not 145's";
+    EXPECT_EQ(20, iaGet(0, 145));
+
+    // Injection still stands for faults a profile cannot express, also on allowed values.
+    sim::injectResult(49, IA_CMD_OPT_SET, 9);
+    int value = 10000;
+    EXPECT_EQ(9, ia_ioctrl_v2(0, 49, IA_CMD_OPT_SET, &value));
+    EXPECT_EQ(20000, iaGet(0, 49));
+}
+
+// A test may give a sensor a command its profile lacks by setting a value for it.
+TEST_F(SimIaTest, SetValueMakesACommandKnownOnItsChannel)
+{
+    sim::setValue(1, 7, 3);
+    EXPECT_EQ(3, iaGet(1, 7));
+    int value = 0;
+    EXPECT_EQ(SIM_IA_ERR_COMMAND, ia_ioctrl_v2(0, 7, IA_CMD_OPT_GET, &value));
 }
 
 TEST_F(SimIaTest, BadArgumentsAreRefusedAndLogged)
@@ -440,8 +524,8 @@ TEST_F(SimIaTest, TracePrintsOneStableLinePerCall)
 
 TEST_F(SimIaTest, ConcurrentCallersKeepTheirOwnValuesAndEveryCallIsLogged)
 {
-    const int kThreads = 8;
-    const int kRounds = 400;
+    const int kThreads = 4;  // one channel each: the bundled profile has four
+    const int kRounds = 800;
     const int kCallsPerRound = 4;
     std::vector<std::thread> threads;
     std::vector<int> mismatches(kThreads, 0);

@@ -61,7 +61,9 @@ TEST_F(SimProfileTest, ACustomProfileAnswersInsteadOfTheBundledOne)
     EXPECT_EQ(3, range.items_cnt);
     ASSERT_EQ(0, ia_ioctrl_v2(0, 82, IA_CMD_OPT_GET_PARAM_RNAGE, &range));
     EXPECT_EQ(-256, range.min_val);
-    EXPECT_EQ(SIM_IA_ERR_NO_RANGE, ia_ioctrl_v2(0, 50, IA_CMD_OPT_GET_PARAM_RNAGE, &range));
+    EXPECT_EQ(SIM_IA_ERR_NO_RANGE, ia_ioctrl_v2(0, 34, IA_CMD_OPT_GET_PARAM_RNAGE, &range));
+    EXPECT_EQ(SIM_IA_ERR_COMMAND, ia_ioctrl_v2(0, 50, IA_CMD_OPT_GET_PARAM_RNAGE, &range))
+        << "this sensor has no command 50";
 
     int value = 0;
     ASSERT_EQ(0, ia_ioctrl_v2(0, 34, IA_CMD_OPT_GET, &value));
@@ -104,7 +106,23 @@ TEST_F(SimProfileTest, BadProfilesAreRefusedWholeWithTheLineAndTheProblem)
          "line 3: command 49 has a range already"},
         {"commands 1 2 3 4 5 6 7 8 9\ncommands 10 11 12 13 14 15 16 17\n", "line 3: more than 16 commands"},
         {"axis 1568 up 1569 down 1570 step 0 min 0 max 1\n",
-         "line 2: axis needs min <= max and a positive step"},
+         "line 2: axis needs min <= max, a positive step and a speed from 0"},
+        {"axis 1568 up 1569 down 1570 step 1 min 0 max 1 speed -1\n",
+         "line 2: axis needs min <= max, a positive step and a speed from 0"},
+        {"axis 1568 up 1569 down 1570 step 1 min 0 max 1 pace 1\n", "line 2: expected 'speed NUMBER'"},
+        {"channel 0\n", "line 2: channel must be 1 to 16"},
+        {"channel 2\nchannel 2\n", "line 3: channel 2 is described already"},
+        {"channels 1\nchannel 2\n", "line 3: 'channels 1' but channel 2 is described"},
+        {"accept\n", "line 2: 'accept' needs at least one command"},
+        {"light 25:00 3\n", "line 2: '25:00' is not a time HH:MM or HH:MM:SS"},
+        {"light 06:00 3\nlight 05:00 4\n", "line 3: light points must follow each other in time"},
+        {"light 06:00 -1\n", "line 2: light must be 0 lux or more"},
+        {"clouds seed 1 depth 101 period 60\n",
+         "line 2: clouds need a depth of 0 to 100 percent and a period of 1 s or more"},
+        {"illuminator 160 level 25\n", "line 2: expected 'illuminator CMD level N types T...'"},
+        {"autofocus 1539 axis 1552 sharp 5 delay 2\n", "line 2: autofocus needs an axis given before it"},
+        // A line of nothing but a form feed or a vertical tab is a blank line, not a directive.
+        {"\f\n\v\nbogus\n", "line 4: unknown directive 'bogus'"},
         {"version\n", "line 2: version text must have 1 to 49 characters"},
         {longVersion.c_str(), "line 2: version text must have 1 to 49 characters"},
     };
@@ -115,6 +133,81 @@ TEST_F(SimProfileTest, BadProfilesAreRefusedWholeWithTheLineAndTheProblem)
         EXPECT_EQ(path + ": " + c.szError, sim::profileError()) << c.szText;
         EXPECT_EQ(10u, commandList().size()) << "the bundled profile stays: " << c.szText;
     }
+}
+
+TEST_F(SimProfileTest, LinesOfFormFeedsAndVerticalTabsAreBlank)
+{
+    std::string path = writeProfile("blank.profile", "\f\n\v\n \f\v\t\r\ncommands 34\f\nvalue 34 7\v\n");
+    ASSERT_TRUE(sim::loadProfile(path)) << sim::profileError();
+    EXPECT_EQ(std::vector<int>({34}), commandList());
+    int value = 0;
+    ASSERT_EQ(0, ia_ioctrl_v2(0, 34, IA_CMD_OPT_GET, &value));
+    EXPECT_EQ(7, value);
+}
+
+// Channels: the lines before any 'channel' line describe channel 1, every other channel up to
+// 'channels' is that sensor again unless it has its own description.
+TEST_F(SimProfileTest, ChannelsHaveTheirOwnSensorsOrShareTheFirst)
+{
+    std::string path = writeProfile("three.profile",
+                                    "channels 3\nversion VISIBLE\nlist 49 default 200 items 100 200\n"
+                                    "channel 2\nversion THERMAL\nrange 8203 default 10 min 1 max 60\n");
+    ASSERT_TRUE(sim::loadProfile(path)) << sim::profileError();
+    EXPECT_EQ(3, sim::channelCount());
+    const char* const versions[] = {"VISIBLE", "THERMAL", "VISIBLE"};
+    for (int channel = 0; channel < 3; ++channel) {
+        char version[IA_VERSION_TEXT_LEN];
+        ASSERT_EQ(0, ia_ioctrl_v2(channel, IA_CMD_VERSION_GET, IA_CMD_OPT_GET, version));
+        EXPECT_STREQ(versions[channel], version);
+    }
+    int value = 100;
+    EXPECT_EQ(0, ia_ioctrl_v2(2, 49, IA_CMD_OPT_SET, &value));
+    EXPECT_EQ(SIM_IA_ERR_COMMAND, ia_ioctrl_v2(1, 49, IA_CMD_OPT_SET, &value));
+    value = 30;
+    EXPECT_EQ(0, ia_ioctrl_v2(1, 8203, IA_CMD_OPT_SET, &value));
+    EXPECT_EQ(SIM_IA_ERR_COMMAND, ia_ioctrl_v2(0, 8203, IA_CMD_OPT_SET, &value));
+    EXPECT_EQ(SIM_IA_ERR_CHANNEL, ia_ioctrl_v2(3, 8203, IA_CMD_OPT_SET, &value));
+}
+
+// The sample cameras' profiles load, and describe the channels their module configuration has.
+TEST_F(SimProfileTest, SampleCameraProfilesMatchTheirCameras)
+{
+    ASSERT_TRUE(sim::loadProfile(SENSOR_SAMPLE_DIR "/cameras/ipc-zoom/sim/sensor.profile")) << sim::profileError();
+    EXPECT_EQ(1, sim::channelCount());
+    ASSERT_TRUE(sim::loadProfile(SENSOR_SAMPLE_DIR "/cameras/thermal-dual/sim/sensor.profile")) << sim::profileError();
+    ASSERT_EQ(2, sim::channelCount());
+    // Channel 1 has the zoom lens of (lensId=1); channel 2 the fixed lens of a 384x288 core.
+    int position = 24576;
+    EXPECT_EQ(0, ia_ioctrl_v2(0, 1568, IA_CMD_OPT_SET, &position));
+    EXPECT_EQ(SIM_IA_ERR_COMMAND, ia_ioctrl_v2(1, 1568, IA_CMD_OPT_SET, &position));
+    ia_dynamic_params_attr_st range;
+    EXPECT_EQ(SIM_IA_ERR_COMMAND, ia_ioctrl_v2(1, 49, IA_CMD_OPT_GET_PARAM_RNAGE, &range))
+        << "no visible-light shutter times on the thermal core";
+    ASSERT_EQ(0, ia_ioctrl_v2(1, 8202, IA_CMD_OPT_GET_PARAM_RNAGE, &range));
+    EXPECT_EQ(3, range.items_cnt);
+    char version[IA_VERSION_TEXT_LEN];
+    ASSERT_EQ(0, ia_ioctrl_v2(1, IA_CMD_VERSION_GET, IA_CMD_OPT_GET, version));
+    EXPECT_NE(nullptr, std::strstr(version, "TH384"));
+    std::string config = readTestFile(SENSOR_SAMPLE_DIR "/cameras/thermal-dual/hd1/moduleConfig/moduleConfig.xml");
+    EXPECT_NE(std::string::npos, config.find("channel=\"1\" id=\"1\" detail=\"(max_scheme=4)(lensId=1)"));
+    EXPECT_NE(std::string::npos, config.find("channel=\"2\" id=\"2\" detail=\"(max_scheme=2)(lensId=0)(sensor=VOX384)"));
+}
+
+// The example of the format's documentation is a profile that loads.
+TEST_F(SimProfileTest, TheDocumentedExampleLoads)
+{
+    std::string text = readTestFile(SENSOR_SOURCE_DIR "/sim/profiles/README.md");
+    size_t section = text.find("## Example");
+    ASSERT_NE(std::string::npos, section);
+    size_t begin = text.find("```\n", section);
+    ASSERT_NE(std::string::npos, begin);
+    begin += 4;
+    size_t end = text.find("```", begin);
+    ASSERT_NE(std::string::npos, end);
+    ASSERT_TRUE(sim::loadProfile(writeProfile("example.profile", text.substr(begin, end - begin))))
+        << sim::profileError();
+    EXPECT_EQ(2, sim::channelCount());
+    EXPECT_EQ(std::vector<int>({49, 2368}), commandList());
 }
 
 TEST_F(SimProfileTest, AMissingProfileIsRefused)

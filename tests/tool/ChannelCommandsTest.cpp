@@ -1,6 +1,6 @@
 // End-to-end runs of sensorctl's channel commands on scratch copies of the sample cameras.
 #include <filesystem>
-
+#include <fstream>
 #include <gmock/gmock.h>
 
 #include "tests/tool/ToolTestSupport.h"
@@ -39,14 +39,19 @@ int valueOf(const std::vector<std::pair<unsigned, int>>& p_vecPairs, unsigned p_
 // table to its file exactly as the channel holds it.
 TEST_F(ToolTest, WorkedExampleSetsBrightnessAndFlushesSchemeZero)
 {
-    ToolRun stRun = run({"--trace", "set", "(34,40)", "set", "(34,50)", "get", "(34)", "flush", "all"});
+    ToolRun stRun = run(
+        {"--keep", "--trace", "set", "(34,40)", "set", "(34,50)", "get", "(34)", "flush", "all"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     std::string strRoot = copiedRoot(stRun);
     ASSERT_FALSE(strRoot.empty());
-    EXPECT_THAT(stRun.strOut, HasSubstr("ia ch=0 cmd=34 opt=set value=40 -> 0\nset (34,40): ok\n"));
-    EXPECT_THAT(stRun.strOut, HasSubstr("ia ch=0 cmd=34 opt=set value=50 -> 0\nset (34,50): ok\n"));
+    // The trace goes to standard error, never into the results.
+    EXPECT_THAT(stRun.strErr, HasSubstr("ia ch=0 cmd=34 opt=set value=40 -> 0\n"));
+    EXPECT_THAT(stRun.strErr, HasSubstr("ia ch=0 cmd=34 opt=set value=50 -> 0\n"));
+    EXPECT_THAT(stRun.strOut, Not(HasSubstr("ia ch=")));
+    EXPECT_THAT(stRun.strOut, HasSubstr("set (34,40): ok\nset (34,50): ok\n"));
     EXPECT_TRUE(hasLine(stRun, "(34,50)             KEY_BRIGHTNESS"));
-    EXPECT_TRUE(hasLine(stRun, "flush: scheme 0 -> /mnt/mtd/code/config_file/sensor1_0.cfg (101 records)"));
+    EXPECT_TRUE(
+        hasLine(stRun, "flush: scheme 0 -> /mnt/mtd/code/config_file/sensor1_0.cfg (101 records)"));
 
     // "all" shows the current table; the file holds exactly those records.
     std::string strAll = stRun.strOut.substr(stRun.strOut.find("records)\n") + 9);
@@ -65,7 +70,7 @@ TEST_F(ToolTest, WorkedExampleSetsBrightnessAndFlushesSchemeZero)
 // A value stored by flush is what the next start of the channel loads from the file.
 TEST_F(ToolTest, FlushedValueSurvivesTheNextStart)
 {
-    ToolRun stFirst = run({"set", "(2353,61)", "flush"});
+    ToolRun stFirst = run({"--keep", "set", "(2353,61)", "flush"});
     ASSERT_EQ(0, stFirst.nExit) << stFirst.strErr;
     std::string strRoot = copiedRoot(stFirst);
     ToolRun stSecond = run({"--root", strRoot, "get", "(2353,34)"});
@@ -79,7 +84,11 @@ TEST_F(ToolTest, CameraTreeProfileDrivesTheSimulatedSensor)
 {
     ToolRun stOwn = run({"--camera", "thermal-dual", "version"});
     ASSERT_EQ(0, stOwn.nExit) << stOwn.strErr;
-    EXPECT_TRUE(hasLine(stOwn, "version: SIMSENSOR-DUAL 1080P+TH384 V2.0.4 20240602"));
+    EXPECT_TRUE(hasLine(stOwn, "version: SIMSENSOR-DUAL 1080P V2.0.4 20240602"));
+    // Each channel has its own sensor: the thermal core answers for channel 2.
+    ToolRun stThermal = run({"--camera", "thermal-dual", "--channel", "2", "version"});
+    ASSERT_EQ(0, stThermal.nExit) << stThermal.strErr;
+    EXPECT_TRUE(hasLine(stThermal, "version: SIMSENSOR-TH384 CORE V1.3.0 20240602"));
     ToolRun stNamed = run({"--camera", "thermal-dual", "--profile",
                            std::string(SENSOR_SOURCE_DIR) + "/sim/profiles/default_1080p.profile",
                            "version"});
@@ -87,9 +96,22 @@ TEST_F(ToolTest, CameraTreeProfileDrivesTheSimulatedSensor)
     EXPECT_TRUE(hasLine(stNamed, "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
 }
 
+// A profile line of nothing but a form feed or a vertical tab is blank (it crashed the reader).
+TEST_F(ToolTest, ProfileLinesOfFormFeedsAndVerticalTabsAreBlank)
+{
+    std::string strProfile = scratch("blank.profile");
+    std::ofstream(strProfile) << "\f\n\v\n"
+                              << readTestFile(std::string(SENSOR_SOURCE_DIR) + "/sim/profiles/default_1080p.profile")
+                              << "\f\v\n";
+    ToolRun stRun = run({"--profile", strProfile, "version"});
+    EXPECT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_TRUE(hasLine(stRun, "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
+}
+
 TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
 {
-    ToolRun stRun = run({"--camera", "thermal-dual", "--channel", "2", "status", "set", "(8205,70)", "flush"});
+    ToolRun stRun = run({"--keep", "--camera", "thermal-dual", "--channel", "2", "status", "set",
+                         "(8205,70)", "flush"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     std::string strRoot = copiedRoot(stRun);
     EXPECT_TRUE(hasLine(stRun, "channel: 2"));
@@ -97,7 +119,8 @@ TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
     EXPECT_TRUE(hasLine(stRun, "thermal: yes"));
     EXPECT_TRUE(hasLine(stRun, "lens: no"));
     EXPECT_TRUE(hasLine(stRun, "schemes: 2"));
-    EXPECT_THAT(stRun.strOut, HasSubstr("flush: scheme 0 -> /mnt/mtd/code/config_file/sensor-thermal0.cfg"));
+    EXPECT_THAT(stRun.strOut,
+                HasSubstr("flush: scheme 0 -> /mnt/mtd/code/config_file/sensor-thermal0.cfg"));
     namespace fs = std::filesystem;
     std::string strFiles = strRoot + "/mnt/mtd/code/config_file/";
     EXPECT_TRUE(fs::exists(strFiles + "sensor-thermal0.cfg"));
@@ -114,8 +137,8 @@ TEST_F(ToolTest, ThermalChannelTwoUsesTheThermalFiles)
 // scheme 1 when the clock, moved on by wait, reaches 20:00.
 TEST_F(ToolTest, TimeRuleSwitchesSchemeWhenTheClockReachesTheWindow)
 {
-    ToolRun stRun = run({"--time", "19:59", "scheme", "1", "set", "(8001,20)(8003,24)", "scheme", "0",
-                         "set", "(8000,1)", "wait", "30", "wait", "30", "scheme", "status"});
+    ToolRun stRun = run({"--time", "19:59", "scheme", "1", "set", "(8001,20)(8003,24)", "scheme",
+                         "0", "set", "(8000,1)", "wait", "30", "wait", "30", "scheme", "status"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_TRUE(hasLine(stRun, "wait: 30 s, clock 19:59:30, scheme 0"));
     EXPECT_TRUE(hasLine(stRun, "wait: 30 s, clock 20:00:00, scheme 1"));
@@ -125,16 +148,18 @@ TEST_F(ToolTest, TimeRuleSwitchesSchemeWhenTheClockReachesTheWindow)
 
 TEST_F(ToolTest, NightSwitchesToSchemeOneUnderTheDayNightRule)
 {
-    ToolRun stRun = run({"--night", "set", "(8000,2)", "wait", "1", "scheme", "day-night", "0", "wait", "1", "scheme"});
+    ToolRun stRun = run({"--night", "set", "(8000,2)", "wait", "1", "scheme", "day-night", "0",
+                         "wait", "1", "scheme"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_THAT(stRun.outLines(), ElementsAre("set (8000,2): ok", "wait: 1 s, scheme 1", "scheme: 1",
-                                              "day-night: 0", "wait: 1 s, scheme 0", "scheme: 0"));
+    EXPECT_THAT(stRun.outLines(),
+                ElementsAre("set (8000,2): ok", "wait: 1 s, scheme 1", "scheme: 1", "day-night: 0",
+                            "wait: 1 s, scheme 0", "scheme: 0"));
 }
 
 // A reset removes the channel's files and brings it up again on the factory values.
 TEST_F(ToolTest, ResetReturnsToFactoryValuesAndFiles)
 {
-    ToolRun stRun = run({"set", "(34,40)", "flush", "reset", "get", "(34)", "status"});
+    ToolRun stRun = run({"--keep", "set", "(34,40)", "flush", "reset", "get", "(34)", "status"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     std::string strRoot = copiedRoot(stRun);
     EXPECT_TRUE(hasLine(stRun, "reset: factory values, scheme 0"));
@@ -149,34 +174,78 @@ TEST_F(ToolTest, LastReturnsToTheFlushedValues)
 {
     ToolRun stRun = run({"set", "(34,40)", "flush", "set", "(34,45)", "last", "get", "(34)"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_THAT(stRun.outLines(), ElementsAre("set (34,40): ok", "flush: scheme 0 -> /mnt/mtd/code/config_file/sensor1_0.cfg (101 records)",
-                                              "set (34,45): ok", "last: scheme 0 as in its file",
-                                              "(34,40)             KEY_BRIGHTNESS"));
+    EXPECT_THAT(
+        stRun.outLines(),
+        ElementsAre("set (34,40): ok",
+                    "flush: scheme 0 -> /mnt/mtd/code/config_file/sensor1_0.cfg (101 records)",
+                    "set (34,45): ok", "last: scheme 0 as in its file",
+                    "(34,40)             KEY_BRIGHTNESS"));
 }
 
-// The listing shows every row of the current table with the adapted style's range or choices.
-TEST_F(ToolTest, ListShowsEveryRowWithItsControl)
+// The listing groups the controls under the style's tabs and sections, marks the current
+// choice, leaves the layout placeholders out unless --all, and shows every row of the table.
+TEST_F(ToolTest, ListGroupsTheControlsUnderTabsAndSections)
 {
     ToolRun stRun = run({"status", "list"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_THAT(stRun.strOut,
-                HasSubstr("                  KEY_BRIGHTNESS    34 (slider): min=0 max=100 default=50 value=50  \"Brightness\"\n"));
-    EXPECT_THAT(stRun.strOut, HasSubstr("KEY_WB_MODE   768 (combo) : default=0 value=0"));
+    EXPECT_THAT(stRun.strOut, HasSubstr("\nImage\n  KEY_BRIGHTNESS"));
+    EXPECT_THAT(
+        stRun.strOut,
+        HasSubstr(
+            "  KEY_BRIGHTNESS                      34 (slider): min=0 max=100 default=50 value=50  "
+            "\"Brightness\"\n"));
+    EXPECT_THAT(stRun.strOut, HasSubstr("\n Shutter (exposure time in microseconds)\n"));
+    // The mirror is off: its first choice carries the mark.
+    EXPECT_THAT(stRun.strOut, HasSubstr("* 0: Off\n"));
+    EXPECT_THAT(stRun.strOut, HasSubstr("  1: Horizontal\n"));
+    EXPECT_THAT(stRun.strOut, Not(HasSubstr("KEY_EMPTY3")));
     size_t nRows = 0;
     for (const std::string& strLine : stRun.outLines())
-        nRows += strLine.find(": ") != std::string::npos && strLine.find("default=") != std::string::npos;
-    EXPECT_TRUE(hasLine(stRun, "rows: " + std::to_string(nRows)));
+        nRows += strLine.find("default=") != std::string::npos;
+
+    ToolRun stAll = run({"list", "--all", "status"});
+    ASSERT_EQ(0, stAll.nExit) << stAll.strErr;
+    EXPECT_THAT(stAll.strOut, HasSubstr("KEY_EMPTY3"));
+    size_t nAllRows = 0;
+    for (const std::string& strLine : stAll.outLines())
+        nAllRows += strLine.find("default=") != std::string::npos;
+    EXPECT_TRUE(hasLine(stAll, "rows: " + std::to_string(nAllRows)));
+    EXPECT_LT(nRows, nAllRows);
+}
+
+// A stored value outside the style's range (a file written by another tool) is flagged.
+TEST_F(ToolTest, ListFlagsAStoredValueOutsideTheStyle)
+{
+    std::string strRoot = freshRoot();
+    ASSERT_EQ(0, run({"--root", strRoot, "flush"}).nExit);
+    std::string strFile = strRoot + kScheme0File;
+    ToolRun stDecode = run({"--root", strRoot, "decode", strFile});
+    std::vector<std::pair<unsigned, int>> vecPairs = pairsOf(stDecode.strOut);
+    for (auto& stPair : vecPairs) {
+        if (stPair.first == 34)
+            stPair.second = 1000;
+    }
+    std::ofstream(strFile, std::ios::binary | std::ios::trunc) << recordBytes(vecPairs);
+    ToolRun stRun = run({"--root", strRoot, "list"});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_THAT(stRun.strOut, HasSubstr("value=1000 ! outside 0..100  \"Brightness\""));
 }
 
 TEST_F(ToolTest, LensAndLightOperationsAnswerInTheirForm)
 {
-    ToolRun stRun = run({"zoom", "zoom", "24576", "shutter", "shutter-up", "shutter", "white", "1", "ir", "1", "white",
-                         "range", "49", "check", "(1,2,3)", "version"});
+    // The zoom lens takes its time: 8192 positions at 3008 a second are under way after 2 s.
+    ToolRun stRun = run({"--time", "12:00", "zoom", "zoom", "24576", "zoom", "wait", "2", "zoom", "wait", "1", "zoom",
+                         "shutter", "shutter-up", "shutter", "white", "1", "ir", "1", "white",
+                         "range", "49", "range", "82", "check", "(1,2,3)", "version"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_THAT(stRun.outLines(),
-                ElementsAre("zoom: position 16384 ratio 1.000x", "zoom: position 24576 ratio 2.000x", "shutter: 0",
+                ElementsAre("zoom: position 16384 ratio 1.000x", "zoom: position 16384 ratio 1.000x, moving",
+                            "zoom: position 16384 ratio 1.000x, moving", "wait: 2 s, clock 12:00:02, scheme 0",
+                            "zoom: position 22400 ratio 1.735x, moving",
+                            "wait: 1 s, clock 12:00:03, scheme 0", "zoom: position 24576 ratio 2.000x", "shutter: 0",
                             "shutter-up: ok", "shutter: 1", "white: 1", "ir: 1", "white: 0",
                             ::testing::StartsWith("range 49: default 40000 values 40000 33333 "),
+                            "range 82: continuous, default 1024 min 256 max 25600 step 1",
                             "check (1,2,3): result 0, text 1",
                             "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
 }
@@ -185,22 +254,28 @@ TEST_F(ToolTest, LensAndLightOperationsAnswerInTheirForm)
 TEST_F(ToolTest, StandardInputRunsLineByLine)
 {
     ToolRun stRun = run({"-"}, "# a comment\nset (34,41)\n\nbogus\nget (34)\nquit\nget (2353)\n");
-    EXPECT_EQ(1, stRun.nExit);
-    EXPECT_THAT(stRun.outLines(), ElementsAre("set (34,41): ok", "(34,41)             KEY_BRIGHTNESS"));
+    // A bad line is a bad command line: nothing of it ran.
+    EXPECT_EQ(2, stRun.nExit);
+    EXPECT_THAT(stRun.outLines(),
+                ElementsAre("set (34,41): ok", "(34,41)             KEY_BRIGHTNESS"));
     EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: bogus: unknown command (see --help)\n"));
 }
 
 // A run without --root works on a copy below TMPDIR and leaves the repository's sample alone.
 TEST_F(ToolTest, ScratchCopyIsNeverTheRepository)
 {
-    ToolRun stRun = run({"flush"});
+    ToolRun stRun = run({"flush", "--keep"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     std::string strRoot = copiedRoot(stRun);
     EXPECT_EQ(0u, strRoot.find(scratch("sensorctl-")));
     EXPECT_TRUE(std::filesystem::exists(strRoot + kScheme0File));
-    EXPECT_TRUE(std::filesystem::exists(strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml"));
-    EXPECT_FALSE(std::filesystem::exists(std::string(SENSOR_SAMPLE_DIR) + "/cameras/ipc-zoom" + kScheme0File));
-    EXPECT_THAT(stRun.strErr, HasSubstr("bringing up channel 1 (the sensor thread's first pass takes a second) ...\n"));
+    EXPECT_TRUE(
+        std::filesystem::exists(strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(SENSOR_SAMPLE_DIR) + "/cameras/ipc-zoom" +
+                                         kScheme0File));
+    EXPECT_THAT(
+        stRun.strErr,
+        HasSubstr("bringing up channel 1 (the sensor thread's first pass takes a second) ...\n"));
 }
 
 // style FILE and encode TEXT FILE replace the file a link points to and keep the link.

@@ -1,6 +1,5 @@
 // End-to-end runs of sensorctl's offline commands and of its answers to bad input.
 #include <filesystem>
-
 #include <gmock/gmock.h>
 #include <tinyxml.h>
 
@@ -39,7 +38,7 @@ bool contains(const std::vector<std::string>& p_vecKeys, const std::string& p_st
 // A file the channel wrote, decoded and encoded again, comes out byte for byte the same.
 TEST_F(ToolTest, DecodeThenEncodeIsByteExact)
 {
-    ToolRun stFlush = run({"set", "(2353,-3)(34,99)", "flush"});
+    ToolRun stFlush = run({"--keep", "set", "(34,99)", "flush"});
     ASSERT_EQ(0, stFlush.nExit) << stFlush.strErr;
     std::string strRoot = copiedRoot(stFlush);
     std::string strFile = strRoot + kScheme0File;
@@ -60,31 +59,36 @@ TEST_F(ToolTest, EncodeWritesLittleEndianRecords)
 {
     std::string strRoot = freshRoot();
     std::string strFile = scratch("two.cfg");
-    ToolRun stRun = run({"--root", strRoot, "encode", "(34,50)(2353,-7)", strFile, "decode", strFile});
+    ToolRun stRun =
+        run({"--root", strRoot, "encode", "(34,50)(2353,-7)", strFile, "decode", strFile});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_EQ(recordBytes({{34, 50}, {2353, -7}}), readTestFile(strFile));
-    EXPECT_THAT(stRun.outLines(), ElementsAre("encode: " + strFile + " (2 records, 16 bytes)",
-                                              "(34,50)             KEY_BRIGHTNESS",
-                                              "(2353,-7)           KEY_CONTRAST"));
+    EXPECT_THAT(stRun.outLines(),
+                ElementsAre("encode: " + strFile + " (2 records, 16 bytes)",
+                            "(34,50)             KEY_BRIGHTNESS",
+                            "(2353,-7)           KEY_CONTRAST", "decode: 2 records"));
 }
 
 // The merge names the blocks that applied and why; the merged text is the file it wrote.
 TEST_F(ToolTest, MergeExplainsTheBlocksAndWritesTheMergedStyle)
 {
     std::string strRoot = freshRoot();
-    ToolRun stRun = run({"--root", strRoot, "merge", "(sensor=IMX327)(lensId=0)", sampleDocument("style/Style.xml"),
+    ToolRun stRun = run({"--root", strRoot, "merge", "(sensor=IMX327)(lensId=0)",
+                         sampleDocument("style/Style.xml"),
                          sampleDocument("styleDiversity/StyleDiversity.xml")});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     std::vector<std::string> vecLines = stRun.outLines();
     ASSERT_GE(vecLines.size(), 8u);
-    EXPECT_THAT(std::vector<std::string>(vecLines.begin(), vecLines.begin() + 6),
-                ElementsAre("applies StarlightSensor: sensor=IMX327 matches sensor=\"IMX327,IMX307\"",
-                            "  Modify noisereduction",
-                            "skipped MotorisedLens: lensId=0 not in lensId=\"1,2\"",
-                            "applies FixedLens: lensId=0 matches lensId=\"0\"", "  Delete lens",
-                            "skipped NoLight: no item light"));
+    EXPECT_THAT(
+        std::vector<std::string>(vecLines.begin(), vecLines.begin() + 6),
+        ElementsAre("applies StarlightSensor: sensor=IMX327 matches sensor=\"IMX327,IMX307\"",
+                    "  Modify noisereduction",
+                    "skipped MotorisedLens: lensId=0 not in lensId=\"1,2\"",
+                    "applies FixedLens: lensId=0 matches lensId=\"0\"", "  Delete lens",
+                    "skipped NoLight: no item light"));
     EXPECT_THAT(vecLines[6], StartsWith("merged: /tmp/merge_style_ch1.xml ("));
-    std::string strMerged = stRun.strOut.substr(stRun.strOut.find('\n', stRun.strOut.find("merged: ")) + 1);
+    std::string strMerged =
+        stRun.strOut.substr(stRun.strOut.find('\n', stRun.strOut.find("merged: ")) + 1);
     EXPECT_EQ(readTestFile(strRoot + "/tmp/merge_style_ch1.xml"), strMerged);
     std::vector<std::string> vecTabs = tabKeys(strMerged);
     EXPECT_FALSE(contains(vecTabs, "lens"));
@@ -108,23 +112,29 @@ TEST_F(ToolTest, AdaptGivesTheStyleAndItsFactoryRows)
     EXPECT_EQ(nRows, vecRows.size());
     ASSERT_GE(vecRows.size(), 5u);
     EXPECT_EQ(8000u, vecRows[0].first);
-    const std::vector<int> vecShutters = {40000, 33333, 20000, 16667, 10000, 8333, 6667, 5000, 4000, 3333, 2500,
-                                          2000, 1000, 500, 250, 200, 125, 100, 50, 40, 20, 10};
-    auto itShutter = std::find_if(vecRows.begin(), vecRows.end(),
-                                  [](const std::pair<unsigned, int>& stRow) { return stRow.first == 49; });
+    const std::vector<int> vecShutters = {40000, 33333, 20000, 16667, 10000, 8333, 6667, 5000,
+                                          4000,  3333,  2500,  2000,  1000,  500,  250,  200,
+                                          125,   100,   50,    40,    20,    10};
+    auto itShutter =
+        std::find_if(vecRows.begin(), vecRows.end(),
+                     [](const std::pair<unsigned, int>& stRow) { return stRow.first == 49; });
     ASSERT_NE(vecRows.end(), itShutter);
-    EXPECT_NE(vecShutters.end(), std::find(vecShutters.begin(), vecShutters.end(), itShutter->second));
+    EXPECT_NE(vecShutters.end(),
+              std::find(vecShutters.begin(), vecShutters.end(), itShutter->second));
     EXPECT_FALSE(tabKeys(stRun.strOut.substr(0, nAt)).empty());
 }
 
 // A failed check of the library is reported in its error log under the root.
 TEST_F(ToolTest, RefusedRestoreFailsAndIsLogged)
 {
-    ToolRun stRun = run({"restore", "99999", "restore", "34"});
+    ToolRun stRun = run({"--keep", "restore", "99999", "restore", "34"});
     EXPECT_EQ(1, stRun.nExit);
-    EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: restore: key 99999 is not in the current scheme or was refused\n"));
+    EXPECT_THAT(
+        stRun.strErr,
+        HasSubstr("sensorctl: restore: key 99999 is not in the current scheme or was refused\n"));
     EXPECT_THAT(stRun.outLines(), ElementsAre("restore: (34,50)             KEY_BRIGHTNESS"));
-    EXPECT_THAT(readTestFile(copiedRoot(stRun) + kErrorLog), HasSubstr("restore key(99999) failed"));
+    EXPECT_THAT(readTestFile(copiedRoot(stRun) + kErrorLog),
+                HasSubstr("restore key(99999) failed"));
 }
 
 // Bad command lines: one error line naming the problem, exit status 2, and nothing ran.
@@ -133,7 +143,8 @@ struct BadCommandLine {
     std::string strError;
 };
 
-class ToolBadCommandLineTest : public ToolTest, public ::testing::WithParamInterface<BadCommandLine> {};
+class ToolBadCommandLineTest : public ToolTest,
+                               public ::testing::WithParamInterface<BadCommandLine> {};
 
 TEST_P(ToolBadCommandLineTest, NamesTheProblemInOneLine)
 {
@@ -147,24 +158,43 @@ TEST_P(ToolBadCommandLineTest, NamesTheProblemInOneLine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolBadCommandLineTest,
     ::testing::Values(
-        BadCommandLine{{"status", "frobnicate"}, "sensorctl: frobnicate: unknown command (see --help)"},
-        BadCommandLine{{"scheme", "two"}, "sensorctl: scheme: bad N 'two': expected a whole number"},
-        BadCommandLine{{"wait", "1s"}, "sensorctl: wait: bad SECONDS '1s': expected a whole number from 0"},
-        BadCommandLine{{"wait", "-1"}, "sensorctl: wait: bad SECONDS '-1': expected a whole number from 0"},
+        BadCommandLine{{"status", "frobnicate"},
+                       "sensorctl: frobnicate: unknown command (see --help)"},
+        BadCommandLine{{"scheme", "two"},
+                       "sensorctl: scheme: bad N 'two': expected a whole number"},
+        BadCommandLine{{"wait", "1s"},
+                       "sensorctl: wait: bad SECONDS '1s': expected a whole number from 0"},
+        BadCommandLine{{"wait", "-1"},
+                       "sensorctl: wait: bad SECONDS '-1': expected a whole number from 0"},
         BadCommandLine{{"mode", "5"}, "sensorctl: mode: bad N '5': expected 0 or 1"},
-        BadCommandLine{{"set", "(34,5x)"},
-                       "sensorctl: set: bad TEXT '(34,5x)': expected (key,value) groups such as (34,50)(2353,60)"},
-        BadCommandLine{{"get", "34,2337"}, "sensorctl: get: bad KEYLIST '34,2337': expected a key list such as (34,2337)"},
-        BadCommandLine{{"encode", "(34,50", "never.cfg"},
-                       "sensorctl: encode: bad TEXT '(34,50': expected (key,value) groups such as (34,50)(2353,60)"},
+        BadCommandLine{
+            {"set", "(34,5x)"},
+            "sensorctl: set: bad ASSIGNMENT... '(34,5x)': expected NAME=VALUE such as "
+            "brightness=60, or "
+            "(key,value) groups such as (34,50)(2353,60) (sensorctl keys lists the names)"},
+        BadCommandLine{
+            {"set", "brightnes=60"},
+            "sensorctl: set: bad ASSIGNMENT... 'brightnes=60': expected NAME=VALUE such as "
+            "brightness=60, or "
+            "(key,value) groups such as (34,50)(2353,60) (sensorctl keys lists the names)"},
+        BadCommandLine{{"get", "34,2337"},
+                       "sensorctl: get: bad KEY... '34,2337': expected key names or numbers such "
+                       "as brightness 2353, "
+                       "or a key list such as (34,2337) (sensorctl keys lists the names)"},
         BadCommandLine{{"restore"}, "sensorctl: restore: missing KEY (usage: restore KEY)"},
-        BadCommandLine{{"--time", "25:00", "status"}, "sensorctl: --time: bad time '25:00': HH:MM from 00:00 to 23:59"},
-        BadCommandLine{{"--channel", "0", "status"}, "sensorctl: --channel: bad channel '0': a number from 1 to 16"},
-        BadCommandLine{{"--camera", "nosuch", "status"},
-                       "sensorctl: --camera: no sample camera 'nosuch' (samples: ipc-zoom thermal-dual)"},
-        BadCommandLine{{"--root", "/nonexistent/camera", "status"}, "sensorctl: --root: /nonexistent/camera is not a directory"},
+        BadCommandLine{{"--time", "25:00", "status"},
+                       "sensorctl: --time: bad time '25:00': HH:MM from 00:00 to 23:59"},
+        BadCommandLine{{"--channel", "0", "status"},
+                       "sensorctl: --channel: bad channel '0': a number from 1 to 16"},
+        BadCommandLine{
+            {"--camera", "nosuch", "status"},
+            "sensorctl: --camera: no sample camera 'nosuch' (samples: ipc-zoom thermal-dual)"},
+        BadCommandLine{{"--root", "/nonexistent/camera", "status"},
+                       "sensorctl: --root: /nonexistent/camera is not a directory"},
         BadCommandLine{{"--profile", "/nonexistent.profile", "status"},
                        "sensorctl: --profile: cannot read /nonexistent.profile"},
+        BadCommandLine{{"status", "--lux", "bright"},
+                       "sensorctl: --lux: bad brightness 'bright': a whole number of lux from 0"},
         BadCommandLine{{"--bogus", "status"}, "sensorctl: --bogus: unknown option (see --help)"},
         BadCommandLine{{}, "sensorctl: usage: no command given (see --help)"}));
 
@@ -172,10 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ToolTest, MissingFileFailsInOneLineAndTheRestRuns)
 {
     std::string strRoot = freshRoot();
-    ToolRun stRun = run({"--root", strRoot, "decode", scratch("missing.cfg"), "encode", "(34,50)", scratch("ok.cfg")});
+    ToolRun stRun = run({"--root", strRoot, "decode", scratch("missing.cfg"), "encode", "(34,50)",
+                         scratch("ok.cfg")});
     EXPECT_EQ(1, stRun.nExit);
-    EXPECT_THAT(stRun.errLines(), ElementsAre("sensorctl: decode: no such file: " + scratch("missing.cfg")));
-    EXPECT_THAT(stRun.outLines(), ElementsAre("encode: " + scratch("ok.cfg") + " (1 records, 8 bytes)"));
+    EXPECT_THAT(stRun.errLines(),
+                ElementsAre("sensorctl: decode: no such file: " + scratch("missing.cfg")));
+    EXPECT_THAT(stRun.outLines(),
+                ElementsAre("encode: " + scratch("ok.cfg") + " (1 records, 8 bytes)"));
 }
 
 TEST_F(ToolTest, FailedEncodeLeavesTheExistingFileAsItWas)
@@ -188,22 +221,24 @@ TEST_F(ToolTest, FailedEncodeLeavesTheExistingFileAsItWas)
     EXPECT_EQ(2, stBad.nExit);
     ToolRun stNoDir = run({"--root", strRoot, "encode", "(34,60)", scratch("nodir/x.cfg")});
     EXPECT_EQ(1, stNoDir.nExit);
-    EXPECT_THAT(stNoDir.errLines(), ElementsAre("sensorctl: encode: no directory " + scratch("nodir") + " for " +
-                                                scratch("nodir/x.cfg")));
+    EXPECT_THAT(stNoDir.errLines(),
+                ElementsAre("sensorctl: encode: no directory " + scratch("nodir") + " for " +
+                            scratch("nodir/x.cfg")));
     EXPECT_EQ(strBefore, readTestFile(strFile));
     EXPECT_FALSE(std::filesystem::exists(scratch("nodir")));
 }
 
 // A root without the camera's machine file cannot bring a channel up: that is said once, and
 // later channel commands only say that the channel is not up.
-TEST_F(ToolTest, RootWithoutMachineFileCannotBringTheChannelUp)
+TEST_F(ToolTest, RootWithoutModuleConfigurationCannotBringTheChannelUp)
 {
-    std::filesystem::create_directories(scratch("bare"));
-    ToolRun stRun = run({"--root", scratch("bare"), "status", "get", "(34)"});
+    std::string strRoot = freshRoot();
+    std::filesystem::remove(strRoot + "/hd1/moduleConfig/moduleConfig.xml");
+    ToolRun stRun = run({"--root", strRoot, "status", "get", "(34)"});
     EXPECT_EQ(1, stRun.nExit);
     EXPECT_THAT(stRun.errLines(),
-                ElementsAre("sensorctl: root: cannot read the machine file " + scratch("bare") +
-                                "/mnt/mtd/code/factory_setting/machineinfo.ini",
+                ElementsAre("sensorctl: root: cannot read the module configuration " + strRoot +
+                                "/hd1/moduleConfig/moduleConfig.xml",
                             "sensorctl: get: channel 1 is not up"));
     EXPECT_EQ("", stRun.strOut);
 }
@@ -212,10 +247,39 @@ TEST_F(ToolTest, HelpListsEveryCommand)
 {
     ToolRun stRun = run({"--help"});
     ASSERT_EQ(0, stRun.nExit);
-    for (const char* szCommand : {"status", "list", "set TEXT", "get KEYLIST", "all", "style [FILE]", "defaults", "flush",
-                                  "scheme [N]", "mode [N]", "restore KEY", "restore-ae", "last", "reset", "range CMD",
-                                  "check TEXT", "wait SECONDS", "decode FILE", "encode TEXT FILE",
-                                  "merge DETAIL STYLE DIVERSITY", "adapt STYLE", "--trace", "--time HH:MM", "--night"})
+    for (const char* szCommand : {"status",
+                                  "list",
+                                  "set ASSIGNMENT...",
+                                  "get KEY...",
+                                  "keys",
+                                  "all",
+                                  "style [FILE]",
+                                  "defaults",
+                                  "flush",
+                                  "scheme [N]",
+                                  "mode [N]",
+                                  "restore KEY",
+                                  "restore-ae",
+                                  "last",
+                                  "reset",
+                                  "range CMD",
+                                  "check TEXT",
+                                  "wait SECONDS",
+                                  "decode FILE",
+                                  "encode TEXT FILE",
+                                  "merge DETAIL STYLE DIVERSITY",
+                                  "adapt STYLE",
+                                  "help [COMMAND]",
+                                  "--trace",
+                                  "--time HH:MM",
+                                  "--night",
+                                  "--json",
+                                  "--force",
+                                  "--keep",
+                                  "--all",
+                                  "--lux N",
+                                  "-h, --help",
+                                  "--version"})
         EXPECT_THAT(stRun.strOut, HasSubstr(std::string("  ") + szCommand)) << szCommand;
     // The longest usage still leaves room before its text.
     EXPECT_THAT(stRun.strOut, HasSubstr("merge DETAIL STYLE DIVERSITY  merge"));
@@ -224,7 +288,7 @@ TEST_F(ToolTest, HelpListsEveryCommand)
 // The library's writer answers success whatever happened, so flush checks the file itself.
 TEST_F(ToolTest, FlushThatWroteNothingFails)
 {
-    ToolRun stFirst = run({"status"});
+    ToolRun stFirst = run({"status", "--keep"});
     ASSERT_EQ(0, stFirst.nExit) << stFirst.strErr;
     std::string strRoot = copiedRoot(stFirst);
     std::string strFile = strRoot + "/mnt/mtd/code/config_file/sensor1_0.cfg";
@@ -232,7 +296,8 @@ TEST_F(ToolTest, FlushThatWroteNothingFails)
     std::filesystem::create_directories(strFile + "/occupied");
     ToolRun stRun = run({"--root", strRoot, "set", "(34,61)", "flush"});
     EXPECT_EQ(1, stRun.nExit);
-    EXPECT_THAT(stRun.strErr, HasSubstr("sensorctl: flush: scheme 0 was not written to "
-                                        "/mnt/mtd/code/config_file/sensor1_0.cfg (see the error log)\n"));
+    EXPECT_THAT(stRun.strErr,
+                HasSubstr("sensorctl: flush: scheme 0 was not written to "
+                          "/mnt/mtd/code/config_file/sensor1_0.cfg (see the error log)\n"));
     EXPECT_TRUE(std::filesystem::is_directory(strFile));
 }

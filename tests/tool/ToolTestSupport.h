@@ -119,7 +119,7 @@ protected:
     // the copy a user gets; only an offline command runs, so no channel has touched it.
     std::string freshRoot(const std::string& p_strCamera = "ipc-zoom")
     {
-        ToolRun stRun = run({"--camera", p_strCamera, "encode", "(34,50)", scratch("seed.cfg")});
+        ToolRun stRun = run({"--keep", "--camera", p_strCamera, "encode", "(34,50)", scratch("seed.cfg")});
         return copiedRoot(stRun);
     }
 

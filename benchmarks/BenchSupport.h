@@ -1,0 +1,240 @@
+// Shared parts of the benchmarks: a warm sample camera, the marks the counters look for, and
+// the run that prints each path beside its floor.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <set>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "host/HostTestControls.h"
+#include "sim/SimIa.h"
+#include "tests/common/SensorTestSupport.h"
+
+namespace bench {
+
+// Camera paths of the sample camera the benchmarks bring up.
+const char* const kMachineFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kSensorConfigDir = "/hd1/moduleConfig/sensorConfig";
+const char* const kStyleFile = "/hd1/moduleConfig/sensorConfig/style/Style.xml";
+const char* const kDiversityFile =
+    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml";
+const char* const kVersionFile = "/mnt/mtd/code/config_file/snsversion.cfg";
+const char* const kDetail = "(max_scheme=4)(lensId=1)";
+const int kSchemeSum = 4;
+
+// A controller whose internals the benchmarks arrange and read.
+class BenchController : public TestController {
+public:
+    using ISensorController::switch_to;
+    // Stops the sensor thread, whose passes would otherwise run beside the measured calls.
+    void freezeThread() { m_pSensorThread->stop(); }
+};
+
+inline std::string schemeFile(int p_nChannel, int p_nScheme)
+{
+    return "/mnt/mtd/code/config_file/sensor" + std::to_string(p_nChannel) + "_" +
+           std::to_string(p_nScheme) + ".cfg";
+}
+
+inline ModuleConfigure moduleConfigure()
+{
+    ModuleConfigure objModule;
+    objModule.setModuleId(7);
+    objModule.setDetail(kDetail);
+    objModule.setParameters("(fps=25)");
+    return objModule;
+}
+
+// The bundled sample camera in a scratch root, brought up once so that every file exists: the
+// state of every boot after the first.
+class WarmCamera {
+public:
+    static constexpr int kSettleMilliseconds = 2100;
+
+    WarmCamera()
+    {
+        sim::reset();
+        hosttest::clearAll();
+        hosttest::setWaitScale(0);
+        std::filesystem::create_directories(m_objRoot.path(kSensorConfigDir));
+        std::filesystem::copy(std::string(SENSOR_SAMPLE_DIR) + "/sensorConfig",
+                              m_objRoot.path(kSensorConfigDir),
+                              std::filesystem::copy_options::recursive);
+        for (const char* szDir : {"/tmp", "/mnt/mtd/code/config_file", "/mnt/mtd/log"})
+            std::filesystem::create_directories(m_objRoot.path(szDir));
+        m_objRoot.writeFile(kMachineFile,
+                            "[machine]\ndeviceType=1\nhardwareModel=SIM-IPC\nhardwareCode=0001\n");
+        BenchController objFirst;
+        objFirst.init(moduleConfigure());
+        objFirst.uinit();
+        sim::clearCalls();
+        // A camera boots long after the files were last written; file times a moment old are
+        // treated as possibly still changing, and would make every boot look at more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMilliseconds));
+    }
+
+    const ScratchRoot& root() const { return m_objRoot; }
+
+    // The files a warm boot reads: styles, machine file, scheme files and the version.
+    std::vector<std::string> bootFiles() const
+    {
+        std::vector<std::string> vecFiles = {kStyleFile, kDiversityFile, kMachineFile, kVersionFile};
+        for (int i = 0; i < kSchemeSum; ++i)
+            vecFiles.push_back(schemeFile(1, i));
+        for (std::string& strFile : vecFiles)
+            strFile = m_objRoot.path(strFile);
+        return vecFiles;
+    }
+
+private:
+    ScratchRoot m_objRoot;
+};
+
+// Reads a whole file with nothing but open, its length, one read and close: the least a boot
+// can do per file.
+inline size_t readWhole(const std::string& p_strPath, std::vector<char>& p_vecBuffer)
+{
+    int nFd = ::open(p_strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFd < 0)
+        return 0;
+    struct stat stInfo;
+    size_t nTotal = 0;
+    if (::fstat(nFd, &stInfo) == 0) {
+        p_vecBuffer.resize(static_cast<size_t>(stInfo.st_size) + 1);
+        ssize_t nRead = ::read(nFd, p_vecBuffer.data(), static_cast<size_t>(stInfo.st_size));
+        nTotal = nRead > 0 ? static_cast<size_t>(nRead) : 0;
+    }
+    ::close(nFd);
+    return nTotal;
+}
+
+// Replays library calls as recorded by the simulator, each with a record as large as any.
+inline void replayCalls(const std::vector<SimIaCall>& p_vecCalls)
+{
+    for (const SimIaCall& stCall : p_vecCalls) {
+        union {
+            int nValue;
+            ia_dynamic_params_cmds_st stCmds;
+            ia_dynamic_params_attr_st stAttr;
+            int arrWords[128];
+        } uRecord;
+        std::memset(&uRecord, 0, sizeof(uRecord));
+        for (size_t i = 0; i < stCall.words.size() && i < 128; ++i)
+            uRecord.arrWords[i] = stCall.words[i];
+        if (stCall.words.empty())
+            uRecord.nValue = stCall.value;
+        benchmark::DoNotOptimize(ia_ioctrl_v2(stCall.channel, stCall.cmd, stCall.opt, &uRecord));
+    }
+}
+
+// Marks around one measured run, found by the system-call counter of scripts/bench.sh in the
+// trace: a close of a descriptor that cannot exist, one number per mark.
+inline void mark(int p_nMark)
+{
+    ::close(-p_nMark);
+}
+const int kMarkPathBegin = 1001;
+const int kMarkPathEnd = 1002;
+const int kMarkFloorBegin = 1003;
+const int kMarkFloorEnd = 1004;
+
+// Keeps the time per iteration of every run, for the ratio line.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& p_vecRuns) override
+    {
+        benchmark::ConsoleReporter::ReportRuns(p_vecRuns);
+        // One iteration's time in nanoseconds; with repetitions, their median.
+        for (const Run& stRun : p_vecRuns) {
+            if (stRun.error_occurred)
+                continue;
+            const double dNanoseconds = stRun.GetAdjustedRealTime() * 1e9 /
+                                        benchmark::GetTimeUnitMultiplier(stRun.time_unit);
+            if (stRun.run_type == Run::RT_Iteration && m_setMedians.count(stRun.run_name.str()) == 0)
+                m_mapTimes[stRun.run_name.str()] = dNanoseconds;
+            else if (stRun.run_type == Run::RT_Aggregate && stRun.aggregate_name == "median") {
+                m_mapTimes[stRun.run_name.str()] = dNanoseconds;
+                m_setMedians.insert(stRun.run_name.str());
+            }
+        }
+    }
+    // Nanoseconds per iteration.
+    double time(const std::string& p_strName) const
+    {
+        auto it = m_mapTimes.find(p_strName);
+        return it == m_mapTimes.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_mapTimes;
+    std::set<std::string> m_setMedians;
+};
+
+// One line per path: "RESULT <path> time=<ns> floor=<ns> ratio=<x>", which bench.sh collects.
+struct PathPair {
+    const char* szPath;
+    const char* szMeasured;
+    const char* szFloor;
+};
+
+// The program's main: "--once=path" or "--once=floor" runs the measured operation (or its
+// floor) once between marks, for the instruction and system-call counters; otherwise the
+// benchmarks run and the ratio lines follow.
+inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPairs,
+                   void (*p_pfnOnce)(bool p_bFloor))
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--once=path") == 0 || std::strcmp(argv[i], "--once=floor") == 0) {
+            p_pfnOnce(std::strcmp(argv[i], "--once=floor") == 0);
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    // The library writes to standard output; the figures go to standard error.
+    RatioReporter objReporter;
+    objReporter.SetOutputStream(&std::cerr);
+    objReporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&objReporter);
+    for (const PathPair& stPair : p_vecPairs) {
+        double dTime = objReporter.time(stPair.szMeasured);
+        double dFloor = objReporter.time(stPair.szFloor);
+        if (dTime <= 0 || dFloor <= 0)
+            continue;
+        std::fprintf(stderr, "RESULT %s time=%.1fns floor=%.1fns ratio=%.2f\n", stPair.szPath, dTime, dFloor,
+                    dTime / dFloor);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench
+
+// The operations the instruction counter collects: valgrind's callgrind counts only inside
+// these (--toggle-collect), so set-up and tear-down stay out of the figures.
+extern "C" __attribute__((noipa)) inline void sensor_bench_measured(void (*p_pfn)(void*),
+                                                                       void* p_pArg)
+{
+    bench::mark(bench::kMarkPathBegin);
+    p_pfn(p_pArg);
+    bench::mark(bench::kMarkPathEnd);
+}
+extern "C" __attribute__((noipa)) inline void sensor_bench_floor(void (*p_pfn)(void*),
+                                                                    void* p_pArg)
+{
+    bench::mark(bench::kMarkFloorBegin);
+    p_pfn(p_pArg);
+    bench::mark(bench::kMarkFloorEnd);
+}

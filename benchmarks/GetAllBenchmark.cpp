@@ -1,0 +1,62 @@
+// getAllParameters beside its floor: the library's own encoder of the current table.
+#include "benchmarks/BenchSupport.h"
+#include "storage/SensorKeyVal.h"
+
+namespace {
+
+bench::BenchController* g_pCtl = nullptr;
+
+void getAllOnce(void*)
+{
+    std::string strText;
+    g_pCtl->getAllParameters(strText);
+    benchmark::DoNotOptimize(strText.data());
+}
+
+void floorOnce(void*)
+{
+    std::string strText;
+    keyval_st2str(strText, g_pCtl->m_ppUserKeyVal[g_pCtl->m_nCurScheme], g_pCtl->m_nKeyValSum);
+    benchmark::DoNotOptimize(strText.data());
+}
+
+void BM_GetAllParameters(benchmark::State& state)
+{
+    for (auto _ : state)
+        getAllOnce(nullptr);
+    sim::clearCalls();
+}
+BENCHMARK(BM_GetAllParameters)->Unit(benchmark::kMicrosecond);
+
+void BM_GetAllParametersFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+        floorOnce(nullptr);
+}
+BENCHMARK(BM_GetAllParametersFloor)->Unit(benchmark::kMicrosecond);
+
+void once(bool p_bFloor)
+{
+    for (int i = 0; i < 4; ++i)
+        getAllOnce(nullptr), floorOnce(nullptr);
+    if (p_bFloor)
+        sensor_bench_floor(&floorOnce, nullptr);
+    else
+        sensor_bench_measured(&getAllOnce, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::WarmCamera objCamera;
+    bench::BenchController objCtl;
+    objCtl.init(bench::moduleConfigure());
+    objCtl.freezeThread();
+    g_pCtl = &objCtl;
+    int nRet = bench::runMain(
+        argc, argv, {{"getAllParameters", "BM_GetAllParameters", "BM_GetAllParametersFloor"}},
+        &once);
+    objCtl.uinit();
+    return nRet;
+}

@@ -1,0 +1,80 @@
+// setParameters per key beside its floor: decoding the text and the one library call.
+#include "benchmarks/BenchSupport.h"
+#include "storage/SensorKeyVal.h"
+
+namespace {
+
+const int kBrightness = 34;
+bench::BenchController* g_pCtl = nullptr;
+// Calls between two clearings of the simulator's call log, which both sides fill alike.
+const int kCallLogBatch = 4096;
+
+std::string brightnessText(int p_nValue)
+{
+    return "(" + std::to_string(kBrightness) + "," + std::to_string(p_nValue) + ")";
+}
+
+void setOnce(void*)
+{
+    static int s_nValue = 0;
+    g_pCtl->setParameters(brightnessText(40 + (s_nValue++ & 1)), true);
+}
+
+void floorOnce(void*)
+{
+    static int s_nValue = 0;
+    KeyVal arrRecords[4];
+    u32 nNum = 0;
+    keyval_str2st(brightnessText(40 + (s_nValue++ & 1)), arrRecords, &nNum, 4);
+    benchmark::DoNotOptimize(ia_ioctrl_v2(0, static_cast<int>(arrRecords[0].key), IA_CMD_OPT_SET,
+                                          &arrRecords[0].value));
+}
+
+void BM_SetParametersPerKey(benchmark::State& state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        setOnce(nullptr);
+        if (++n % kCallLogBatch == 0)
+            sim::clearCalls();
+    }
+}
+BENCHMARK(BM_SetParametersPerKey);
+
+void BM_SetParametersFloor(benchmark::State& state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        floorOnce(nullptr);
+        if (++n % kCallLogBatch == 0)
+            sim::clearCalls();
+    }
+}
+BENCHMARK(BM_SetParametersFloor);
+
+void once(bool p_bFloor)
+{
+    for (int i = 0; i < 4; ++i)
+        setOnce(nullptr), floorOnce(nullptr);
+    if (p_bFloor)
+        sensor_bench_floor(&floorOnce, nullptr);
+    else
+        sensor_bench_measured(&setOnce, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::WarmCamera objCamera;
+    bench::BenchController objCtl;
+    objCtl.init(bench::moduleConfigure());
+    objCtl.freezeThread();
+    g_pCtl = &objCtl;
+    int nRet = bench::runMain(argc, argv,
+                              {{"setParameters per key", "BM_SetParametersPerKey",
+                                "BM_SetParametersFloor"}},
+                              &once);
+    objCtl.uinit();
+    return nRet;
+}

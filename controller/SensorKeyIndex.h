@@ -1,0 +1,60 @@
+// Lookup by key over the rows of a table or of the key-command map, in logarithmic time.
+#pragma once
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "interfaces/SensorTypes.h"
+
+// Sorted (key, first row) pairs of the rows a table had when the index was built. Lookups check
+// the row they are pointed to, so a table changed behind the index's back is never misread:
+// callers scan the table themselves when find answers -1 or a row that no longer holds the key.
+class SensorKeyIndex {
+public:
+    template <typename Row>
+    void build(const Row* p_pRows, u32 p_nRows, u32 Row::*p_pKey)
+    {
+        m_vecEntries.clear();
+        m_vecEntries.reserve(p_nRows);
+        for (u32 i = 0; p_pRows != nullptr && i < p_nRows; ++i)
+            m_vecEntries.emplace_back(p_pRows[i].*p_pKey, i);
+        // Stable, so that of rows with one key the first stays first.
+        std::stable_sort(m_vecEntries.begin(), m_vecEntries.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        m_vecEntries.erase(std::unique(m_vecEntries.begin(), m_vecEntries.end(),
+                                       [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+                           m_vecEntries.end());
+        m_pSource = p_pRows;
+        m_nRows = p_nRows;
+    }
+
+    void clear()
+    {
+        m_vecEntries.clear();
+        m_pSource = nullptr;
+        m_nRows = 0;
+    }
+
+    // True when the index was built over these rows.
+    bool covers(const void* p_pRows, u32 p_nRows) const
+    {
+        return m_pSource != nullptr && m_pSource == p_pRows && m_nRows == p_nRows;
+    }
+    // True when built over p_nRows rows of any table with the same layout.
+    bool coversRows(u32 p_nRows) const { return m_pSource != nullptr && m_nRows == p_nRows; }
+
+    // The first row holding the key when the index was built, or -1.
+    int find(u32 p_nKey) const
+    {
+        auto it = std::lower_bound(m_vecEntries.begin(), m_vecEntries.end(), p_nKey,
+                                   [](const Entry& a, u32 nKey) { return a.first < nKey; });
+        return it != m_vecEntries.end() && it->first == p_nKey ? static_cast<int>(it->second) : -1;
+    }
+
+private:
+    using Entry = std::pair<u32, u32>;
+    std::vector<Entry> m_vecEntries;
+    const void* m_pSource = nullptr;
+    u32 m_nRows = 0;
+};

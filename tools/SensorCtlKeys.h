@@ -1,0 +1,33 @@
+// The keys sensorctl knows by number, map name and short name, read from the key catalogue.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interfaces/SensorTypes.h"
+
+namespace sensorctl {
+
+// What a field engineer asks about a key: its names, its command and whether it is stored.
+struct KeyEntry {
+    u32 nKey;
+    std::string strName;     // map name, "KEY_BRIGHTNESS"
+    std::string strShort;    // "brightness"
+    u32 nIaCmd;              // image-algorithm command of its map row, 0 for none
+    std::string strHandler;  // handler name, "NULL" for a key carried out through another
+    bool bInMap;             // a row of the key-command map
+    bool bStoredOnly;        // kept in the tables, never dispatched through its own row
+    std::string strDescription;
+};
+
+// Every key in catalogue order (the map's rows first, in map order, then the keys kept in the
+// tables only).
+const std::vector<KeyEntry>& keyEntries();
+// The entry of a key; nullptr for a key nobody knows.
+const KeyEntry* findKey(u32 p_nKey);
+// A key given as a number, a map name or a short name (any case); false when none matches.
+bool resolveKey(const std::string& p_strWord, u32& p_nKey);
+// The key's map name, or "-" for a key the map does not hold.
+std::string keyName(u32 p_nKey);
+
+}  // namespace sensorctl

@@ -1,0 +1,143 @@
+// Checking values against the adapted style and the sensor's ranges before they are sent.
+#include "tools/SensorCtlValueCheck.h"
+
+#include <cstring>
+#include <map>
+
+#include "interfaces/ia_ioctrl.h"
+#include "tools/SensorCtlChannel.h"
+#include "tools/SensorCtlKeys.h"
+#include "tools/SensorCtlSession.h"
+#include "tools/SensorCtlStyle.h"
+
+namespace sensorctl {
+
+namespace {
+
+// The sensor's ranges as read for one channel; a new channel (a reset, another run) reads
+// them again.
+struct RangeCache {
+    const Session* pSession = nullptr;
+    unsigned nEpoch = 0;
+    bool bListRead = false;
+    std::vector<int> vecCommands;
+    std::map<int, SensorRange> mapRanges;
+};
+
+RangeCache g_objRanges;
+
+std::string keyTitle(u32 p_nKey)
+{
+    const KeyEntry* pEntry = findKey(p_nKey);
+    std::string strName = pEntry != nullptr ? pEntry->strName : std::string("key");
+    return strName + " (" + std::to_string(p_nKey) + ")";
+}
+
+std::string listText(const std::vector<int>& p_vecValues)
+{
+    std::string strText;
+    for (int nValue : p_vecValues)
+        strText += (strText.empty() ? "" : " ") + std::to_string(nValue);
+    return strText;
+}
+
+void readCommandList(Channel& p_objChannel)
+{
+    ia_dynamic_params_cmds_st stList;
+    std::memset(&stList, 0, sizeof(stList));
+    int nChannel = p_objChannel.controller().channel() - 1;
+    if (ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &stList) != 0)
+        return;
+    // A faulty count is not read past the list's room.
+    int nCount = stList.cmd_cnt < IA_DYNAMIC_CMD_MAX ? stList.cmd_cnt : IA_DYNAMIC_CMD_MAX;
+    for (int i = 0; i < nCount; ++i)
+        g_objRanges.vecCommands.push_back(stList.cmd_list[i]);
+}
+
+bool readRange(Channel& p_objChannel, int p_nCmd, SensorRange& p_stRange)
+{
+    ia_dynamic_params_attr_st stAttr;
+    std::memset(&stAttr, 0, sizeof(stAttr));
+    int nChannel = p_objChannel.controller().channel() - 1;
+    if (ia_ioctrl_v2(nChannel, p_nCmd, IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr) != 0)
+        return false;
+    p_stRange.nDefault = stAttr.default_val;
+    if (stAttr.param_type == 0) {
+        p_stRange.bListed = true;
+        int nCount =
+            stAttr.items_cnt < IA_DYNAMIC_ITEM_MAX ? stAttr.items_cnt : IA_DYNAMIC_ITEM_MAX;
+        for (int i = 0; i < nCount; ++i)
+            p_stRange.vecValues.push_back(stAttr.item[i]);
+    } else {
+        p_stRange.bContinuous = true;
+        p_stRange.nMin = stAttr.min_val;
+        p_stRange.nMax = stAttr.max_val;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool sensorRange(Session& p_objSession, int p_nCmd, SensorRange& p_stRange)
+{
+    Channel* pChannel = p_objSession.channel();
+    if (pChannel == nullptr)
+        return false;
+    if (g_objRanges.pSession != &p_objSession ||
+        g_objRanges.nEpoch != p_objSession.channelEpoch()) {
+        g_objRanges = RangeCache();
+        g_objRanges.pSession = &p_objSession;
+        g_objRanges.nEpoch = p_objSession.channelEpoch();
+    }
+    if (!g_objRanges.bListRead) {
+        readCommandList(*pChannel);
+        g_objRanges.bListRead = true;
+    }
+    auto found = g_objRanges.mapRanges.find(p_nCmd);
+    if (found == g_objRanges.mapRanges.end()) {
+        bool bListed = false;
+        for (int nCmd : g_objRanges.vecCommands)
+            bListed = bListed || nCmd == p_nCmd;
+        SensorRange stRange;
+        if (!bListed || !readRange(*pChannel, p_nCmd, stRange))
+            return false;
+        found = g_objRanges.mapRanges.emplace(p_nCmd, stRange).first;
+    }
+    p_stRange = found->second;
+    return true;
+}
+
+ValueCheckResult checkParameterValue(Session& p_objSession, u32 p_nKey, int p_nValue)
+{
+    const KeyEntry* pEntry = findKey(p_nKey);
+    if (pEntry == nullptr || !pEntry->bInMap)
+        return {false, "no key " + std::to_string(p_nKey) +
+                           " in the key-command map (sensorctl keys lists them)"};
+    if (p_objSession.channel() == nullptr)
+        return {false, "channel " + std::to_string(p_objSession.options().nChannel) + " is not up"};
+    std::string strValue = std::to_string(p_nValue);
+    const StyleModel* pStyle = p_objSession.style();
+    const StyleControl* pControl = pStyle != nullptr ? pStyle->find(p_nKey) : nullptr;
+    if (pControl != nullptr && !pControl->allows(p_nValue)) {
+        const char* szWhy = pControl->vecChoices.empty() ? " is outside " : " is not one of ";
+        return {false, keyTitle(p_nKey) + ": " + strValue + szWhy + pControl->allowedText()};
+    }
+    SensorRange stRange;
+    if (pEntry->nIaCmd != 0 &&
+        sensorRange(p_objSession, static_cast<int>(pEntry->nIaCmd), stRange)) {
+        if (stRange.bListed) {
+            bool bFound = false;
+            for (int nAllowed : stRange.vecValues)
+                bFound = bFound || nAllowed == p_nValue;
+            if (!bFound)
+                return {false, keyTitle(p_nKey) + ": " + strValue +
+                                   " is not in the sensor's list: " + listText(stRange.vecValues)};
+        } else if (p_nValue < stRange.nMin || p_nValue > stRange.nMax) {
+            return {false, keyTitle(p_nKey) + ": " + strValue + " is outside the sensor's range " +
+                               std::to_string(stRange.nMin) + ".." + std::to_string(stRange.nMax)};
+        }
+    }
+    return {true, std::string()};
+}
+
+}  // namespace sensorctl

@@ -1,0 +1,39 @@
+// The check of a parameter value against what the running channel allows, before it is sent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interfaces/SensorTypes.h"
+
+namespace sensorctl {
+
+class Session;
+
+struct ValueCheckResult {
+    bool bAllowed;
+    std::string strReason;  // one line naming the allowed range or choices; empty when allowed
+};
+
+// Checks one (key, value) against the running channel's adapted style (range, choices) and,
+// where the sensor reports one, its allowed list; unknown keys are refused. Brings the channel
+// up when it is not yet. Sends nothing that changes a value (the sensor's list is read once
+// per channel). Not thread-safe: call it where the session is used.
+ValueCheckResult checkParameterValue(Session& p_objSession, u32 p_nKey, int p_nValue);
+
+// What the sensor reports for one image-algorithm command: a list of allowed values, or a
+// continuous range between a minimum and a maximum.
+struct SensorRange {
+    bool bListed = false;      // the values are listed in vecValues
+    bool bContinuous = false;  // any value from nMin to nMax
+    int nDefault = 0;
+    int nMin = 0;
+    int nMax = 0;
+    std::vector<int> vecValues;
+};
+
+// The sensor's range of a command; false when the sensor names no range for it (the command
+// is not among its sensor-dependent ones). Read once per channel and kept.
+bool sensorRange(Session& p_objSession, int p_nCmd, SensorRange& p_stRange);
+
+}  // namespace sensorctl
