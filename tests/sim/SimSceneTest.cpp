@@ -1,9 +1,11 @@
 // Tests of the simulated scene: light over the day, the day/night control and the moving lens.
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/SimIa.h"
@@ -282,6 +284,75 @@ TEST_F(SimSceneTest, FlipFallsWhereTheLightCurveCrossesTheThreshold)
     std::vector<SimDayNightFlip> flips = sim::dayNightFlips();
     ASSERT_EQ(1u, flips.size());
     EXPECT_EQ(hhmmss(crossing + 5), hhmmss(flips[0].secondOfDay));
+}
+
+// A ramp that dips into the band between the thresholds and climbs back flips nothing; one
+// that dips below the lower threshold for less than the delay flips nothing either.
+TEST_F(SimSceneTest, RampsInsideTheHysteresisOrShorterThanTheDelayFlipNothing)
+{
+    const std::string kSettings = "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\nvalue 154 5\n";
+    // 1000 lux measures 75, 50 lux 42.7: inside the band at the bottom.
+    ASSERT_TRUE(sim::loadProfile(writeProfile("channels 1\nlight 12:00 1000\nlight 13:00 50\n"
+                                              "light 14:00 1000\n" + kSettings)));
+    setClock(11 * 3600);
+    sim::reset();
+    EXPECT_EQ(0, dayNight());
+    runFor(4 * 3600);
+    EXPECT_EQ(0, dayNight());
+    EXPECT_TRUE(sim::dayNightFlips().empty());
+
+    // Below 30 (14.8 lux) for about 4 s around 13:00:00 only: 16 lux at 12:59:58, 13 at 13:00:00.
+    ASSERT_TRUE(sim::loadProfile(writeProfile("channels 1\nlight 12:59:55 19\nlight 13:00:00 13\n"
+                                              "light 13:00:05 19\n" + kSettings)));
+    setClock(12 * 3600 + 59 * 60);
+    sim::reset();
+    EXPECT_EQ(0, dayNight());
+    runFor(120);
+    EXPECT_TRUE(sim::dayNightFlips().empty()) << "the dip is shorter than the delay";
+}
+
+// Callers on several threads while the clock moves: whoever's call counts the seconds, the
+// flips fall on the same seconds as when one thread reads.
+TEST_F(SimSceneTest, FlipsAreTheSameWhicheverThreadMovesTheSimulatorOn)
+{
+    const std::string kProfile = "channels 2\nlight 06:00 20\nlight 18:00 20\nlight 18:30 2\n"
+                                 "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\nvalue 154 5\n";
+    std::vector<SimDayNightFlip> alone;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(sim::loadProfile(writeProfile(kProfile)));
+        setClock(18 * 3600);
+        sim::reset();
+        EXPECT_EQ(0, dayNight());  // the simulator's clock starts here in both rounds
+        std::atomic<bool> stop(false);
+        std::vector<std::thread> readers;
+        for (int t = 0; round == 1 && t < 4; ++t) {
+            readers.emplace_back([&stop, t]() {
+                while (!stop.load()) {
+                    int value = 0;
+                    ia_ioctrl_v2(t % 2, 153, IA_CMD_OPT_GET, &value);
+                }
+            });
+        }
+        for (int second = 0; second < 1200; ++second) {
+            runFor(1);
+            if (second % 7 == 0)
+                dayNight();
+        }
+        stop.store(true);
+        for (std::thread& reader : readers)
+            reader.join();
+        std::vector<SimDayNightFlip> flips = sim::dayNightFlips();
+        ASSERT_EQ(2u, flips.size()) << "both channels at dusk";
+        if (round == 0) {
+            alone = flips;
+            continue;
+        }
+        for (size_t i = 0; i < flips.size(); ++i) {
+            EXPECT_EQ(alone[i].channel, flips[i].channel);
+            EXPECT_EQ(alone[i].secondOfDay, flips[i].secondOfDay);
+            EXPECT_EQ(alone[i].elapsed, flips[i].elapsed);
+        }
+    }
 }
 
 TEST_F(SimSceneTest, LightCurveInterpolatesAcrossMidnightAndCloudsAreSeeded)
