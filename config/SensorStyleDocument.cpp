@@ -1,13 +1,21 @@
 // Style documents parsed from memory, refused when nested deeper than the parser can take.
 #include "config/SensorStyleDocument.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 // Real styles are a handful of levels deep. TinyXML parses and destroys elements recursively,
 // so a text nested deeper than this is refused before it can exhaust the stack.
 const int kMaxStyleDepth = 256;
+// TinyXML steps over a UTF-8 sequence by the length its lead byte announces (up to 4 bytes)
+// without looking at the bytes it skips, so a text ending in a lone lead byte takes it past the
+// terminator. The text is parsed from a copy with this many NUL bytes after its end, so every
+// such step lands on a NUL inside the copy.
+const size_t kParseSpareNuls = 8;
 
 // Skips past the first occurrence of the terminator; the end of the text when there is none.
 const char* skipPast(const char* p, const char* szTerminator)
@@ -68,10 +76,31 @@ bool StyleDocument::LoadMem(const char* szText, TiXmlEncoding eEncoding)
         Clear();
         return false;
     }
-    Parse(szText, nullptr, eEncoding);
+    size_t nLen = strlen(szText);
+    std::vector<char> vecPadded(nLen + kParseSpareNuls, '\0');
+    memcpy(vecPadded.data(), szText, nLen);
+    Parse(vecPadded.data(), nullptr, eEncoding);
     if (!Error())
         return true;
     if (m_eOnError == Discard)
         Clear();
     return false;
+}
+
+bool StyleDocument::LoadFile(const char* szPath, TiXmlEncoding eEncoding)
+{
+    std::string strText;
+    FILE* pFile = szPath != nullptr ? fopen(szPath, "rb") : nullptr;
+    if (pFile == nullptr) {
+        Clear();
+        return false;
+    }
+    char szChunk[4096];
+    size_t nRead = 0;
+    while ((nRead = fread(szChunk, 1, sizeof(szChunk), pFile)) > 0)
+        strText.append(szChunk, nRead);
+    bool bReadWhole = ferror(pFile) == 0;
+    fclose(pFile);
+    // A NUL inside the file ends the text, as it ends the parse of a file.
+    return bReadWhole && LoadMem(strText.c_str(), eEncoding);
 }

@@ -14,7 +14,12 @@ public:
 
     explicit StyleDocument(OnParseError p_eOnError = Discard) : m_eOnError(p_eOnError) {}
 
+    // Parses a NUL-terminated text. The parser never reads the caller's buffer beyond the
+    // terminator, whatever bytes end the text (it works on a NUL-padded copy).
     bool LoadMem(const char* szText, TiXmlEncoding eEncoding);
+    // Reads a whole file and parses it as LoadMem does; false when it cannot be read.
+    // It hides TinyXML's LoadFile overloads, which parse a copy with a single terminator.
+    bool LoadFile(const char* szPath, TiXmlEncoding eEncoding);
 
 private:
     OnParseError m_eOnError;

@@ -7,6 +7,7 @@
 #include "storage/SensorKeyVal.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "config/SensorKeys.h"
+#include "controller/SensorRecordCommands.h"
 
 namespace {
 
@@ -215,7 +216,15 @@ int ISensorController::carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleK
                      "=====================\n",
                      KEYCMD_KEY_LEN, stRow.szKey, stRow.nKey, nValue, KEYCMD_FUNC_LEN,
                      stRow.szFunc, stRow.nIaCmd);
-    int nRet = (this->*stRow.pHandler)(stRow.nIaCmd, IA_CMD_OPT_SET, &p_stKeyVal.value);
+    // A record command reads a whole record: it gets one built from the value (the value in
+    // its first word, the rest zero), never a pointer into the caller's table.
+    int arrRecord[SENSOR_RECORD_MAX_BYTES / sizeof(int)] = {};
+    void* pValue = &p_stKeyVal.value;
+    if (sensorRecordBytes(stRow.nIaCmd, IA_CMD_OPT_SET) != 0) {
+        arrRecord[0] = p_stKeyVal.value;
+        pValue = arrRecord;
+    }
+    int nRet = (this->*stRow.pHandler)(stRow.nIaCmd, IA_CMD_OPT_SET, pValue);
     if (nRet == SNS_SUCCESS) {
         storeRecord(p_nIndex, p_stKeyVal, p_bSave);
         return SNS_SUCCESS;

@@ -20,11 +20,13 @@
 #include "storage/SensorFile.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "config/SensorKeys.h"
+#include "controller/SensorRecordCommands.h"
 #include "storage/SensorKeyVal.h"
 #include "diag/SensorPath.h"
 #include "interfaces/StringHandler.h"
 #include "config/sensor.h"
 #include "diag/SensorPaths.h"
+#include "config/SensorStyleDocument.h"
 
 namespace {
 
@@ -205,6 +207,12 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
         p_nVal = kUnlistedIrValue;
         return true;
     }
+    // A command that answers with a whole record would write it over the caller's int: such
+    // a key is refused (false, value untouched) without asking the library.
+    if (sensorRecordBytes(static_cast<u32>(p_nKey), IA_CMD_OPT_GET) != 0) {
+        SENSOR_DBG("key(%d) answers with a record, not read as a value\n", p_nKey);
+        return false;
+    }
     // The check names the library call as field logs know it; the wrapper keeps its result.
     int nRet = -1;
     auto doIaCmd = [this, &nRet](u32 p_nCmd, u32 p_nDir, void* p_pVal) {
@@ -260,7 +268,7 @@ bool ISensorController::getAllParameters(std::string& p_strText)
         StyleFileStamp stBefore;
         std::string strContent;
         const bool bStamped = readStamped(filename, stBefore, strContent);
-        TiXmlDocument objStyleXmlDoc;
+        StyleDocument objStyleXmlDoc(StyleDocument::KeepParsed);
         SENSOR_ASSERT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8));
         bLookedUp = SNS_SUCCESS == getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER,
                                                     nMaxShutter);

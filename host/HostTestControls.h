@@ -14,6 +14,9 @@ namespace hosttest {
 // after it fails with -1. 0 makes the next write fail.
 OV_HOST_API void limitWrites(INT64 bytes);
 OV_HOST_API void clearWriteLimit();
+// What is left of the budget that limitWrites set (-1 without a limit): a test sets a large
+// limit, runs an operation and learns from the rest how many bytes it wrote.
+OV_HOST_API INT64 writeBudgetLeft();
 
 // OVDeviceTime::getCurrentTime answers this time of day (today's date, second 0) instead of
 // the clock; takes precedence over SENSOR_CLOCK. False for a time outside 00:00 to 23:59.

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <tinyxml.h>
 
@@ -25,6 +27,26 @@ const char* const kParametersAttribute = "parameters";
 const int kFirstChannel = 1;
 // A module without an id attribute.
 const int kDefaultModuleId = 0;
+// TinyXML steps over a UTF-8 sequence by the length its lead byte announces, up to 4 bytes,
+// without looking at what it skips: a file ending in a lone lead byte would take it past a
+// single terminator. The text is parsed with this many NUL bytes after its end.
+const size_t kParseSpareNuls = 8;
+
+// The whole file with kParseSpareNuls NUL bytes after it; false when it cannot be read.
+bool readPadded(const std::string& path, std::string& text)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char chunk[4096];
+    size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        text.append(chunk, count);
+    bool whole = std::ferror(file) == 0;
+    std::fclose(file);
+    text.append(kParseSpareNuls, '\0');
+    return whole;
+}
 
 struct ChannelModule {
     int nChannel;
@@ -95,8 +117,12 @@ bool ModuleConfigureParser::parse(const std::string& path, const std::string& ha
                                   const std::string& hardwareCode,
                                   std::vector<ModuleConfigure>& modules)
 {
+    std::string text;
+    if (!readPadded(path, text))
+        return false;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str(), TIXML_ENCODING_UTF8))
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error())
         return false;
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr || std::strcmp(root->Value(), kRootElement) != 0)

@@ -140,6 +140,8 @@ void limitWrites(INT64 bytes) { g_nWriteBudget.store(bytes < 0 ? 0 : bytes); }
 
 void clearWriteLimit() { g_nWriteBudget.store(kNoWriteLimit); }
 
+INT64 writeBudgetLeft() { return g_nWriteBudget.load(); }
+
 }  // namespace hosttest
 
 OVFile::OVFile() : m_nFd(-1), m_bEof(false) {}

@@ -9,7 +9,7 @@ set -eu
 if [ "$#" -gt 0 ]; then
     PACKAGES="$*"
 else
-    PACKAGES="cmake g++ make pkg-config binutils clang-format libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev libcpp-httplib-dev"
+    PACKAGES="cmake g++ make pkg-config binutils clang-format libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev libcpp-httplib-dev clang libclang-rt-dev"
 fi
 
 missing=""

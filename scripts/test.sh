@@ -4,7 +4,7 @@
 set -u
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${SENSOR_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 8 ] && jobs=8
 export SENSOR_TEST_JOBS="$jobs"
 logs="$top/build-logs"
@@ -50,7 +50,17 @@ stage_browser() {
     [ "$rc" -eq 77 ] && return 0
     return "$rc"
 }
-STAGES="suite sanitizers arm browser"
+# libFuzzer targets: every committed corpus replayed, then each target fuzzed for
+# SENSOR_FUZZ_SECONDS (30 by default), as many at once as there are cores.
+stage_fuzz() {
+    SENSOR_FUZZ_JOBS="$jobs" sh "$top/scripts/fuzz.sh" "${SENSOR_FUZZ_SECONDS:-30}"
+}
+# The whole suite and the two-channel stress program under ThreadSanitizer.
+stage_tsan() {
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+        build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON
+}
+STAGES="suite sanitizers tsan arm fuzz browser"
 
 passed=0; failed=0; failed_stages=""
 for name in $STAGES; do

@@ -39,8 +39,8 @@ std::string diversityProblem(const std::string& p_strText)
 {
     if (p_strText.find_first_not_of(" \t\r\n") == std::string::npos)
         return "is empty";
-    TiXmlDocument objDocument;
-    objDocument.Parse(p_strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    StyleDocument objDocument(StyleDocument::KeepParsed);
+    objDocument.LoadMem(p_strText.c_str(), TIXML_ENCODING_UTF8);
     if (objDocument.Error())
         return "is not a whole XML document (line " + std::to_string(objDocument.ErrorRow()) +
                ", column " + std::to_string(objDocument.ErrorCol()) + ": " +
@@ -209,8 +209,8 @@ Outcome cmdAdapt(Session& p_objSession, const Invocation& p_stCall)
     std::string strAdapted;
     getDnaStyle(p_objSession.options().nChannel, strStyle.c_str(), strAdapted, kFirstInitShowWdr,
                 kFirstInitShowLdc);
-    TiXmlDocument objAdapted;
-    objAdapted.Parse(strAdapted.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    StyleDocument objAdapted(StyleDocument::KeepParsed);
+    objAdapted.LoadMem(strAdapted.c_str(), TIXML_ENCODING_UTF8);
     if (strAdapted.empty() || objAdapted.RootElement() == nullptr) {
         error("adapt", "%s could not be adapted (the adaptation gave no document)",
               p_stCall.vecArgs[0].c_str());

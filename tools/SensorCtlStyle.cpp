@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <tinyxml.h>
 
+#include "config/SensorStyleDocument.h"
 #include "tools/SensorCtlArgs.h"
 
 namespace sensorctl {
@@ -115,8 +116,8 @@ bool StyleModel::parse(const std::string& p_strStyle)
 {
     m_vecControls.clear();
     m_mapByKey.clear();
-    TiXmlDocument objStyle;
-    objStyle.Parse(p_strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    StyleDocument objStyle(StyleDocument::KeepParsed);
+    objStyle.LoadMem(p_strStyle.c_str(), TIXML_ENCODING_UTF8);
     if (objStyle.Error() || objStyle.RootElement() == nullptr)
         return false;
     collect(objStyle.RootElement(), "", "", m_vecControls);

@@ -1,0 +1,37 @@
+// Fuzz target: parameter and version files of any length and content at init, then a read
+// of the whole set, a flush and the shut-down.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <string>
+
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
+{
+    static bool s_bInstalled = [] {
+        fuzzsupport::scratchRoot();
+        fuzzsupport::installSampleCamera();
+        return true;
+    }();
+    (void)s_bInstalled;
+    FuzzedDataProvider objInput(p_pData, p_nSize);
+    std::error_code ignored;
+    std::filesystem::remove_all(fuzzsupport::rooted(fuzzsupport::kConfigDir), ignored);
+    std::filesystem::create_directories(fuzzsupport::rooted(fuzzsupport::kConfigDir));
+    if (objInput.ConsumeBool())
+        fuzzsupport::writeFile(fuzzsupport::kVersionFile, objInput.ConsumeRandomLengthString(16));
+    for (int nScheme = 0; nScheme < 4; ++nScheme) {
+        if (objInput.ConsumeBool()) {
+            fuzzsupport::writeFile(std::string(fuzzsupport::kConfigDir) + "/sensor1_" +
+                                       std::to_string(nScheme) + ".cfg",
+                                   objInput.ConsumeRandomLengthString(2048));
+        }
+    }
+    ISensorController objController;
+    objController.setChannelID(1);
+    objController.init(fuzzsupport::sampleModule());
+    std::string strAll;
+    objController.getAllParameters(strAll);
+    objController.flush();
+    objController.uinit();
+    return 0;
+}

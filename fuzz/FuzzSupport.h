@@ -1,0 +1,97 @@
+// Shared set-up of the fuzz targets: a scratch camera root, a quiet console, whole files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+
+#include "controller/ISensorController.h"
+#include "host/HostTestControls.h"
+
+namespace fuzzsupport {
+
+// Camera paths the targets write their inputs to.
+const char* const kMachineFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kSensorConfigDir = "/hd1/moduleConfig/sensorConfig";
+const char* const kConfigDir = "/mnt/mtd/code/config_file";
+const char* const kVersionFile = "/mnt/mtd/code/config_file/snsversion.cfg";
+const char* const kDebugSwitchFile = "/tmp/Debug.sign";
+
+inline void removeRoot();
+
+// The scratch root every target runs in, made at first use and removed at exit; the library's
+// console output (a line per call) goes to /dev/null so the fuzzer spends its time fuzzing.
+inline const std::string& scratchRoot()
+{
+    // Never destroyed: the removal at exit still needs it.
+    static const std::string& s_strRoot = *new std::string([] {
+        const char* szTmp = getenv("TMPDIR");
+        std::string strPattern =
+            std::string(szTmp != nullptr ? szTmp : "/tmp") + "/sensor-fuzz-XXXXXX";
+        char* szMade = mkdtemp(&strPattern[0]);
+        std::string strRoot = szMade != nullptr ? szMade : "/tmp/sensor-fuzz-fallback";
+        setenv("SENSOR_ROOT", strRoot.c_str(), 1);
+        setenv("SENSOR_WAIT_SCALE", "0", 1);
+        unsetenv("SENSOR_CLOCK");
+        for (const char* szDir : {"/tmp", "/mnt/mtd/code/config_file", "/mnt/mtd/log",
+                                  "/mnt/mtd/code/factory_setting", "/hd1/moduleConfig"})
+            std::filesystem::create_directories(strRoot + szDir);
+        int nNull = open("/dev/null", O_WRONLY);
+        if (nNull >= 0) {
+            fflush(stdout);
+            dup2(nNull, STDOUT_FILENO);
+            close(nNull);
+        }
+        atexit(removeRoot);
+        return strRoot;
+    }());
+    return s_strRoot;
+}
+
+inline void removeRoot()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchRoot(), ignored);
+}
+
+inline std::string rooted(const std::string& p_strCameraPath)
+{
+    return scratchRoot() + p_strCameraPath;
+}
+
+inline void writeFile(const std::string& p_strCameraPath, const std::string& p_strContent)
+{
+    std::filesystem::create_directories(
+        std::filesystem::path(rooted(p_strCameraPath)).parent_path());
+    std::ofstream(rooted(p_strCameraPath), std::ios::binary | std::ios::trunc) << p_strContent;
+}
+
+// The bundled style documents and a plain machine file, as a camera has them.
+inline void installSampleCamera()
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(rooted(kSensorConfigDir));
+    std::filesystem::copy(std::string(SENSOR_SOURCE_DIR) + "/examples/sensorConfig",
+                          rooted(kSensorConfigDir),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing,
+                          ignored);
+    writeFile(kMachineFile, "[machine]\ndeviceType=1\nhardwareModel=SIM-IPC\nhardwareCode=0001\n");
+}
+
+// The module configuration of the usual channel: four schemes and a lens.
+inline ModuleConfigure sampleModule()
+{
+    ModuleConfigure objModule;
+    objModule.setModuleId(7);
+    objModule.setDetail("(max_scheme=4)(lensId=1)");
+    objModule.setParameters("(fps=25)");
+    return objModule;
+}
+
+}  // namespace fuzzsupport

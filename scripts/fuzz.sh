@@ -1,0 +1,80 @@
+#!/bin/sh
+# Builds the libFuzzer targets (clang, ASan+UBSan) in build-fuzz/, replays every committed
+# corpus, then fuzzes each target for SECONDS (default 30), as many at once as there are cores
+# (SENSOR_FUZZ_JOBS overrides). Fails when a replay or a run finds anything; the input that did
+# is left in build-fuzz/artifacts/. Prints the executions each target reached.
+#   sh scripts/fuzz.sh [SECONDS]
+set -u
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds="${1:-30}"
+build="$top/build-fuzz"
+corpora="$top/fuzz/corpus"
+jobs="${SENSOR_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+[ "$jobs" -gt 8 ] && jobs=8
+# One input taking longer than this is a hang (the slowest, a whole start-up, takes milliseconds).
+per_input_timeout=25
+
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSENSOR_FUZZ=ON -DSENSOR_BUILD_TESTS=OFF >/dev/null || exit 1
+cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
+
+targets=$(cd "$corpora" && ls -d fuzz_* )
+# The camera's own paths must not appear: every target runs in a scratch root.
+camera_paths="/mnt/mtd /hd1 /tmp/Debug.sign /tmp/merge_style_ch1.xml"
+present_before=$(ls -d $camera_paths 2>/dev/null)
+mkdir -p "$build/artifacts" "$build/logs" "$build/work"
+export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+failed=""
+
+# Every committed input, the findings' crash inputs among them, once.
+for target in $targets; do
+    if ! "$build/fuzz/$target" -runs=0 -timeout="$per_input_timeout" \
+        -artifact_prefix="$build/artifacts/$target-" "$corpora/$target" \
+        >"$build/logs/$target.replay.log" 2>&1; then
+        echo "replay $target: FAILED (see $build/logs/$target.replay.log)"
+        tail -n 30 "$build/logs/$target.replay.log"
+        failed="$failed $target"
+    else
+        echo "replay $target: $(ls "$corpora/$target" | wc -l) inputs passed"
+    fi
+done
+
+# Fuzzing, in rounds of $jobs targets. New inputs go to build-fuzz/work, never to the
+# committed corpora.
+run_one() {
+    mkdir -p "$build/work/$1"
+    "$build/fuzz/$1" -max_total_time="$seconds" -timeout="$per_input_timeout" \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$1-" \
+        "$build/work/$1" "$corpora/$1" >"$build/logs/$1.log" 2>&1
+    echo $? >"$build/logs/$1.rc"
+}
+pids=""; running=0
+for target in $targets; do
+    run_one "$target" &
+    pids="$pids $!"; running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait $pids; pids=""; running=0
+    fi
+done
+[ -n "$pids" ] && wait $pids
+
+printf '%-22s %14s %s\n' target executions result
+for target in $targets; do
+    rc=$(cat "$build/logs/$target.rc" 2>/dev/null || echo 1)
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$target.log" | tail -n 1)
+    if [ "$rc" -eq 0 ]; then result=ok; else result="FINDING (see $build/logs/$target.log)"; failed="$failed $target"; fi
+    printf '%-22s %14s %s\n' "$target" "${runs:-?}" "$result"
+done
+for target in $failed; do
+    echo "--- $target ---"
+    grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$build/logs/$target.log" | head -n 8
+done
+present_after=$(ls -d $camera_paths 2>/dev/null)
+if [ "$present_after" != "$present_before" ]; then
+    echo "fuzz: a target wrote outside its scratch root:" $present_after
+    failed="$failed (camera paths)"
+fi
+[ -z "$failed" ] || { echo "fuzz: findings in:$failed"; exit 1; }
+echo "fuzz: no findings"
