@@ -3,18 +3,17 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <chrono>
 #include <map>
-#include <thread>
 #include <set>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -90,7 +89,8 @@ public:
     // The files a warm boot reads: styles, machine file, scheme files and the version.
     std::vector<std::string> bootFiles() const
     {
-        std::vector<std::string> vecFiles = {kStyleFile, kDiversityFile, kMachineFile, kVersionFile};
+        std::vector<std::string> vecFiles = {kStyleFile, kDiversityFile, kMachineFile,
+                                             kVersionFile};
         for (int i = 0; i < kSchemeSum; ++i)
             vecFiles.push_back(schemeFile(1, i));
         for (std::string& strFile : vecFiles)
@@ -163,7 +163,8 @@ public:
                 continue;
             const double dNanoseconds = stRun.GetAdjustedRealTime() * 1e9 /
                                         benchmark::GetTimeUnitMultiplier(stRun.time_unit);
-            if (stRun.run_type == Run::RT_Iteration && m_setMedians.count(stRun.run_name.str()) == 0)
+            if (stRun.run_type == Run::RT_Iteration &&
+                m_setMedians.count(stRun.run_name.str()) == 0)
                 m_mapTimes[stRun.run_name.str()] = dNanoseconds;
             else if (stRun.run_type == Run::RT_Aggregate && stRun.aggregate_name == "median") {
                 m_mapTimes[stRun.run_name.str()] = dNanoseconds;
@@ -213,8 +214,8 @@ inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPair
         double dFloor = objReporter.time(stPair.szFloor);
         if (dTime <= 0 || dFloor <= 0)
             continue;
-        std::fprintf(stderr, "RESULT %s time=%.1fns floor=%.1fns ratio=%.2f\n", stPair.szPath, dTime, dFloor,
-                    dTime / dFloor);
+        std::fprintf(stderr, "RESULT %s time=%.1fns floor=%.1fns ratio=%.2f\n", stPair.szPath,
+                     dTime, dFloor, dTime / dFloor);
     }
     benchmark::Shutdown();
     return 0;
@@ -225,14 +226,13 @@ inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPair
 // The operations the instruction counter collects: valgrind's callgrind counts only inside
 // these (--toggle-collect), so set-up and tear-down stay out of the figures.
 extern "C" __attribute__((noipa)) inline void sensor_bench_measured(void (*p_pfn)(void*),
-                                                                       void* p_pArg)
+                                                                    void* p_pArg)
 {
     bench::mark(bench::kMarkPathBegin);
     p_pfn(p_pArg);
     bench::mark(bench::kMarkPathEnd);
 }
-extern "C" __attribute__((noipa)) inline void sensor_bench_floor(void (*p_pfn)(void*),
-                                                                    void* p_pArg)
+extern "C" __attribute__((noipa)) inline void sensor_bench_floor(void (*p_pfn)(void*), void* p_pArg)
 {
     bench::mark(bench::kMarkFloorBegin);
     p_pfn(p_pArg);

@@ -1,12 +1,11 @@
 // Benchmarks of the paths a camera runs most: the parameter text codec and a scheme switch.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <string>
 #include <vector>
 
-#include "storage/SensorKeyVal.h"
 #include "sim/SimIa.h"
+#include "storage/SensorKeyVal.h"
 #include "tests/common/SensorTestSupport.h"
 
 namespace {

@@ -1,10 +1,9 @@
 // Heap peak of one channel's warm init beside its data: the scheme tables and the style text the
 // controller keeps. Every allocation of the program goes through the counting allocator below.
-#include <malloc.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 #include "benchmarks/BenchSupport.h"
 
@@ -80,7 +79,8 @@ HeapFigures measureInit()
     objCtl.init(bench::moduleConfigure());
     stFigures.nPeak = g_nPeak.load() - nBefore;
     const long nTableBytes = static_cast<long>(objCtl.m_stSysConf.nSchemeSum + 1) *
-                             static_cast<long>(objCtl.m_nKeyValSum) * static_cast<long>(sizeof(KeyVal));
+                             static_cast<long>(objCtl.m_nKeyValSum) *
+                             static_cast<long>(sizeof(KeyVal));
     const long nStyleBytes = objCtl.m_stSysConf.szUIStyle != nullptr
                                  ? static_cast<long>(std::strlen(objCtl.m_stSysConf.szUIStyle) + 1)
                                  : 0;
@@ -113,8 +113,9 @@ int main(int argc, char** argv)
     measureInit();  // the C library's and the host's first-use buffers stay out of the figure
     int nRet = bench::runMain(argc, argv, {}, &once);
     HeapFigures stFigures = measureInit();
-    std::fprintf(stderr, "RESULT heap peak of init bytes=%ld data=%ld ratio=%.2f\n", stFigures.nPeak,
-                 stFigures.nData,
-                 stFigures.nData > 0 ? static_cast<double>(stFigures.nPeak) / stFigures.nData : 0.0);
+    std::fprintf(
+        stderr, "RESULT heap peak of init bytes=%ld data=%ld ratio=%.2f\n", stFigures.nPeak,
+        stFigures.nData,
+        stFigures.nData > 0 ? static_cast<double>(stFigures.nPeak) / stFigures.nData : 0.0);
     return nRet;
 }

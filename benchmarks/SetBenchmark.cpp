@@ -26,8 +26,8 @@ void floorOnce(void*)
     KeyVal arrRecords[4];
     u32 nNum = 0;
     keyval_str2st(brightnessText(40 + (s_nValue++ & 1)), arrRecords, &nNum, 4);
-    benchmark::DoNotOptimize(ia_ioctrl_v2(0, static_cast<int>(arrRecords[0].key), IA_CMD_OPT_SET,
-                                          &arrRecords[0].value));
+    benchmark::DoNotOptimize(
+        ia_ioctrl_v2(0, static_cast<int>(arrRecords[0].key), IA_CMD_OPT_SET, &arrRecords[0].value));
 }
 
 void BM_SetParametersPerKey(benchmark::State& state)
@@ -66,10 +66,9 @@ int main(int argc, char** argv)
     objCtl.init(bench::moduleConfigure());
     objCtl.freezeThread();
     g_pCtl = &objCtl;
-    int nRet = bench::runMain(argc, argv,
-                              {{"setParameters per key", "BM_SetParametersPerKey",
-                                "BM_SetParametersFloor"}},
-                              &once);
+    int nRet = bench::runMain(
+        argc, argv, {{"setParameters per key", "BM_SetParametersPerKey", "BM_SetParametersFloor"}},
+        &once);
     objCtl.uinit();
     return nRet;
 }

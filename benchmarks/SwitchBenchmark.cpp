@@ -57,8 +57,8 @@ void floorOnce(void* p_pSetup)
     const KeyVal* pFrom = stSetup.objCtl.m_ppUserKeyVal[nFrom];
     for (u32 i = 0; i < stSetup.nRows; ++i) {
         if (pTo[i].value != pFrom[i].value)
-            benchmark::DoNotOptimize(ia_ioctrl_v2(0, static_cast<int>(pTo[i].key), IA_CMD_OPT_SET,
-                                                  &pTo[i].value));
+            benchmark::DoNotOptimize(
+                ia_ioctrl_v2(0, static_cast<int>(pTo[i].key), IA_CMD_OPT_SET, &pTo[i].value));
     }
 }
 
@@ -126,6 +126,7 @@ int main(int argc, char** argv)
         s_vecNames.push_back("BM_SchemeSwitchFloor/" + std::to_string(nRows));
     }
     for (size_t i = 0; i < s_vecNames.size(); i += 3)
-        vecPairs.push_back({s_vecNames[i].c_str(), s_vecNames[i + 1].c_str(), s_vecNames[i + 2].c_str()});
+        vecPairs.push_back(
+            {s_vecNames[i].c_str(), s_vecNames[i + 1].c_str(), s_vecNames[i + 2].c_str()});
     return bench::runMain(argc, argv, vecPairs, &once);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <memory>
-
 #include <tinyxml.h>
 
 // Everything getDnaStyle does but the printing: the adapted document is left in p_pAdapted

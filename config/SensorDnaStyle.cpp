@@ -4,19 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tinyxml.h>
 #include <unordered_map>
 #include <vector>
 
-#include <tinyxml.h>
-
 #include "config/SensorBeawayFlag.h"
-#include "diag/SensorDebug.h"
-#include "config/SensorKeys.h"
 #include "config/SensorDnaAdapt.h"
+#include "config/SensorKeys.h"
 #include "config/SensorMergedStyle.h"
 #include "config/SensorStyleDocument.h"
-#include "interfaces/ia_ioctrl.h"
 #include "config/sensor.h"
+#include "diag/SensorDebug.h"
+#include "interfaces/ia_ioctrl.h"
 
 namespace {
 
@@ -63,8 +62,8 @@ int forEachControl(TiXmlElement* p_pElement, int p_nCmdId, Action& p_action)
 
 bool isAllowedItem(const ia_dynamic_params_attr_st* p_pAttr, int p_nValue)
 {
-    const int nCount = p_pAttr->items_cnt < IA_DYNAMIC_ITEM_MAX ? p_pAttr->items_cnt
-                                                                : IA_DYNAMIC_ITEM_MAX;
+    const int nCount =
+        p_pAttr->items_cnt < IA_DYNAMIC_ITEM_MAX ? p_pAttr->items_cnt : IA_DYNAMIC_ITEM_MAX;
     for (int i = 0; i < nCount; ++i) {
         if (p_pAttr->item[i] == p_nValue)
             return true;
@@ -124,7 +123,8 @@ private:
         const bool bHasId = szId != nullptr;
         if (bHasId) {
             const int nId = atoi(szId);
-            if (std::find(p_vecEnclosing.begin(), p_vecEnclosing.end(), nId) == p_vecEnclosing.end())
+            if (std::find(p_vecEnclosing.begin(), p_vecEnclosing.end(), nId) ==
+                p_vecEnclosing.end())
                 m_mapControls[nId].push_back(p_pElement);
             p_vecEnclosing.push_back(nId);
         }
@@ -364,8 +364,8 @@ int adaptDnaStyle(int p_channelID, const char* szStyle, std::unique_ptr<TiXmlDoc
     ControlIndex objIndex(objStyleXmlDoc.RootElement());
 
     SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
-    const int nCmdCount = dnaCmdList.cmd_cnt < IA_DYNAMIC_CMD_MAX ? dnaCmdList.cmd_cnt
-                                                                  : IA_DYNAMIC_CMD_MAX;
+    const int nCmdCount =
+        dnaCmdList.cmd_cnt < IA_DYNAMIC_CMD_MAX ? dnaCmdList.cmd_cnt : IA_DYNAMIC_CMD_MAX;
     ia_dynamic_params_attr_st dnaParamList;
     memset(&dnaParamList, 0, sizeof(dnaParamList));
     // doDnaStyle over the index, under the name the check text gives.

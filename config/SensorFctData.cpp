@@ -2,13 +2,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-
 #include <tinyxml.h>
 
-#include "diag/SensorDebug.h"
 #include "config/SensorDnaAdapt.h"
 #include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
+#include "diag/SensorDebug.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Parameter keys and image-algorithm commands the library names in its rules and its style documents.
+// Parameter keys and image-algorithm commands the library names in its rules and its style
+// documents.
 #pragma once
 
 #include "interfaces/SensorTypes.h"

@@ -44,7 +44,8 @@ void keepMergedStyle(std::unique_ptr<TiXmlDocument> p_pDoc, const char* p_szText
 std::unique_ptr<TiXmlDocument> takeMergedStyle(const char* p_szText)
 {
     std::unique_ptr<TiXmlDocument> pDoc = std::move(t_stKept.pDoc);
-    if (pDoc == nullptr || p_szText == nullptr || strnlen(p_szText, t_stKept.nLen + 1) != t_stKept.nLen ||
+    if (pDoc == nullptr || p_szText == nullptr ||
+        strnlen(p_szText, t_stKept.nLen + 1) != t_stKept.nLen ||
         fingerprint(p_szText, t_stKept.nLen) != t_stKept.nFingerprint)
         return nullptr;
     return pDoc;

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <memory>
-
 #include <tinyxml.h>
 
 // init merges the style and then adapts the merged text; the adaptation would parse the text the

@@ -5,18 +5,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
-#include <tinyxml.h>
-
-#include "diag/SensorDebug.h"
 #include "config/SensorMergedStyle.h"
 #include "config/SensorStyleDocument.h"
-#include "storage/SensorFile.h"
-#include "diag/SensorPath.h"
-#include "interfaces/StringHandler.h"
 #include "config/sensor.h"
+#include "diag/SensorDebug.h"
+#include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
+#include "interfaces/StringHandler.h"
+#include "storage/SensorFile.h"
 
 namespace {
 
@@ -147,7 +146,8 @@ char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size
     char* pOld = nullptr;
     INT64 nOld = 0;
     if (loadWholeFile(p_szFileName, &pOld, &nOld, false) == 0) {
-        const bool bSame = static_cast<size_t>(nOld) == p_nBytes && memcmp(pOld, pBytes, p_nBytes) == 0;
+        const bool bSame =
+            static_cast<size_t>(nOld) == p_nBytes && memcmp(pOld, pBytes, p_nBytes) == 0;
         free(pOld);
         if (bSame) {
             p_bSaved = true;
@@ -287,7 +287,9 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
         *ui_style = pSaved;
         traceFileLoad(filename);
         const INT64 file_len = static_cast<INT64>(nSaved);
-        auto loadFromFile = [](const char*, char*, INT64 p_nLen) { return static_cast<int>(p_nLen); };
+        auto loadFromFile = [](const char*, char*, INT64 p_nLen) {
+            return static_cast<int>(p_nLen);
+        };
         SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);
         if (doc_style.RootElement() != nullptr &&
             elementDepth(doc_style.RootElement(), kMaxHandedDepth) <= kMaxHandedDepth)

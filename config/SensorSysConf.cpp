@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "diag/SensorDebug.h"
-#include "storage/SensorFile.h"
-#include "diag/SensorPath.h"
-#include "interfaces/SystemInfoParser.h"
 #include "config/sensor.h"
+#include "diag/SensorDebug.h"
+#include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
+#include "interfaces/SystemInfoParser.h"
+#include "storage/SensorFile.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ struct StyleDocumentPair {
 };
 
 const StyleDocumentPair PLAIN_DOCUMENTS = {SENSOR_STYLE_FILE, SENSOR_STYLE_DIVERSITY_FILE};
-const StyleDocumentPair DOME_DOCUMENTS = {SENSOR_DOME_STYLE_FILE,
-                                          SENSOR_DOME_STYLE_DIVERSITY_FILE};
+const StyleDocumentPair DOME_DOCUMENTS = {SENSOR_DOME_STYLE_FILE, SENSOR_DOME_STYLE_DIVERSITY_FILE};
 const StyleDocumentPair THERMAL_DOCUMENTS = {SENSOR_THERMAL_STYLE_FILE,
                                              SENSOR_THERMAL_STYLE_DIVERSITY_FILE};
 
@@ -187,20 +186,25 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
                   "machineinfo, devicetype(%d) error, must be 1 or 4 or 8 or 9 or 13\n",
                   p_stSysConf->nDeviceType);
 
-    const StyleDocumentPair& stDocuments =
-        chooseDocuments(p_nChannelID, p_stSysConf->nDeviceType);
+    const StyleDocumentPair& stDocuments = chooseDocuments(p_nChannelID, p_stSysConf->nDeviceType);
     const std::string strStyleFileName = sensorPath(stDocuments.szStyle);
     INT64 nStyleLen = 0;
     if (loadWholeFile(strStyleFileName.c_str(), &p_stSysConf->szUIStyle, &nStyleLen) == 0) {
         // Read with one open; the check is the one of the step-by-step load below.
-        auto getFileLen = [nStyleLen](const char*) { return nStyleLen; };
-        auto loadFromFile = [](const char*, char*, INT64 p_nLen) { return static_cast<int>(p_nLen); };
+        auto getFileLen = [nStyleLen](const char*) {
+            return nStyleLen;
+        };
+        auto loadFromFile = [](const char*, char*, INT64 p_nLen) {
+            return static_cast<int>(p_nLen);
+        };
         SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
     } else {
         size_t nStyleRoom = 0;
         p_stSysConf->szUIStyle = allocDocument(strStyleFileName, nStyleRoom);
         // Bounded to the buffer under the name the check text gives.
-        auto getFileLen = [nStyleRoom](const char* p) { return boundedFileLen(p, nStyleRoom); };
+        auto getFileLen = [nStyleRoom](const char* p) {
+            return boundedFileLen(p, nStyleRoom);
+        };
         SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
     }
 
@@ -208,13 +212,19 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
     char* ui_styleDiversity = nullptr;
     INT64 nDiversityLen = 0;
     if (loadWholeFile(strStyleDivFileName.c_str(), &ui_styleDiversity, &nDiversityLen) == 0) {
-        auto getFileLen = [nDiversityLen](const char*) { return nDiversityLen; };
-        auto loadFromFile = [](const char*, char*, INT64 p_nLen) { return static_cast<int>(p_nLen); };
+        auto getFileLen = [nDiversityLen](const char*) {
+            return nDiversityLen;
+        };
+        auto loadFromFile = [](const char*, char*, INT64 p_nLen) {
+            return static_cast<int>(p_nLen);
+        };
         SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
     } else {
         size_t nDiversityRoom = 0;
         ui_styleDiversity = allocDocument(strStyleDivFileName, nDiversityRoom);
-        auto getFileLen = [nDiversityRoom](const char* p) { return boundedFileLen(p, nDiversityRoom); };
+        auto getFileLen = [nDiversityRoom](const char* p) {
+            return boundedFileLen(p, nDiversityRoom);
+        };
         SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
     }
 

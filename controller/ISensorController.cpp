@@ -4,8 +4,8 @@
 // The beaway flag lives with the style code; seen here with the public header to keep both
 // declarations identical.
 #include "config/SensorBeawayFlag.h"
-#include "diag/SensorPath.h"
 #include "controller/SensorSchedule.h"
+#include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
 
 namespace {
@@ -21,10 +21,8 @@ const int kThermalOnlyDevice = DeviceType::THERMAL_DEVICE;
 const int kThermalChannel = 2;
 // Devices whose channel 2 is a thermal sensor.
 const int kThermalChannelDevices[] = {
-    DeviceType::THERMAL_DEVICE,
-    DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE,
-    DeviceType::BINOCULAR_DEVICE,
-    DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE,
+    DeviceType::THERMAL_DEVICE,   DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE,
+    DeviceType::BINOCULAR_DEVICE, DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE,
     DeviceType::THERMAL_IPDOME,
 };
 
@@ -146,9 +144,7 @@ int ISensorController::paramCheck()
     return kScheduleNotOrdered;
 }
 
-void ISensorController::printDebugMsg()
-{
-}
+void ISensorController::printDebugMsg() {}
 
 void ISensorController::setShowWDRFalg(bool p_bShow)
 {

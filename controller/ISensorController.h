@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "config/sensor.h"
+#include "controller/SensorKeyIndex.h"
 #include "interfaces/GThread.h"
 #include "interfaces/ModuleConfigure.h"
 #include "interfaces/OVMutex.h"
@@ -15,8 +17,6 @@
 #include "interfaces/SystemInfoParser.h"
 #include "interfaces/VideoStreamModule.h"
 #include "interfaces/ia_ioctrl.h"
-#include "config/sensor.h"
-#include "controller/SensorKeyIndex.h"
 
 class ISensorController;
 
@@ -118,11 +118,11 @@ public:
     // Brings the channel up: on a channel that is up already, first shuts it down as uinit
     // does; then system configuration and merged style, factory table from the adapted
     // style, scheme tables, version check (stale files removed), temporaries of interrupted
-    // writes removed, scheme files created and loaded, key-command map, scheme 0 applied unless a rule chooses, one pass of the
-    // sensor thread on the caller's thread, the thread started, display flags derived.
-    // Failed steps are reported and init goes on; returns true. No lock: the host calls it
-    // from one thread while no other uses the controller (resetParameters calls it under
-    // its host lock).
+    // writes removed, scheme files created and loaded, key-command map, scheme 0 applied unless a
+    // rule chooses, one pass of the sensor thread on the caller's thread, the thread started,
+    // display flags derived. Failed steps are reported and init goes on; returns true. No lock: the
+    // host calls it from one thread while no other uses the controller (resetParameters calls it
+    // under its host lock).
     bool init(const ModuleConfigure& p_objModuleConfigure);
     // Stops the sensor thread and releases the tables, the map and the configuration texts;
     // nothing happens unless init has finished. Same rules as init.
@@ -172,7 +172,8 @@ public:
     // mirror, and flushes at once so that it survives a restart; setDNMode the day/night mode;
     // the others the wide dynamic range, highlight and backlight compensation, defog, noise
     // reduction and beaway keys their names say). True when the set succeeded (and, for the
-    // mirror, flush answered 0: a file that was not written is a failure). Host lock (through setParameter and flush); any host thread.
+    // mirror, flush answered 0: a file that was not written is a failure). Host lock (through
+    // setParameter and flush); any host thread.
     bool setMirrorMode(int p_nVal);
     bool setDNMode(int p_nVal);
     bool setWDRSwitch(int& p_nVal);

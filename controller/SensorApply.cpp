@@ -1,13 +1,14 @@
-// Applying parameter values: the per-record rules, the text and single-key entries, the named setters.
+// Applying parameter values: the per-record rules, the text and single-key entries, the named
+// setters.
 #include <cstdio>
 #include <cstring>
 
+#include "config/SensorKeys.h"
 #include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
+#include "controller/SensorRecordCommands.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorKeyVal.h"
-#include "controller/SensorKeyCatalogue.h"
-#include "config/SensorKeys.h"
-#include "controller/SensorRecordCommands.h"
 
 namespace {
 
@@ -86,9 +87,10 @@ void ISensorController::storeRecord(u32 p_nIndex, const KeyVal& p_stKeyVal, bool
     int nScheme = m_nCurScheme;
     if (setKeyValToCache(static_cast<u32>(nScheme), p_stKeyVal.key,
                          static_cast<u32>(p_stKeyVal.value), false) == -1) {
-        SENSOR_DBG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), "
-                   "p_pKeyval[%d].value(%d),  maybe jixin\n",
-                   nScheme, p_nIndex, p_stKeyVal.key, p_nIndex, p_stKeyVal.value);
+        SENSOR_DBG(
+            "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), "
+            "p_pKeyval[%d].value(%d),  maybe jixin\n",
+            nScheme, p_nIndex, p_stKeyVal.key, p_nIndex, p_stKeyVal.value);
     }
 }
 
@@ -150,8 +152,8 @@ bool ISensorController::irBudgetExceeded(const KeyVal& p_stKeyVal)
     const SensorKeyInfo* pPartner = findSensorKeyInfo(pInfo->nBudgetKey);
     u32 nCached = static_cast<u32>(-1);
     int nPartnerVal = -1;
-    if (getKeyValFromCache(static_cast<u32>(static_cast<int>(m_nCurScheme)),
-                           pPartner->nKey, nCached) != -1) {
+    if (getKeyValFromCache(static_cast<u32>(static_cast<int>(m_nCurScheme)), pPartner->nKey,
+                           nCached) != -1) {
         nPartnerVal = static_cast<int>(nCached);
     } else {
         int nRet = doIaCmd(pPartner->nKey, IA_CMD_OPT_GET, &nPartnerVal);
@@ -214,8 +216,8 @@ int ISensorController::carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleK
     sensorColourLine(kTraceLevel, SENSOR_COLOUR_RED,
                      "====================== set %.*s (%d,%d) func:%.*s ia_cmd:%d "
                      "=====================\n",
-                     KEYCMD_KEY_LEN, stRow.szKey, stRow.nKey, nValue, KEYCMD_FUNC_LEN,
-                     stRow.szFunc, stRow.nIaCmd);
+                     KEYCMD_KEY_LEN, stRow.szKey, stRow.nKey, nValue, KEYCMD_FUNC_LEN, stRow.szFunc,
+                     stRow.nIaCmd);
     // A record command reads a whole record: it gets one built from the value (the value in
     // its first word, the rest zero), never a pointer into the caller's table.
     int arrRecord[SENSOR_RECORD_MAX_BYTES / sizeof(int)] = {};
@@ -273,21 +275,75 @@ bool ISensorController::setMirrorMode(int p_nVal)
     return SNS_SUCCESS == flush();
 }
 
-bool ISensorController::setDNMode(int p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setWDRSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setHLCSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setBLCSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setDefogSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setWDRStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setHLCStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setBLCStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setDefogStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::set2DSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::set3DSwitch(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::set2DMode(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::set3DMode(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::set2DAutoMaxStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::set3DAutoMaxStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::set2DManualMaxStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::set3DManualMaxStrength(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::setBeaway(int& p_nVal) { return setNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::setDNMode(int p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setWDRSwitch(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setHLCSwitch(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setBLCSwitch(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setDefogSwitch(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setWDRStrength(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setHLCStrength(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setBLCStrength(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setDefogStrength(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::set2DSwitch(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::set3DSwitch(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::set2DMode(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::set3DMode(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::set2DAutoMaxStrength(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::set3DAutoMaxStrength(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::set2DManualMaxStrength(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::set3DManualMaxStrength(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::setBeaway(int& p_nVal)
+{
+    return setNamedKey(*this, __func__, p_nVal);
+}

@@ -1,10 +1,9 @@
 // Per-scheme parameter tables: their layout, the cache operations by key and the flush to file.
-#include "controller/ISensorController.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "controller/ISensorController.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
 
@@ -38,8 +37,8 @@ bool ISensorController::layoutTables(u32 p_nSchemeSum, const KeyVal* p_pFactory,
 
     size_t nTables = static_cast<size_t>(p_nSchemeSum) + 1;
     size_t nBlockRows = nTables * p_nRows;
-    KeyVal* pBlock = static_cast<KeyVal*>(
-        std::calloc(nBlockRows == 0 ? 1 : nBlockRows, sizeof(KeyVal)));
+    KeyVal* pBlock =
+        static_cast<KeyVal*>(std::calloc(nBlockRows == 0 ? 1 : nBlockRows, sizeof(KeyVal)));
     KeyVal** ppTables = static_cast<KeyVal**>(std::calloc(nTables, sizeof(KeyVal*)));
     if (pBlock == nullptr || ppTables == nullptr) {
         std::free(pBlock);
@@ -103,8 +102,7 @@ bool ISensorController::isReady() const
     return m_ppUserKeyVal != nullptr && m_pKeyCmdMap != nullptr;
 }
 
-int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue,
-                                        bool p_bAnyScheme)
+int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue, bool p_bAnyScheme)
 {
     if (m_ppUserKeyVal == nullptr)
         return -1;

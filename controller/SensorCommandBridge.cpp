@@ -1,8 +1,8 @@
 // The command bridge: the base handler to the image-algorithm library, its gatekeepers and
 // the notification of the channel's video module.
+#include "config/SensorKeys.h"
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
-#include "config/SensorKeys.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 // Feature handlers: keys that need the video module, a display flag or a record of several keys.
-#include "controller/ISensorController.h"
-
-#include "controller/SensorKeyCatalogue.h"
-
-#include "diag/SensorDebug.h"
 #include "config/SensorKeys.h"
+#include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
+#include "diag/SensorDebug.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // The key-command map: which handler and command carry out each parameter key, and its lookup.
-#include "controller/ISensorController.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "diag/SensorDebug.h"
+#include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
+#include "diag/SensorDebug.h"
 
 namespace {
 
@@ -27,8 +26,8 @@ void writeRow(const SensorKeyInfo& p_stRow, keycmd& p_stOut)
     p_stOut.nIaCmd = p_stRow.nIaCmd;
     p_stOut.pHandler = p_stRow.pHandler;
     // A name of 32 characters or more fills the field without a terminator.
-    std::memcpy(p_stOut.szKey, p_stRow.szName, std::min(std::strlen(p_stRow.szName),
-                                                        sizeof(p_stOut.szKey)));
+    std::memcpy(p_stOut.szKey, p_stRow.szName,
+                std::min(std::strlen(p_stRow.szName), sizeof(p_stOut.szKey)));
     if (p_stRow.szHandler != nullptr)
         std::snprintf(p_stOut.szFunc, sizeof(p_stOut.szFunc), "%s%s", kHandlerPrefix,
                       p_stRow.szHandler);
@@ -59,7 +58,8 @@ int ISensorController::findFromKeyCmdMap(const keycmd* p_pMap, u32 p_nKey, keycm
 {
     // The map's own index finds a row without a scan; any other map, or a row changed since
     // the index was built, is scanned.
-    const int nIndexed = m_objKeyCmdIndex.covers(p_pMap, m_nKeyCmdSum) ? m_objKeyCmdIndex.find(p_nKey) : -1;
+    const int nIndexed =
+        m_objKeyCmdIndex.covers(p_pMap, m_nKeyCmdSum) ? m_objKeyCmdIndex.find(p_nKey) : -1;
     if (nIndexed >= 0 && p_pMap[nIndexed].nKey == p_nKey) {
         p_stKeyCmd = p_pMap[nIndexed];
         return nIndexed;

@@ -22,9 +22,10 @@ public:
         // Stable, so that of rows with one key the first stays first.
         std::stable_sort(m_vecEntries.begin(), m_vecEntries.end(),
                          [](const Entry& a, const Entry& b) { return a.first < b.first; });
-        m_vecEntries.erase(std::unique(m_vecEntries.begin(), m_vecEntries.end(),
-                                       [](const Entry& a, const Entry& b) { return a.first == b.first; }),
-                           m_vecEntries.end());
+        m_vecEntries.erase(
+            std::unique(m_vecEntries.begin(), m_vecEntries.end(),
+                        [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+            m_vecEntries.end());
         m_pSource = p_pRows;
         m_nRows = p_nRows;
     }

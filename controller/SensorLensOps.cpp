@@ -1,14 +1,15 @@
-// The host's lens, iris, shutter, light and live-reading operations, the range text and the sensor check.
+// The host's lens, iris, shutter, light and live-reading operations, the range text and the sensor
+// check.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "controller/ISensorController.h"
-#include "diag/SensorDebug.h"
-#include "controller/SensorKeyCatalogue.h"
 #include "config/SensorKeys.h"
+#include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
+#include "diag/SensorDebug.h"
 #include "interfaces/StringHandler.h"
 
 namespace {
@@ -39,9 +40,9 @@ const u32 kRatioUnit = 1000;
 const size_t kMaxShutterSteps = 30;
 
 // Commands whose allowed values may be rendered as a range text.
-const int kRangeCmds[] = {IA_CMD_MAX_SHUTTER,       IA_CMD_FIX_SHUTTER,
-                          IA_CMD_MIN_SHUTTER,       IA_CMD_MIN_SHUTTER_NIGHT,
-                          IA_CMD_MAX_SHUTTER_NIGHT, IA_CMD_IRIS_POSITION,
+const int kRangeCmds[] = {IA_CMD_MAX_SHUTTER,          IA_CMD_FIX_SHUTTER,
+                          IA_CMD_MIN_SHUTTER,          IA_CMD_MIN_SHUTTER_NIGHT,
+                          IA_CMD_MAX_SHUTTER_NIGHT,    IA_CMD_IRIS_POSITION,
                           IA_CMD_AUTO_FOCUS_NEAR_LIMIT};
 
 // The sensor check asks for its result word when its second number is this.
@@ -184,10 +185,22 @@ bool ISensorController::focusNear()
     return iaSet(*this, IA_CMD_FOCUS_NEAR, kStep);
 }
 
-bool ISensorController::irisUp() { return irisStep(*this, IA_CMD_IRIS_UP, kStep); }
-bool ISensorController::irisDown() { return irisStep(*this, IA_CMD_IRIS_DOWN, kStep); }
-bool ISensorController::zoomIn() { return iaSet(*this, IA_CMD_ZOOM_IN, kStep); }
-bool ISensorController::zoomOut() { return iaSet(*this, IA_CMD_ZOOM_OUT, kStep); }
+bool ISensorController::irisUp()
+{
+    return irisStep(*this, IA_CMD_IRIS_UP, kStep);
+}
+bool ISensorController::irisDown()
+{
+    return irisStep(*this, IA_CMD_IRIS_DOWN, kStep);
+}
+bool ISensorController::zoomIn()
+{
+    return iaSet(*this, IA_CMD_ZOOM_IN, kStep);
+}
+bool ISensorController::zoomOut()
+{
+    return iaSet(*this, IA_CMD_ZOOM_OUT, kStep);
+}
 
 bool ISensorController::setZoomValue(int p_nPos)
 {
@@ -228,12 +241,30 @@ bool ISensorController::getFocusValue(int& p_nPos)
     return iaGet(*this, IA_CMD_MF_POSITION, &p_nPos);
 }
 
-bool ISensorController::setFocusMode(int p_nMode) { return iaSet(*this, IA_CMD_AUTO_FOCUS_MODE, p_nMode); }
-bool ISensorController::getFocusMode(int& p_nMode) { return iaGet(*this, IA_CMD_AUTO_FOCUS_MODE, &p_nMode); }
-bool ISensorController::setDNState(int p_nState) { return iaSet(*this, IA_CMD_DN_STATE, p_nState); }
-bool ISensorController::getDNState(int& p_nState) { return iaGet(*this, IA_CMD_DN_STATE, &p_nState); }
-bool ISensorController::getAFStatistic(u32& p_nValue) { return iaGet(*this, IA_CMD_AF_STATISTIC, &p_nValue); }
-bool ISensorController::getWDR(int& p_nValue) { return iaGet(*this, IA_CMD_WDR_MODE, &p_nValue); }
+bool ISensorController::setFocusMode(int p_nMode)
+{
+    return iaSet(*this, IA_CMD_AUTO_FOCUS_MODE, p_nMode);
+}
+bool ISensorController::getFocusMode(int& p_nMode)
+{
+    return iaGet(*this, IA_CMD_AUTO_FOCUS_MODE, &p_nMode);
+}
+bool ISensorController::setDNState(int p_nState)
+{
+    return iaSet(*this, IA_CMD_DN_STATE, p_nState);
+}
+bool ISensorController::getDNState(int& p_nState)
+{
+    return iaGet(*this, IA_CMD_DN_STATE, &p_nState);
+}
+bool ISensorController::getAFStatistic(u32& p_nValue)
+{
+    return iaGet(*this, IA_CMD_AF_STATISTIC, &p_nValue);
+}
+bool ISensorController::getWDR(int& p_nValue)
+{
+    return iaGet(*this, IA_CMD_WDR_MODE, &p_nValue);
+}
 
 // The library may adjust the strategy in the caller's variable.
 bool ISensorController::setExposureStrategy(int& p_nStrategy)
@@ -257,19 +288,40 @@ bool ISensorController::getCameraVerInf(std::string& p_strVersion)
     return true;
 }
 
-bool ISensorController::getIRSwitch(int& p_nValue) { return iaGet(*this, IA_CMD_IR_SWITCH, &p_nValue); }
-bool ISensorController::getWhiteSwitch(int& p_nValue) { return iaGet(*this, IA_CMD_WHITE_SWITCH, &p_nValue); }
-bool ISensorController::getWhiteMode(int& p_nValue) { return iaGet(*this, IA_CMD_WHITE_MODE, &p_nValue); }
-bool ISensorController::getLightType(int& p_nValue) { return iaGet(*this, IA_CMD_LIGHT_TYPE, &p_nValue); }
-bool ISensorController::getIrisValue(int& p_nValue) { return iaGet(*this, IA_CMD_IRIS_POSITION, &p_nValue); }
+bool ISensorController::getIRSwitch(int& p_nValue)
+{
+    return iaGet(*this, IA_CMD_IR_SWITCH, &p_nValue);
+}
+bool ISensorController::getWhiteSwitch(int& p_nValue)
+{
+    return iaGet(*this, IA_CMD_WHITE_SWITCH, &p_nValue);
+}
+bool ISensorController::getWhiteMode(int& p_nValue)
+{
+    return iaGet(*this, IA_CMD_WHITE_MODE, &p_nValue);
+}
+bool ISensorController::getLightType(int& p_nValue)
+{
+    return iaGet(*this, IA_CMD_LIGHT_TYPE, &p_nValue);
+}
+bool ISensorController::getIrisValue(int& p_nValue)
+{
+    return iaGet(*this, IA_CMD_IRIS_POSITION, &p_nValue);
+}
 
 bool ISensorController::setIrisValue(int p_nValue)
 {
     return irisStep(*this, IA_CMD_IRIS_POSITION, clampIrisValue(p_nValue));
 }
 
-bool ISensorController::getHeatStatus(bool& p_bHeating) { return iaGet(*this, IA_CMD_HEAT_STATUS, &p_bHeating); }
-bool ISensorController::getTempValue(int& p_nValue) { return iaGet(*this, IA_CMD_TEMPERATURE, &p_nValue); }
+bool ISensorController::getHeatStatus(bool& p_bHeating)
+{
+    return iaGet(*this, IA_CMD_HEAT_STATUS, &p_bHeating);
+}
+bool ISensorController::getTempValue(int& p_nValue)
+{
+    return iaGet(*this, IA_CMD_TEMPERATURE, &p_nValue);
+}
 
 bool ISensorController::setIrLedInfo(void* p_pInfo)
 {
@@ -331,8 +383,14 @@ bool ISensorController::setShutterValue(int p_nIndex)
     return setParameter(KEY_MAX_SHUTTER, vecSteps[p_nIndex], true) == SNS_SUCCESS;
 }
 
-bool ISensorController::shutterUp() { return stepShutter(*this, 1); }
-bool ISensorController::shutterDown() { return stepShutter(*this, -1); }
+bool ISensorController::shutterUp()
+{
+    return stepShutter(*this, 1);
+}
+bool ISensorController::shutterDown()
+{
+    return stepShutter(*this, -1);
+}
 
 bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::string& p_strText)
 {

@@ -11,14 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "config/SensorKeys.h"
+#include "config/sensor.h"
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "diag/SensorDebug.h"
-#include "storage/SensorFile.h"
-#include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
-#include "config/sensor.h"
 #include "diag/SensorPaths.h"
+#include "storage/SensorFile.h"
 
 namespace {
 
@@ -183,7 +183,8 @@ void ISensorController::readModuleDetail(const MachineInfo& p_objMachineInfo)
     }
     if (!detailHasLens(strDetail))
         m_bHasLens = false;
-    if (DeviceType::LPR == objDeviceType && strDetail.find(kInfraredOffMarker) == std::string::npos &&
+    if (DeviceType::LPR == objDeviceType &&
+        strDetail.find(kInfraredOffMarker) == std::string::npos &&
         strDetail.find(kInfraredOnMarker) == std::string::npos)
         m_bLprMode = true;
 }
@@ -206,7 +207,8 @@ void ISensorController::loadSchemeByKey(u32 p_nScheme, const char* p_szPath)
     if (SNS_SUCCESS != keyValFromFile(&strPath[0], vecRecords.data(), nRecords))
         return;
     for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        const KeyVal* pRecord = findNthRecord(vecRecords, pTable[i].key, countEarlierRows(pTable, i));
+        const KeyVal* pRecord =
+            findNthRecord(vecRecords, pTable[i].key, countEarlierRows(pTable, i));
         if (pRecord != nullptr)
             pTable[i].value = pRecord->value;
     }
@@ -340,8 +342,10 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     removeStaleTemporaries(sensorPath(SENSOR_VERSION_FILE));
     u32 nVersion = 0;
     if (SNS_SUCCESS != getVersion(&nVersion) || nVersion != m_nVersion) {
-        SENSOR_WARN("check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf /mnt/mtd/code/config*/sensor*\n",
-                    nVersion, m_nVersion);
+        SENSOR_WARN(
+            "check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf "
+            "/mnt/mtd/code/config*/sensor*\n",
+            nVersion, m_nVersion);
         removeSchemeFiles();
     }
 

@@ -1,4 +1,5 @@
-// Reading parameters back: one key, the named getters, a key list (and its splitter) and the whole current set.
+// Reading parameters back: one key, the named getters, a key list (and its splitter) and the whole
+// current set.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -9,24 +10,23 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <tinyxml.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
-#include <tinyxml.h>
-
-#include "controller/ISensorController.h"
-#include "diag/SensorDebug.h"
-#include "storage/SensorFile.h"
-#include "controller/SensorKeyCatalogue.h"
 #include "config/SensorKeys.h"
-#include "controller/SensorRecordCommands.h"
-#include "storage/SensorKeyVal.h"
-#include "diag/SensorPath.h"
-#include "interfaces/StringHandler.h"
-#include "config/sensor.h"
-#include "diag/SensorPaths.h"
 #include "config/SensorStyleDocument.h"
+#include "config/sensor.h"
+#include "controller/ISensorController.h"
+#include "controller/SensorKeyCatalogue.h"
+#include "controller/SensorRecordCommands.h"
+#include "diag/SensorDebug.h"
+#include "diag/SensorPath.h"
+#include "diag/SensorPaths.h"
+#include "interfaces/StringHandler.h"
+#include "storage/SensorFile.h"
+#include "storage/SensorKeyVal.h"
 
 namespace {
 
@@ -54,8 +54,11 @@ struct StyleFileStamp {
     timespec stChanged = {0, 0};
 
     explicit StyleFileStamp(const struct stat& p_stInfo)
-        : nDevice(p_stInfo.st_dev), nInode(p_stInfo.st_ino), nSize(p_stInfo.st_size),
-          stModified(p_stInfo.st_mtim), stChanged(p_stInfo.st_ctim)
+        : nDevice(p_stInfo.st_dev),
+          nInode(p_stInfo.st_ino),
+          nSize(p_stInfo.st_size),
+          stModified(p_stInfo.st_mtim),
+          stChanged(p_stInfo.st_ctim)
     {
     }
     StyleFileStamp() = default;
@@ -166,24 +169,78 @@ MergedStyleCache& mergedStyleCache()
 }  // namespace
 
 // The named getters read the key their catalogue row names through getParameter.
-bool ISensorController::getWDRSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getHLCSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getBLCSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getDefogSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getWDRStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getHLCStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getBLCStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getDefogStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::get2DSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::get3DSwitch(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::get2DMode(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::get3DMode(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::get2DAutoMaxStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::get3DAutoMaxStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::get2DManualMaxStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::get3DManualMaxStrength(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getBeaway(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
-bool ISensorController::getMirrorValue(int& p_nVal) { return getNamedKey(*this, __func__, p_nVal); }
+bool ISensorController::getWDRSwitch(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getHLCSwitch(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getBLCSwitch(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getDefogSwitch(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getWDRStrength(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getHLCStrength(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getBLCStrength(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getDefogStrength(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::get2DSwitch(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::get3DSwitch(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::get2DMode(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::get3DMode(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::get2DAutoMaxStrength(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::get3DAutoMaxStrength(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::get2DManualMaxStrength(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::get3DManualMaxStrength(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getBeaway(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
+bool ISensorController::getMirrorValue(int& p_nVal)
+{
+    return getNamedKey(*this, __func__, p_nVal);
+}
 
 bool ISensorController::getDNMode(int& p_nVal)
 {
@@ -199,7 +256,8 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
     if (!isReady())
         return false;
     u32 nVal = static_cast<u32>(-1);
-    if (getKeyValFromCache(static_cast<u32>(m_nCurScheme.load()), static_cast<u32>(p_nKey), nVal) >= 0) {
+    if (getKeyValFromCache(static_cast<u32>(m_nCurScheme.load()), static_cast<u32>(p_nKey), nVal) >=
+        0) {
         p_nVal = static_cast<int>(nVal);
         return true;
     }
@@ -270,8 +328,8 @@ bool ISensorController::getAllParameters(std::string& p_strText)
         const bool bStamped = readStamped(filename, stBefore, strContent);
         StyleDocument objStyleXmlDoc(StyleDocument::KeepParsed);
         SENSOR_ASSERT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8));
-        bLookedUp = SNS_SUCCESS == getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER,
-                                                    nMaxShutter);
+        bLookedUp = SNS_SUCCESS ==
+                    getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
         if (bStamped && !objStyleXmlDoc.Error() && bLookedUp)
             mergedStyleCache().keep(filename, stBefore, strContent, nMaxShutter);
     }

@@ -1,16 +1,17 @@
-// Ways back to known values: restore of one key or the AE modes, the last saved set, the factory reset.
+// Ways back to known values: restore of one key or the AE modes, the last saved set, the factory
+// reset.
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "config/SensorKeys.h"
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "diag/SensorDebug.h"
-#include "storage/SensorFile.h"
-#include "config/SensorKeys.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
+#include "storage/SensorFile.h"
 
 namespace {
 

@@ -33,8 +33,8 @@ inline bool readSchemeWindow(const KeyVal* p_pTable, u32 p_nRows, SchemeWindow& 
 {
     if (p_pTable == nullptr || p_nRows <= kWindowRowEndMin)
         return false;
-    p_stWindow.nStart = scheduleValue(p_pTable[kWindowRowStartHour].value,
-                                      p_pTable[kWindowRowStartMin].value);
+    p_stWindow.nStart =
+        scheduleValue(p_pTable[kWindowRowStartHour].value, p_pTable[kWindowRowStartMin].value);
     p_stWindow.nEnd =
         scheduleValue(p_pTable[kWindowRowEndHour].value, p_pTable[kWindowRowEndMin].value);
     return true;

@@ -1,4 +1,5 @@
-// Parameter schemes: switching, the host's choice, the schedule, the field of view and the sensor thread.
+// Parameter schemes: switching, the host's choice, the schedule, the field of view and the sensor
+// thread.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,15 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "config/SensorKeys.h"
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
+#include "controller/SensorSchedule.h"
+#include "diag/SensorDebug.h"
+#include "diag/SensorPath.h"
+#include "diag/SensorPaths.h"
 #include "interfaces/OVFile.h"
 #include "interfaces/OrvaneTime.h"
-#include "diag/SensorDebug.h"
-#include "config/SensorKeys.h"
-#include "diag/SensorPath.h"
-#include "controller/SensorSchedule.h"
-#include "diag/SensorPaths.h"
 
 namespace {
 
@@ -261,8 +262,7 @@ int ISensorController::schemeOfDayNight()
     return nState != 0 ? kNightScheme : kDayScheme;
 }
 
-ISensorController::SchemeMove ISensorController::chooseSchemeMove(int& p_nScheme,
-                                                                   int p_nSchedule)
+ISensorController::SchemeMove ISensorController::chooseSchemeMove(int& p_nScheme, int p_nSchedule)
 {
     bool bBusy = (m_nStatus.load() & SENSOR_STATUS_NO_SWITCH_MASK) != 0;
     if (m_bSchemeByDN) {

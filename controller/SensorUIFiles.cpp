@@ -2,8 +2,8 @@
 #include <string>
 
 #include "controller/ISensorController.h"
-#include "interfaces/OrvaneTime.h"
 #include "diag/SensorDebug.h"
+#include "interfaces/OrvaneTime.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ void waitWhileBusy(VideoStreamModule* p_pVideoStreamModule)
 {
     if (p_pVideoStreamModule == nullptr)
         return;
-    for (int nWaits = 0; p_pVideoStreamModule->isBusy() != 0 && nWaits < kMaxBusyWaits;
-         ++nWaits)
+    for (int nWaits = 0; p_pVideoStreamModule->isBusy() != 0 && nWaits < kMaxBusyWaits; ++nWaits)
         OrvaneTime::wait(OrvaneTime(0, kBusyWaitMicroseconds));
 }
 

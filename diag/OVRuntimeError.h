@@ -10,7 +10,9 @@ class SENSOR_API OVRuntimeError : public std::exception {
 public:
     explicit OVRuntimeError(const std::string& message) : m_strMessage(message) {}
     explicit OVRuntimeError(const char* const& message)
-        : m_strMessage(message != nullptr ? message : "") {}
+        : m_strMessage(message != nullptr ? message : "")
+    {
+    }
     ~OVRuntimeError() noexcept override {}
 
     const char* what() const noexcept override { return m_strMessage.c_str(); }

@@ -4,10 +4,9 @@
 #ifdef NDEBUG
 #undef NDEBUG
 #endif
-#include <assert.h>
-
 #include "diag/SensorDebug.h"
 
+#include <assert.h>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -20,10 +19,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "interfaces/OVFile.h"
-#include "interfaces/OVLogger.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
+#include "interfaces/OVFile.h"
+#include "interfaces/OVLogger.h"
 
 std::atomic<int> g_nDebugLevel{1};
 std::atomic<bool> g_bEnAssert{false};

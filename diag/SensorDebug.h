@@ -74,10 +74,9 @@ void sensorReportAssert(const char* file, const char* function, int line, const 
 void sensorReportAssert(const char* file, const char* function, int line, const char* check,
                         const char* signature);
 void sensorReport(SensorReportKind kind, int colour, const char* file, const char* function,
-                  int line, const char* format, ...)
-    __attribute__((format(printf, 6, 7)));
-void sensorReportNotice(const char* file, const char* function, int line, const char* format,
-                        ...) __attribute__((format(printf, 4, 5)));
+                  int line, const char* format, ...) __attribute__((format(printf, 6, 7)));
+void sensorReportNotice(const char* file, const char* function, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 // A bare coloured line without header or log entry, shown when the level is above minLevel.
 void sensorColourLine(int minLevel, int colour, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -90,21 +89,27 @@ void sensorColourLine(int minLevel, int colour, const char* format, ...)
     do {                                                                                     \
         bool bRet = (check);                                                                 \
         if (!bRet) {                                                                         \
-            sensorReportAssert(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, #check,           \
-                               SENSOR_REPORT_SIGNATURE __VA_OPT__(,) __VA_ARGS__);               \
+            sensorReportAssert(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, #check, \
+                               SENSOR_REPORT_SIGNATURE __VA_OPT__(, ) __VA_ARGS__);          \
         }                                                                                    \
     } while (0)
 
-#define SENSOR_WARN(...) \
-    sensorReport(SENSOR_REPORT_WARN, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
-#define SENSOR_ERR(...) \
-    sensorReport(SENSOR_REPORT_ERR, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
-#define SENSOR_DBG(...) \
-    sensorReport(SENSOR_REPORT_DBG, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
+#define SENSOR_WARN(...)                                                                      \
+    sensorReport(SENSOR_REPORT_WARN, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
+                 __VA_ARGS__)
+#define SENSOR_ERR(...)                                                                      \
+    sensorReport(SENSOR_REPORT_ERR, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
+                 __VA_ARGS__)
+#define SENSOR_DBG(...)                                                                      \
+    sensorReport(SENSOR_REPORT_DBG, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
+                 __VA_ARGS__)
 // A debug trace in a colour of the site's choice.
-#define SENSOR_DBG_COLOUR(colour, ...) \
-    sensorReport(SENSOR_REPORT_DBG, colour, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
-#define SENSOR_INFO(...) \
-    sensorReport(SENSOR_REPORT_INFO, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
+#define SENSOR_DBG_COLOUR(colour, ...)                                                            \
+    sensorReport(SENSOR_REPORT_DBG, colour, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
+                 __VA_ARGS__)
+#define SENSOR_INFO(...)                                                                      \
+    sensorReport(SENSOR_REPORT_INFO, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
+                 __VA_ARGS__)
 // Logged notice under the assertion tag, not red, never aborting.
-#define SENSOR_NOTICE(...) sensorReportNotice(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)
+#define SENSOR_NOTICE(...) \
+    sensorReportNotice(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)

@@ -63,9 +63,15 @@ bool GThread::stop()
     return true;
 }
 
-bool GThread::isRunning() const { return m_bRunning.load(); }
+bool GThread::isRunning() const
+{
+    return m_bRunning.load();
+}
 
-int GThread::emptyFun() { return 0; }
+int GThread::emptyFun()
+{
+    return 0;
+}
 
 void GThread::loop()
 {

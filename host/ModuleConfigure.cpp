@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-
 #include <tinyxml.h>
 
 namespace {
@@ -135,10 +134,9 @@ bool ModuleConfigureParser::parse(const std::string& path, const std::string& ha
             collectModules(hardware, found);
     }
     // Channel order; entries of one channel keep their order in the file.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const ChannelModule& a, const ChannelModule& b) {
-                         return a.nChannel < b.nChannel;
-                     });
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const ChannelModule& a, const ChannelModule& b) { return a.nChannel < b.nChannel; });
     for (const ChannelModule& entry : found)
         modules.push_back(entry.objModule);
     return true;

@@ -1,4 +1,5 @@
-// OVFile over POSIX file descriptors, with the write limit that tests use to simulate a full device.
+// OVFile over POSIX file descriptors, with the write limit that tests use to simulate a full
+// device.
 #include "interfaces/OVFile.h"
 
 #include <atomic>
@@ -136,17 +137,29 @@ bool nextLine(int fd, std::string& pending, bool& eof, std::string& line)
 
 namespace hosttest {
 
-void limitWrites(INT64 bytes) { g_nWriteBudget.store(bytes < 0 ? 0 : bytes); }
+void limitWrites(INT64 bytes)
+{
+    g_nWriteBudget.store(bytes < 0 ? 0 : bytes);
+}
 
-void clearWriteLimit() { g_nWriteBudget.store(kNoWriteLimit); }
+void clearWriteLimit()
+{
+    g_nWriteBudget.store(kNoWriteLimit);
+}
 
-INT64 writeBudgetLeft() { return g_nWriteBudget.load(); }
+INT64 writeBudgetLeft()
+{
+    return g_nWriteBudget.load();
+}
 
 }  // namespace hosttest
 
 OVFile::OVFile() : m_nFd(-1), m_bEof(false) {}
 
-OVFile::~OVFile() { close(); }
+OVFile::~OVFile()
+{
+    close();
+}
 
 int OVFile::open(const char* path, int mode)
 {
@@ -237,4 +250,7 @@ void OVFile::close()
     m_bEof = false;
 }
 
-bool OVFile::isOpen() const { return m_nFd >= 0; }
+bool OVFile::isOpen() const
+{
+    return m_nFd >= 0;
+}

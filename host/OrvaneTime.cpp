@@ -1,4 +1,5 @@
-// OrvaneTime and OVDeviceTime on the PC: real sleeps and the local clock, both adjustable for tests.
+// OrvaneTime and OVDeviceTime on the PC: real sleeps and the local clock, both adjustable for
+// tests.
 #include "interfaces/OrvaneTime.h"
 
 #include <atomic>
@@ -114,7 +115,10 @@ bool setClockSeconds(int secondOfDay)
     return true;
 }
 
-void clearClock() { g_nFixedSecondOfDay.store(kNoClock); }
+void clearClock()
+{
+    g_nFixedSecondOfDay.store(kNoClock);
+}
 
 bool setWaitScale(double scale)
 {
@@ -124,7 +128,10 @@ bool setWaitScale(double scale)
     return true;
 }
 
-void clearWaitScale() { g_dWaitScale.store(kNoScale); }
+void clearWaitScale()
+{
+    g_dWaitScale.store(kNoScale);
+}
 
 INT64 scaledWaitMicroseconds(const OrvaneTime& duration)
 {
@@ -154,8 +161,9 @@ OVSystemTime OVDeviceTime::getCurrentTime()
 {
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    long millis = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        now.time_since_epoch()).count() % 1000);
+    long millis = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000);
     std::tm local = {};
     localtime_r(&seconds, &local);
 

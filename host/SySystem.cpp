@@ -1,4 +1,5 @@
-// sy_system: a shell command run through /bin/sh in its own process group, killed at its time limit.
+// sy_system: a shell command run through /bin/sh in its own process group, killed at its time
+// limit.
 #include "interfaces/SySystem.h"
 
 #include <atomic>
@@ -41,11 +42,13 @@ bool spawnShell(const char* command, pid_t& pid)
 }
 
 // The exit status of a finished child, -1 when a signal ended it.
-int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int exitStatus(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Waits for pid until the deadline; true and its status when it ended in time.
-bool waitUntil(pid_t pid, bool bounded, std::chrono::steady_clock::time_point deadline,
-               int& status)
+bool waitUntil(pid_t pid, bool bounded, std::chrono::steady_clock::time_point deadline, int& status)
 {
     for (;;) {
         pid_t done = waitpid(pid, &status, bounded ? WNOHANG : 0);
@@ -83,7 +86,10 @@ bool setCommandTimeoutScale(double scale)
     return true;
 }
 
-void clearCommandTimeoutScale() { g_dTimeoutScale.store(kNoScale); }
+void clearCommandTimeoutScale()
+{
+    g_dTimeoutScale.store(kNoScale);
+}
 
 }  // namespace hosttest
 

@@ -18,10 +18,20 @@ public:
     explicit RefCountManager(const void* guarded) : m_pGuarded(guarded), m_nCount(1) {}
 
     bool guards(const void* object) const { return m_pGuarded == object; }
-    bool lock() { m_mutex.lock(); return true; }
+    bool lock()
+    {
+        m_mutex.lock();
+        return true;
+    }
     void unlock() { m_mutex.unlock(); }
     // Called with the lock held; a counter that already reached zero refuses.
-    bool increment() { if (m_nCount <= 0) return false; ++m_nCount; return true; }
+    bool increment()
+    {
+        if (m_nCount <= 0)
+            return false;
+        ++m_nCount;
+        return true;
+    }
     // Called with the lock held; returns the count left.
     int decrement() { return --m_nCount; }
 
@@ -170,7 +180,8 @@ function<R> make_function(R (*plain)())
 template <typename R, typename C>
 function<R> make_function(R (C::*method)(), C* object)
 {
-    return function<R>(new function_obj<R, bind_funcobj0<R, C>>(bind_funcobj0<R, C>(method, object)));
+    return function<R>(
+        new function_obj<R, bind_funcobj0<R, C>>(bind_funcobj0<R, C>(method, object)));
 }
 
 // A thread that calls its body again and again between start and stop.

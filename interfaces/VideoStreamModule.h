@@ -22,7 +22,9 @@ private:
 class OV_HOST_API LimitedFramesWDRModeParam {
 public:
     LimitedFramesWDRModeParam()
-        : m_nLimitFramesModeId(0), m_nLimitWdr(0), m_nLDCSupport(0), m_nLDCSwitch(0) {}
+        : m_nLimitFramesModeId(0), m_nLimitWdr(0), m_nLDCSupport(0), m_nLDCSwitch(0)
+    {
+    }
 
     int getLimitFramesModeId() const { return m_nLimitFramesModeId; }
     int getLimitWdr() const { return m_nLimitWdr; }

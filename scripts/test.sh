@@ -24,6 +24,10 @@ build_and_test() {
 }
 
 # The stages, in the order they run. Each is a function that fails when its check fails.
+# Every C++ source laid out as .clang-format says (sh scripts/format.sh mends it); a second.
+stage_format() {
+    sh "$top/scripts/format.sh" --check
+}
 stage_suite() {
     build_and_test "$top/build"
 }
@@ -60,7 +64,7 @@ stage_tsan() {
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
         build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON
 }
-STAGES="suite sanitizers tsan arm fuzz browser"
+STAGES="format suite sanitizers tsan arm fuzz browser"
 
 passed=0; failed=0; failed_stages=""
 for name in $STAGES; do

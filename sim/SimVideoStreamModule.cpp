@@ -20,7 +20,8 @@ std::string formatNotification(const SimVideoStreamModule::Notification& note)
 
 }  // namespace
 
-SimVideoStreamModule::SimVideoStreamModule() : m_nBusyPolls(0), m_nBusyPollCount(0), m_pTrace(nullptr)
+SimVideoStreamModule::SimVideoStreamModule()
+    : m_nBusyPolls(0), m_nBusyPollCount(0), m_pTrace(nullptr)
 {
     AVStreamParam stream;
     stream.setVideoEncoderType(kDefaultEncoderType);
@@ -53,7 +54,8 @@ int SimVideoStreamModule::notifySensorParam(int channel, int key, int value)
     return note.result;
 }
 
-int SimVideoStreamModule::getLimitedFramesWDRModeParam(int channel, LimitedFramesWDRModeParam& param)
+int SimVideoStreamModule::getLimitedFramesWDRModeParam(int channel,
+                                                       LimitedFramesWDRModeParam& param)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::map<int, LimitedFramesWDRModeParam>::const_iterator found = m_mapLimited.find(channel);
@@ -78,7 +80,8 @@ void SimVideoStreamModule::setStreams(const std::vector<AVStreamParam>& streams)
     m_vecStreams = streams;
 }
 
-void SimVideoStreamModule::setLimitedFramesWDRModeParam(int channel, const LimitedFramesWDRModeParam& param)
+void SimVideoStreamModule::setLimitedFramesWDRModeParam(int channel,
+                                                        const LimitedFramesWDRModeParam& param)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_mapLimited[channel] = param;

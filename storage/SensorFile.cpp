@@ -3,27 +3,27 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
-#include <mutex>
-#include <map>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdio>
-#include <dirent.h>
-#include <endian.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <endian.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "interfaces/OVFile.h"
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
+#include "interfaces/OVFile.h"
 
 // The build gives every target 64-bit file offsets: on a 32-bit board a 32-bit off_t would cut
 // lengths past 2 GiB and make stat and open fail on such files.
@@ -84,7 +84,8 @@ std::string replacementTarget(const std::string& path)
         std::string next(link.data(), static_cast<size_t>(length));
         if (next[0] != '/') {
             std::string::size_type slash = current.rfind('/');
-            next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+            next =
+                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
         }
         current = next;
     }
@@ -106,7 +107,8 @@ bool isStaleTemporary(const std::string& name, const std::string& base)
     std::string middle = name.substr(base.size(), name.size() - base.size() - suffix.size());
     // "." digits "." digits
     std::string::size_type dot = middle.find('.', 1);
-    if (middle.size() < 4 || middle[0] != '.' || dot == std::string::npos || dot + 1 >= middle.size()) {
+    if (middle.size() < 4 || middle[0] != '.' || dot == std::string::npos ||
+        dot + 1 >= middle.size()) {
         return false;
     }
     for (std::string::size_type i = 1; i < middle.size(); ++i) {
@@ -118,9 +120,9 @@ bool isStaleTemporary(const std::string& name, const std::string& base)
         return false;
     }
     long long pid = std::stoll(middle.substr(1, dot - 1));
-    bool running = pid == static_cast<long long>(getpid()) ||
-                   (pid > 0 && pid <= INT_MAX &&
-                    (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM));
+    bool running =
+        pid == static_cast<long long>(getpid()) ||
+        (pid > 0 && pid <= INT_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM));
     return !running;
 }
 
@@ -534,7 +536,8 @@ int getVersion(u32* version)
     traceFileLoad(path.c_str());
     ReadOnlyFile objFile(path.c_str());
     struct stat stStamp;
-    if (!objFile.isOpen() || !objFile.stamp(stStamp) || !objFile.readExactly(&stored, sizeof(stored))) {
+    if (!objFile.isOpen() || !objFile.stamp(stStamp) ||
+        !objFile.readExactly(&stored, sizeof(stored))) {
         return -1;
     }
     {

@@ -8,7 +8,6 @@
 // The parameter-file names its functions form.
 #include "diag/SensorPaths.h"
 
-
 // The rooted parameter file of a scheme: thermal channels share theirs, the channel number
 // does not appear in the name.
 std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal);

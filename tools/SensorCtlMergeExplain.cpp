@@ -9,7 +9,8 @@
 
 // Why a block of the diversity document applies to the detail text, or why not; true when it
 // applies. The item is looked up by the library's own reader.
-bool explainDiversityBlock(const TiXmlElement* p_pBlock, const char* p_szDetail, std::string& p_strWhy)
+bool explainDiversityBlock(const TiXmlElement* p_pBlock, const char* p_szDetail,
+                           std::string& p_strWhy)
 {
     for (const TiXmlAttribute* pCondition = p_pBlock->FirstAttribute(); pCondition != nullptr;
          pCondition = pCondition->Next()) {

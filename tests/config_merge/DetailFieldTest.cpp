@@ -1,8 +1,7 @@
 // Reading items of the module detail text, as text and as number.
 #include <cstring>
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 #include "config/sensor.h"
 

@@ -4,17 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <tinyxml.h>
-
+#include "config/sensor.h"
 #include "tests/common/SensorTestHelpers.h"
 #include "tests/common/SensorTestSupport.h"
-#include "config/sensor.h"
 
 namespace mergetest {
 
@@ -79,8 +78,6 @@ inline ModuleConfig moduleWithDetail(const std::string& p_strDetail)
     strncpy(stModule.szDetail, p_strDetail.c_str(), sizeof(stModule.szDetail) - 1);
     return stModule;
 }
-
-
 
 // Sets the report level through the debug switch file (6 shows the debug traces).
 inline void setDebugLevel(const ScratchRoot& p_objRoot, int p_nLevel)

@@ -1,16 +1,15 @@
 // The bundled style and style-diversity documents merged for the sample cameras' detail texts.
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <tinyxml.h>
-
-#include "tests/config_merge/MergeTestSupport.h"
-#include "tests/common/SensorTestSupport.h"
 #include "config/sensor.h"
+#include "tests/common/SensorTestSupport.h"
+#include "tests/config_merge/MergeTestSupport.h"
 
 namespace {
 
@@ -57,43 +56,61 @@ struct SampleCase {
     const char* szDiversity;
     const char* szDetail;
     Keys vecTabs;
-    int nControl;          // a control the diversity changes (or leaves)
-    const char* szValue;   // its value after the merge
+    int nControl;         // a control the diversity changes (or leaves)
+    const char* szValue;  // its value after the merge
 };
 
-const Keys PLAIN_TABS = {"scheme", "image", "exposure", "whitebalance", "daynight",
-                         "light", "noisereduction", "enhancement", "lens"};
+const Keys PLAIN_TABS = {"scheme", "image",          "exposure",    "whitebalance", "daynight",
+                         "light",  "noisereduction", "enhancement", "lens"};
 
 const SampleCase SAMPLE_CASES[] = {
-    {"PlainStarlightZoom", "Style.xml", "StyleDiversity.xml",
+    {"PlainStarlightZoom",
+     "Style.xml",
+     "StyleDiversity.xml",
      "(max_scheme=4)(sensor=IMX327)(lensId=1)(light=IR)",
      {"scheme", "image", "exposure", "whitebalance", "daynight", "light", "noisereduction",
       "enhancement", "lens", "axis"},
-     2312, "35"},
-    {"PlainOtherSensorFixedLensNoLight", "Style.xml", "StyleDiversity.xml",
+     2312,
+     "35"},
+    {"PlainOtherSensorFixedLensNoLight",
+     "Style.xml",
+     "StyleDiversity.xml",
      "(sensor=IMX290)(lensId=0)(light=none)",
      {"scheme", "image", "exposure", "whitebalance", "daynight", "noisereduction", "enhancement"},
-     2312, "50"},
+     2312,
+     "50"},
     {"PlainNoDetail", "Style.xml", "StyleDiversity.xml", "", PLAIN_TABS, 2312, "50"},
-    {"DomeLongZoom", "Style_dome.xml", "StyleDiversity_dome.xml",
+    {"DomeLongZoom",
+     "Style_dome.xml",
+     "StyleDiversity_dome.xml",
      "(sensor=IMX327)(lensId=2)(light=IR)",
      {"scheme", "image", "exposure", "whitebalance", "daynight", "light", "noisereduction",
       "enhancement", "lens", "axis"},
-     1537, "300"},
-    {"DomeNoLight", "Style_dome.xml", "StyleDiversity_dome.xml",
+     1537,
+     "300"},
+    {"DomeNoLight",
+     "Style_dome.xml",
+     "StyleDiversity_dome.xml",
      "(sensor=IMX335)(lensId=1)(light=none)",
      {"scheme", "image", "exposure", "whitebalance", "daynight", "noisereduction", "enhancement",
       "lens"},
-     1537, "150"},
-    {"Thermal640FixedLens", "Style_Thermal.xml", "StyleDiversity_Thermal.xml",
+     1537,
+     "150"},
+    {"Thermal640FixedLens",
+     "Style_Thermal.xml",
+     "StyleDiversity_Thermal.xml",
      "(sensor=VOX640)(lensId=0)",
      {"scheme", "image", "palette", "enhancement", "calibration", "noisereduction", "fusion"},
-     8240, "70"},
-    {"Thermal384MotorisedLens", "Style_Thermal.xml", "StyleDiversity_Thermal.xml",
+     8240,
+     "70"},
+    {"Thermal384MotorisedLens",
+     "Style_Thermal.xml",
+     "StyleDiversity_Thermal.xml",
      "(sensor=VOX384)(lensId=1)",
      {"scheme", "image", "palette", "enhancement", "calibration", "noisereduction", "lens",
       "fusion"},
-     8240, "50"},
+     8240,
+     "50"},
 };
 
 class SampleMergeTest : public ::testing::TestWithParam<SampleCase> {
@@ -105,8 +122,7 @@ protected:
 TEST_P(SampleMergeTest, DetailItemsShapeTheTabs)
 {
     const SampleCase& stCase = GetParam();
-    const std::string strStyle =
-        readTestFile(SAMPLE_CONFIG + "/style/" + stCase.szStyle);
+    const std::string strStyle = readTestFile(SAMPLE_CONFIG + "/style/" + stCase.szStyle);
     std::string strDiversity =
         readTestFile(SAMPLE_CONFIG + "/styleDiversity/" + stCase.szDiversity);
     ASSERT_FALSE(strStyle.empty());
@@ -140,7 +156,7 @@ TEST(SampleSysConf, ThermalDeviceTakesThePlainAndTheThermalPair)
     std::filesystem::copy(SAMPLE_CONFIG, objRoot.path("/hd1/moduleConfig/sensorConfig"),
                           std::filesystem::copy_options::recursive);
     objRoot.writeFile("/mnt/mtd/code/factory_setting/machineinfo.ini",
-                               "deviceType=13\nhardwareModel=Hi3516AV200\n");
+                      "deviceType=13\nhardwareModel=Hi3516AV200\n");
 
     struct Channel {
         int nChannel;

@@ -1,13 +1,12 @@
 // Merging the generic style with a style-diversity document, and the single tab operations.
+#include <gtest/gtest.h>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <tinyxml.h>
-
-#include "tests/config_merge/MergeTestSupport.h"
-#include "tests/common/SensorTestSupport.h"
 #include "config/sensor.h"
+#include "tests/common/SensorTestSupport.h"
+#include "tests/config_merge/MergeTestSupport.h"
 
 namespace {
 
@@ -55,14 +54,10 @@ struct MatchCase {
 
 // The detail holds sensor=AB1234; the block deletes the light tab when it applies.
 const MatchCase MATCH_CASES[] = {
-    {"XY9,AB1234", true},
-    {"AB1234", true},
-    {"AB123", true},    // five characters decide
-    {"AB12399", true},  // only the first five count
-    {"AB12", false},    // shorter than five: must match exactly
-    {"XY9", false},
-    {"XY9,,AB12", false},
-    {"", false},
+    {"XY9,AB1234", true}, {"AB1234", true},     {"AB123", true},  // five characters decide
+    {"AB12399", true},                                            // only the first five count
+    {"AB12", false},  // shorter than five: must match exactly
+    {"XY9", false},       {"XY9,,AB12", false}, {"", false},
 };
 
 class DetailMatchTest : public MergeTest, public ::testing::WithParamInterface<MatchCase> {};
@@ -151,12 +146,11 @@ TEST_F(MergeTest, DeleteOfTheFirstTabLeavesTheSecondFirst)
 
 TEST_F(MergeTest, LaterBlockActsOnATabInsertedByAnEarlierOne)
 {
-    const std::string strMerged =
-        merge(BASE_STYLE,
-              "<first sensor=\"AB1234\"><AddAfter tab_key=\"image\">"
-              "<tab key=\"zoom\" from=\"first\"/></AddAfter></first>"
-              "<second lensId=\"1\"><Modify tab_key=\"zoom\">"
-              "<tab key=\"zoom\" from=\"second\"/></Modify></second>");
+    const std::string strMerged = merge(BASE_STYLE,
+                                        "<first sensor=\"AB1234\"><AddAfter tab_key=\"image\">"
+                                        "<tab key=\"zoom\" from=\"first\"/></AddAfter></first>"
+                                        "<second lensId=\"1\"><Modify tab_key=\"zoom\">"
+                                        "<tab key=\"zoom\" from=\"second\"/></Modify></second>");
     EXPECT_EQ((Keys{"image", "zoom", "exposure", "light"}), tabKeys(strMerged));
     EXPECT_EQ(canonical("<tab key=\"zoom\" from=\"second\"/>"), tabText(strMerged, "zoom"));
 }
@@ -176,16 +170,15 @@ TEST_F(MergeTest, OperationsOfABlockRunInDocumentOrder)
 // was; the merge carries on with the next operation.
 TEST_F(MergeTest, IncompleteOrUnknownOperationsChangeNothing)
 {
-    const std::string strMerged =
-        merge(BASE_STYLE,
-              "<block sensor=\"AB1234\">"
-              "<Modify><tab key=\"image\"/></Modify>"
-              "<Delete/>"
-              "<Modify tab_key=\"image\"/>"
-              "<AddAfter tab_key=\"image\"/>"
-              "<delete tab_key=\"image\"/>"
-              "<Remove tab_key=\"image\"/>"
-              "</block>");
+    const std::string strMerged = merge(BASE_STYLE,
+                                        "<block sensor=\"AB1234\">"
+                                        "<Modify><tab key=\"image\"/></Modify>"
+                                        "<Delete/>"
+                                        "<Modify tab_key=\"image\"/>"
+                                        "<AddAfter tab_key=\"image\"/>"
+                                        "<delete tab_key=\"image\"/>"
+                                        "<Remove tab_key=\"image\"/>"
+                                        "</block>");
     EXPECT_EQ(canonical(BASE_STYLE), canonical(strMerged));
 }
 
@@ -202,8 +195,8 @@ TEST_F(MergeTest, ApplyingBlockWithoutOperationsIsReportedAndTheNextBlockStillAp
     const std::string strMerged = merge(
         BASE_STYLE,
         "<empty sensor=\"AB1234\"/><next sensor=\"AB1234\"><Delete tab_key=\"light\"/></next>");
-    EXPECT_EQ(1, assertionCount(m_strOutput,
-                                "NULL != (node_second = node_first->FirstChildElement())"));
+    EXPECT_EQ(
+        1, assertionCount(m_strOutput, "NULL != (node_second = node_first->FirstChildElement())"));
     EXPECT_EQ((Keys{"image", "exposure"}), tabKeys(strMerged));
 }
 
@@ -224,9 +217,9 @@ TEST_F(MergeTest, MergeRewritesTheFileAndGrowsTheBuffer)
     merge(BASE_STYLE, "<block sensor=\"AB1234\"><Delete tab_key=\"light\"/></block>");
     // A far larger result than the style given: the buffer must grow to hold it.
     const std::string strBigTab = "<tab key=\"big\" text=\"" + std::string(20000, 'x') + "\"/>";
-    const std::string strMerged = merge(
-        "<style><tab key=\"image\"/></style>",
-        "<block sensor=\"AB1234\"><AddAfter tab_key=\"image\">" + strBigTab + "</AddAfter></block>");
+    const std::string strMerged = merge("<style><tab key=\"image\"/></style>",
+                                        "<block sensor=\"AB1234\"><AddAfter tab_key=\"image\">" +
+                                            strBigTab + "</AddAfter></block>");
     EXPECT_EQ((Keys{"image", "big"}), tabKeys(strMerged));
     EXPECT_EQ(strMerged, readTestFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
 }
@@ -265,8 +258,8 @@ TEST_P(BrokenDiversityTest, StyleIsSavedUnchanged)
               assertionCount(m_strOutput,
                              "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)"));
     if (std::string(stCase.szName) != "Unclosed") {
-        EXPECT_EQ(1, assertionCount(m_strOutput,
-                                    "NULL != (node_first = doc_style_div.RootElement())"));
+        EXPECT_EQ(
+            1, assertionCount(m_strOutput, "NULL != (node_first = doc_style_div.RootElement())"));
     }
 }
 
@@ -283,8 +276,9 @@ TEST_F(MergeTest, EmptyStyleEndsAsAnEmptyTextAfterReports)
     EXPECT_EQ(0, m_nResult);
     EXPECT_EQ("", strMerged);
     EXPECT_EQ(1, assertionCount(m_strOutput, "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)"));
-    EXPECT_EQ(1, assertionCount(m_strOutput,
-                                "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"));
+    EXPECT_EQ(1,
+              assertionCount(m_strOutput,
+                             "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"));
     EXPECT_EQ(1, assertionCount(m_strOutput, "loadFromFile(filename, *ui_style, file_len) > 0"));
 }
 
@@ -295,8 +289,9 @@ TEST_F(MergeTest, StyleWithoutRootIsReportedNotFollowed)
               "<block sensor=\"AB1234\"><Delete tab_key=\"light\"/>"
               "<AddAfter tab_key=\"image\"><tab key=\"zoom\"/></AddAfter></block>");
     EXPECT_EQ(0, m_nResult);
-    EXPECT_EQ(2, assertionCount(m_strOutput,
-                                "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"));
+    EXPECT_EQ(2,
+              assertionCount(m_strOutput,
+                             "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"));
     EXPECT_TRUE(tabKeys(strMerged).empty());
 }
 
@@ -344,11 +339,11 @@ TEST_F(MergeTest, DocumentsOfMegabytesMerge)
     strStyle += "</style>";
     std::string strDiversity;
     for (int i = 0; i < nTabs; ++i) {
-        strDiversity += "<block sensor=\"ZZ" + std::to_string(i) +
-                        "\"><Delete tab_key=\"t0\"/></block>";
+        strDiversity +=
+            "<block sensor=\"ZZ" + std::to_string(i) + "\"><Delete tab_key=\"t0\"/></block>";
     }
-    strDiversity += "<block sensor=\"AB1234\"><Delete tab_key=\"t" +
-                    std::to_string(nTabs - 1) + "\"/></block>";
+    strDiversity +=
+        "<block sensor=\"AB1234\"><Delete tab_key=\"t" + std::to_string(nTabs - 1) + "\"/></block>";
     ASSERT_GT(strStyle.size() + strDiversity.size(), 2u * 1024 * 1024);
 
     const Keys vecKeys = tabKeys(merge(strStyle, strDiversity));
@@ -410,7 +405,8 @@ TEST_F(UpdateTabTest, NothingChangesWithoutATargetOrANewTab)
 TEST(UpdateTab, DocumentWithoutRootOrTabsIsReported)
 {
     ScratchRoot objRoot;  // the failed checks are logged under it
-    const char* const szCheck = "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())";
+    const char* const szCheck =
+        "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())";
     TiXmlElement objTab("tab");
     TiXmlDocument objEmpty;
     TiXmlDocument objNoTabs;

@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <tinyxml.h>
-
-#include "tests/config_merge/MergeTestSupport.h"
-#include "tests/common/SensorTestSupport.h"
 #include "config/sensor.h"
+#include "tests/common/SensorTestSupport.h"
+#include "tests/config_merge/MergeTestSupport.h"
 
 namespace {
 
@@ -43,7 +42,8 @@ const char* const SCHEME_CHECK = "p_stSysConf->nSchemeSum <= SENSOR_SCHEME_SUM_M
 // own name, so a test sees which pair of documents the configuration took.
 std::string familyStyle(const std::string& p_strFamily)
 {
-    return "<style family=\"" + p_strFamily + "\"><tab key=\"image\"/><tab key=\"marker\"/></style>";
+    return "<style family=\"" + p_strFamily +
+           "\"><tab key=\"image\"/><tab key=\"marker\"/></style>";
 }
 std::string markingDiversity(const std::string& p_strName)
 {
@@ -90,10 +90,9 @@ protected:
             {"thermal", "Style_Thermal.xml", "StyleDiversity_Thermal.xml"},
         };
         for (const auto& aszFamily : aszFamilies) {
-            m_objRoot.writeFile(std::string(STYLE_DIR) + aszFamily[1],
-                            familyStyle(aszFamily[0]));
+            m_objRoot.writeFile(std::string(STYLE_DIR) + aszFamily[1], familyStyle(aszFamily[0]));
             m_objRoot.writeFile(std::string(DIVERSITY_DIR) + aszFamily[2],
-                            markingDiversity(aszFamily[2]));
+                                markingDiversity(aszFamily[2]));
         }
         setDeviceType(1);
         m_objModule.setModuleId(7);
@@ -104,9 +103,8 @@ protected:
 
     void setDeviceType(int p_nDeviceType)
     {
-        m_objRoot.writeFile(MACHINE_FILE,
-                        "[machine]\ndeviceType=" + std::to_string(p_nDeviceType) +
-                            "\nhardwareModel=Hi3516AV200\nhardwareCode=C1\n");
+        m_objRoot.writeFile(MACHINE_FILE, "[machine]\ndeviceType=" + std::to_string(p_nDeviceType) +
+                                              "\nhardwareModel=Hi3516AV200\nhardwareCode=C1\n");
     }
 
     // Fills the record (releasing an earlier fill) and answers the result.
@@ -183,7 +181,8 @@ TEST_F(SysConfTest, NegativeMaxSchemeIsReportedWithItsValue)
 {
     m_objModule.setDetail("(max_scheme=-1)");
     ASSERT_EQ(0, init());
-    EXPECT_NE(std::string::npos, m_strOutput.find("max_scheme(-1) out of range 0..16, using 4 schemes\n"));
+    EXPECT_NE(std::string::npos,
+              m_strOutput.find("max_scheme(-1) out of range 0..16, using 4 schemes\n"));
 }
 
 struct DeviceCase {
@@ -233,12 +232,13 @@ INSTANTIATE_TEST_SUITE_P(Devices, DocumentChoiceTest, ::testing::ValuesIn(DEVICE
 // Exactly the sixteen accepted values pass the gate; everything else is reported.
 TEST_F(SysConfTest, DeviceTypeGateAcceptsTheSixteenTypes)
 {
-    const std::vector<int> vecAccepted = {1, 4, 8, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 104};
+    const std::vector<int> vecAccepted = {1,  4,  8,  9,  11, 13, 14, 15,
+                                          16, 17, 18, 19, 20, 22, 23, 104};
     for (int nDeviceType = -1; nDeviceType <= 110; ++nDeviceType) {
         setDeviceType(nDeviceType);
         ASSERT_EQ(0, init());
-        const bool bAccepted = std::find(vecAccepted.begin(), vecAccepted.end(), nDeviceType) !=
-                               vecAccepted.end();
+        const bool bAccepted =
+            std::find(vecAccepted.begin(), vecAccepted.end(), nDeviceType) != vecAccepted.end();
         EXPECT_EQ(bAccepted ? 0 : 1, assertionCount(m_strOutput, DEVICE_TYPE_CHECK))
             << "device type " << nDeviceType;
     }
@@ -250,8 +250,9 @@ TEST_F(SysConfTest, UnknownDeviceTypeIsReportedWithItsDetailLine)
     ASSERT_EQ(0, init());
     ASSERT_EQ(926u, strlen(DEVICE_TYPE_CHECK));
     EXPECT_EQ(1, assertionCount(m_strOutput, DEVICE_TYPE_CHECK));
-    EXPECT_NE(std::string::npos,
-              m_strOutput.find("machineinfo, devicetype(2) error, must be 1 or 4 or 8 or 9 or 13\n"));
+    EXPECT_NE(
+        std::string::npos,
+        m_strOutput.find("machineinfo, devicetype(2) error, must be 1 or 4 or 8 or 9 or 13\n"));
     EXPECT_EQ("dome", originOf(m_stSysConf.szUIStyle).strFamily);
     // The 926-character check reaches the error log whole.
     const std::string strLog = readTestFile(m_objRoot.path("/mnt/mtd/log/SensorError.log"));
@@ -294,7 +295,8 @@ TEST_F(SysConfTest, MissingDiversityKeepsTheStyleAsSaved)
 {
     std::remove(m_objRoot.path(std::string(DIVERSITY_DIR) + "StyleDiversity.xml").c_str());
     ASSERT_EQ(0, init());
-    EXPECT_EQ(mergetest::canonical(familyStyle("plain")), mergetest::canonical(m_stSysConf.szUIStyle));
+    EXPECT_EQ(mergetest::canonical(familyStyle("plain")),
+              mergetest::canonical(m_stSysConf.szUIStyle));
     EXPECT_EQ(1, assertionCount(m_strOutput,
                                 "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
                                 "getFileLen(strStyleDivFileName.c_str())) > 0"));

@@ -1,10 +1,9 @@
 // The id-driven element functions of the style adaptation and their shared tree walk.
 #include <cstring>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <string>
 #include <tinyxml.h>
+#include <vector>
 
 #include "tests/config_style/StyleTestSupport.h"
 
@@ -45,8 +44,8 @@ TEST_F(DnaElementTest, ValueReaderLeavesTheValueWhenNothingMatches)
 
 TEST_F(DnaElementTest, IdsAreReadTheWayAtoiReadsThem)
 {
-    std::unique_ptr<TiXmlDocument> pDoc = parse(
-        "<style><a id=\"49abc\" value=\"12x\"/><b id=\"junk\" value=\"9\"/></style>");
+    std::unique_ptr<TiXmlDocument> pDoc =
+        parse("<style><a id=\"49abc\" value=\"12x\"/><b id=\"junk\" value=\"9\"/></style>");
     int nValue = -1;
     getDnaValbyCmdId(pDoc->RootElement(), 49, nValue);
     EXPECT_EQ(12, nValue);
@@ -69,7 +68,8 @@ TEST_F(DnaElementTest, NodeFinderKeepsTheLastOuterMatch)
 
 TEST_F(DnaElementTest, TheRootItselfCanBeTheMatch)
 {
-    std::unique_ptr<TiXmlDocument> pDoc = parse("<style id=\"8\" value=\"3\"><a id=\"8\" value=\"4\"/></style>");
+    std::unique_ptr<TiXmlDocument> pDoc =
+        parse("<style id=\"8\" value=\"3\"><a id=\"8\" value=\"4\"/></style>");
     int nValue = 0;
     getDnaValbyCmdId(pDoc->RootElement(), 8, nValue);
     EXPECT_EQ(3, nValue);
@@ -108,8 +108,8 @@ TEST_F(DnaElementTest, ModifySwapsTheEnableListOfHighlightAndBacklight)
 
 TEST_F(DnaElementTest, ModifyActsOnEveryOuterMatchOnly)
 {
-    std::unique_ptr<TiXmlDocument> pDoc = parse(
-        "<style><a id=\"112\"><b id=\"112\"/></a><c id=\"112\"/></style>");
+    std::unique_ptr<TiXmlDocument> pDoc =
+        parse("<style><a id=\"112\"><b id=\"112\"/></a><c id=\"112\"/></style>");
     ModifyNodebyCmdId(pDoc->RootElement(), 112);
     std::vector<const TiXmlElement*> vecFound = controls(*pDoc, 112);
     ASSERT_EQ(3u, vecFound.size());
@@ -120,9 +120,9 @@ TEST_F(DnaElementTest, ModifyActsOnEveryOuterMatchOnly)
 
 TEST_F(DnaElementTest, CustomListTakesTheControlsOwnChoices)
 {
-    std::unique_ptr<TiXmlDocument> pDoc = parse(style(
-        "<combo id=\"49\" value=\"205\"><item index=\"10\"/><label/><item index=\"20\"/>"
-        "<item index=\"30\"/></combo>"));
+    std::unique_ptr<TiXmlDocument> pDoc = parse(
+        style("<combo id=\"49\" value=\"205\"><item index=\"10\"/><label/><item index=\"20\"/>"
+              "<item index=\"30\"/></combo>"));
     ia_dynamic_params_attr_st stRange = listRange(7, {1, 2, 3, 4});
     EXPECT_EQ(0, doCustomizeStyle(pDoc->RootElement(), 49, &stRange));
     EXPECT_EQ(3, stRange.items_cnt);
@@ -183,7 +183,8 @@ TEST_F(DnaElementTest, AChoiceWithoutIndexStopsTheWholeWalk)
     std::unique_ptr<TiXmlDocument> pDoc = parse(
         "<style><tab key=\"a\"><combo id=\"50\" value=\"0\"><item index=\"9\"/><label/>"
         "<item index=\"8\"/></combo></tab>"
-        "<tab key=\"b\">" + combo(50, 0, {1, 9}) + "</tab></style>");
+        "<tab key=\"b\">" +
+        combo(50, 0, {1, 9}) + "</tab></style>");
     ia_dynamic_params_attr_st stRange = listRange(1, {1});
     EXPECT_EQ(-1, doDnaStyle(pDoc->RootElement(), 50, &stRange));
 
@@ -199,9 +200,9 @@ TEST_F(DnaElementTest, AChoiceWithoutIndexStopsTheWholeWalk)
 
 TEST_F(DnaElementTest, AdaptingActsOnEveryMatchingControl)
 {
-    std::unique_ptr<TiXmlDocument> pDoc = parse(
-        "<style><tab key=\"a\">" + combo(50, 0, {1, 2, 4}) + "</tab><tab key=\"b\"><group>" +
-        combo(50, 0, {2, 3}) + "</group></tab></style>");
+    std::unique_ptr<TiXmlDocument> pDoc =
+        parse("<style><tab key=\"a\">" + combo(50, 0, {1, 2, 4}) + "</tab><tab key=\"b\"><group>" +
+              combo(50, 0, {2, 3}) + "</group></tab></style>");
     ia_dynamic_params_attr_st stRange = listRange(2, {1, 2});
     EXPECT_EQ(0, doDnaStyle(pDoc->RootElement(), 50, &stRange));
     std::vector<const TiXmlElement*> vecFound = controls(*pDoc, 50);

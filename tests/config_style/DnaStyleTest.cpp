@@ -1,9 +1,8 @@
 // Adapting a style to the simulated sensor's ranges and to the display flags.
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <string>
 #include <tinyxml.h>
+#include <vector>
 
 #include "tests/config_style/StyleTestSupport.h"
 
@@ -53,10 +52,11 @@ TEST_P(ChoiceFilterTest, KeepsExactlyTheReportedItems)
 INSTANTIATE_TEST_SUITE_P(
     Items, ChoiceFilterTest,
     ::testing::Values(ChoiceCase{"SomeInside", {3, 1, 7}, {"1", "3"}},
-                      ChoiceCase{"AllOutside", {7, 8, 9}, {}},
-                      ChoiceCase{"NoItems", {}, {}},
+                      ChoiceCase{"AllOutside", {7, 8, 9}, {}}, ChoiceCase{"NoItems", {}, {}},
                       ChoiceCase{"AllInside", {0, 1, 2, 3}, {"0", "1", "2", "3"}}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.szName); });
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) {
+        return std::string(info.param.szName);
+    });
 
 struct StyleDefaultCase {
     const char* szName;
@@ -87,16 +87,15 @@ TEST_P(StyleDefaultTest, FixedShutterDefault)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, StyleDefaultTest,
-    ::testing::Values(
-        StyleDefaultCase{"AllowedValueWins", 1, 1,
-                         "dnaCmdList.cmd_list[0] = dnaParamList.items_cnt(3)\n"
-                         " dnaParamList.item[0] = 1 nVal = 1 \n"},
-        StyleDefaultCase{"DisallowedValueKeepsLibraryDefault", 3, 2,
-                         "dnaCmdList.cmd_list[0] = dnaParamList.items_cnt(3)\n"
-                         " dnaParamList.item[0] = 1 nVal = 3 \n"
-                         " dnaParamList.item[1] = 2 nVal = 3 \n"
-                         " dnaParamList.item[2] = 4 nVal = 3 \n"},
-        StyleDefaultCase{"HundredLeavesTheLibraryAlone", 100, 2, ""}),
+    ::testing::Values(StyleDefaultCase{"AllowedValueWins", 1, 1,
+                                       "dnaCmdList.cmd_list[0] = dnaParamList.items_cnt(3)\n"
+                                       " dnaParamList.item[0] = 1 nVal = 1 \n"},
+                      StyleDefaultCase{"DisallowedValueKeepsLibraryDefault", 3, 2,
+                                       "dnaCmdList.cmd_list[0] = dnaParamList.items_cnt(3)\n"
+                                       " dnaParamList.item[0] = 1 nVal = 3 \n"
+                                       " dnaParamList.item[1] = 2 nVal = 3 \n"
+                                       " dnaParamList.item[2] = 4 nVal = 3 \n"},
+                      StyleDefaultCase{"HundredLeavesTheLibraryAlone", 100, 2, ""}),
     [](const ::testing::TestParamInfo<StyleDefaultCase>& info) {
         return std::string(info.param.szName);
     });
@@ -198,8 +197,8 @@ TEST_P(HideTest, RemovesTheControlsTheFlagsHide)
     std::unique_ptr<TiXmlDocument> pDoc =
         parse(adapt(style(strControls), stCase.bShowWDR, stCase.bShowLDC));
     for (int nId : vecAll) {
-        const bool bGone = std::find(stCase.vecGone.begin(), stCase.vecGone.end(), nId) !=
-                           stCase.vecGone.end();
+        const bool bGone =
+            std::find(stCase.vecGone.begin(), stCase.vecGone.end(), nId) != stCase.vecGone.end();
         EXPECT_EQ(bGone, control(*pDoc, nId) == nullptr) << "control " << nId;
     }
 }
@@ -221,7 +220,8 @@ TEST_F(DnaStyleTest, AStyleWithoutPlaceholderLosesNothingWithWdrShown)
 
 TEST_F(DnaStyleTest, AMissingWdrModeDoesNotKeepTheWdrStrength)
 {
-    std::unique_ptr<TiXmlDocument> pDoc = parse(adapt(style(slider(34, 50) + slider(2369, 50)), false));
+    std::unique_ptr<TiXmlDocument> pDoc =
+        parse(adapt(style(slider(34, 50) + slider(2369, 50)), false));
     EXPECT_EQ(nullptr, control(*pDoc, 2369));
     EXPECT_NE(nullptr, control(*pDoc, 34));
 }
@@ -236,7 +236,9 @@ TEST_F(DnaStyleTest, FailedCommandListIsReportedAndTheFlagsStillApply)
     EXPECT_EQ("0", valueOf(control(*pDoc, 768)));
     EXPECT_EQ(2u, choices(control(*pDoc, 768)).size());
     EXPECT_EQ(nullptr, control(*pDoc, 2368));
-    EXPECT_THAT(errorLog(), HasSubstr("SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList))"));
+    EXPECT_THAT(errorLog(),
+                HasSubstr("SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, "
+                          "IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList))"));
 }
 
 // A failed range request leaves the record as the previous command's answer left it.
@@ -250,7 +252,10 @@ TEST_F(DnaStyleTest, FailedRangeRequestReusesThePreviousAnswer)
         parse(adapt(style(combo(768, 0, {0, 1, 2}) + combo(2368, 0, {0, 1, 2}))));
     EXPECT_EQ("2", valueOf(control(*pDoc, 2368)));
     EXPECT_EQ((std::vector<std::string>{"1", "2"}), choices(control(*pDoc, 2368)));
-    EXPECT_THAT(errorLog(), HasSubstr("SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))"));
+    EXPECT_THAT(
+        errorLog(),
+        HasSubstr("SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], "
+                  "IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))"));
 }
 
 TEST_F(DnaStyleTest, FirstRangeRequestFailingStartsFromZeros)
@@ -273,7 +278,8 @@ TEST_F(DnaStyleTest, AChoiceWithoutIndexStopsOnlyThatCommand)
     EXPECT_EQ((std::vector<std::string>{"-", "2"}), choices(control(*pDoc, 768)));
     EXPECT_EQ("1", valueOf(control(*pDoc, 2368)));
     EXPECT_EQ((std::vector<std::string>{"1"}), choices(control(*pDoc, 2368)));
-    EXPECT_THAT(errorLog(), HasSubstr("SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList)"));
+    EXPECT_THAT(errorLog(), HasSubstr("SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), "
+                                      "dnaCmdList.cmd_list[i], &dnaParamList)"));
 }
 
 TEST_F(DnaStyleTest, RepeatedCallsGiveTheSameText)
@@ -319,13 +325,16 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, BadStyleTextTest,
     ::testing::Values(BadTextCase{"Empty", ""}, BadTextCase{"Blank", "  \n "},
                       BadTextCase{"NotXml", "brightness=50"},
-                      BadTextCase{"Unclosed", "<style><tab key=\"a\"><slider id=\"34\" value=\"1\">"},
+                      BadTextCase{"Unclosed",
+                                  "<style><tab key=\"a\"><slider id=\"34\" value=\"1\">"},
                       BadTextCase{"Mismatched", "<style><tab></style></tab>"},
                       BadTextCase{"BrokenAttribute", "<style><a id=\"34 value=1/></style>"},
                       BadTextCase{"DeepNesting", deeplyNested(200000)},
                       BadTextCase{"StrayEndTagsBeforeDeepNesting",
                                   repeated("</a>", 5000) + deeplyNested(200000)}),
-    [](const ::testing::TestParamInfo<BadTextCase>& info) { return std::string(info.param.szName); });
+    [](const ::testing::TestParamInfo<BadTextCase>& info) {
+        return std::string(info.param.szName);
+    });
 
 TEST_F(DnaStyleTest, NullStyleTextIsAnEmptyDocument)
 {

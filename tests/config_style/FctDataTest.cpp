@@ -1,9 +1,8 @@
 // Factory rows read out of the adapted style, in document order and within the table's room.
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <string>
 #include <tinyxml.h>
+#include <vector>
 
 #include "tests/config_style/StyleTestSupport.h"
 
@@ -38,14 +37,16 @@ protected:
 
 TEST_F(FctDataTest, ControlsBecomeRowsInDocumentOrder)
 {
-    EXPECT_EQ((std::vector<KeyVal>{{34, 50}, {35, 50}}), rows(style(slider(34, 50) + slider(35, 50))));
+    EXPECT_EQ((std::vector<KeyVal>{{34, 50}, {35, 50}}),
+              rows(style(slider(34, 50) + slider(35, 50))));
 }
 
 TEST_F(FctDataTest, OnlyElementsWithIdAndValueGiveRows)
 {
     const std::string strStyle =
         "<style><tab key=\"a\"><group id=\"77\"><slider id=\"36\" value=\"4\"/></group>"
-        "<slider value=\"9\"/><combo id=\"37\" value=\"1\"><item index=\"1\"/></combo></tab></style>";
+        "<slider value=\"9\"/><combo id=\"37\" value=\"1\"><item "
+        "index=\"1\"/></combo></tab></style>";
     EXPECT_EQ((std::vector<KeyVal>{{36, 4}, {37, 1}}), rows(strStyle));
 }
 
@@ -92,9 +93,10 @@ TEST_P(FctFlagTest, RowsFollowTheDisplayFlags)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, FctFlagTest,
-    ::testing::Values(FlagCase{"AllShown", true, true, true, {{2368, 1}, {2369, 2}, {2048, 3}, {2064, 4}}},
-                      FlagCase{"AllHidden", false, false, false, {{11, 0}}},
-                      FlagCase{"WdrOnly", true, false, true, {{2368, 1}, {2369, 2}}}),
+    ::testing::Values(
+        FlagCase{"AllShown", true, true, true, {{2368, 1}, {2369, 2}, {2048, 3}, {2064, 4}}},
+        FlagCase{"AllHidden", false, false, false, {{11, 0}}},
+        FlagCase{"WdrOnly", true, false, true, {{2368, 1}, {2369, 2}}}),
     [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(FctDataTest, RowsCarryTheAdaptedValues)
@@ -110,7 +112,8 @@ TEST_F(FctDataTest, EmptyOrBrokenStyleGivesNoRows)
 {
     EXPECT_TRUE(rows("").empty());
     EXPECT_TRUE(rows("<style><tab>").empty());
-    EXPECT_THAT(errorLog(), HasSubstr("objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)"));
+    EXPECT_THAT(errorLog(),
+                HasSubstr("objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)"));
 }
 
 TEST_F(FctDataTest, RowsBeyondTheRoomAreNeitherStoredNorCounted)
@@ -171,7 +174,8 @@ TEST_F(FctDataTest, NullArgumentsGiveAClearResult)
 
     std::string strStyle = style(slider(34, 50));
     EXPECT_EQ(0, getFctData(1, &strStyle[0], &stRow, nullptr, true, true, 1));
-    EXPECT_THAT(errorLog(), HasSubstr("SNS_SUCCESS == style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum)"));
+    EXPECT_THAT(errorLog(),
+                HasSubstr("SNS_SUCCESS == style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum)"));
     EXPECT_EQ(0, getFctData(1, nullptr, &stRow, &nCount, true, true, 1));
     EXPECT_EQ(0u, nCount);
 }

@@ -1,10 +1,9 @@
 // The bundled sample style documents: their shape, their keys and how they adapt.
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
 #include <tinyxml.h>
+#include <vector>
 
 #include "tests/config_style/StyleTestSupport.h"
 

@@ -3,22 +3,21 @@
 
 #include <algorithm>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <tinyxml.h>
-
+#include "config/sensor.h"
 #include "controller/ISensorController.h"
+#include "sim/SimIa.h"
 #include "tests/common/SensorTestHelpers.h"
 #include "tests/common/SensorTestSupport.h"
-#include "sim/SimIa.h"
-#include "config/sensor.h"
 
 namespace styletest {
 
@@ -113,7 +112,6 @@ inline ia_dynamic_params_attr_st listRange(int p_nDefault, std::initializer_list
     return stRange;
 }
 
-
 // A scratch camera root, a clean simulator without sensor-dependent commands and the beaway
 // display flag at a known value for each test.
 class StyleTest : public ::testing::Test {
@@ -140,8 +138,8 @@ protected:
         return strLog + readTestFile(m_objRoot.path(kErrorLog));
     }
 
-    std::string adapt(const std::string& p_strStyle, bool p_bShowWDR = true,
-                      bool p_bShowLDC = true, int p_nChannel = 1)
+    std::string adapt(const std::string& p_strStyle, bool p_bShowWDR = true, bool p_bShowLDC = true,
+                      int p_nChannel = 1)
     {
         std::string strOut = "left over";
         EXPECT_EQ(0, getDnaStyle(p_nChannel, p_strStyle.c_str(), strOut, p_bShowWDR, p_bShowLDC));

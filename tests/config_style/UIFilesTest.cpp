@@ -3,10 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "sim/SimVideoStreamModule.h"
 #include "tests/config_style/StyleTestSupport.h"
@@ -72,7 +71,9 @@ TEST_F(UIFilesTest, KeySelectsItsRowOrElseTheFirst)
     char szCommonB[] = "/web/common_b.js";
     char szLanguageB[] = "/web/lang_b.js";
     char szCommonC[] = "/web/common_c.js";
-    setTable({{5, szLanguageA, szCommonA}, {7, szLanguageB, szCommonB}, {7, nullptr, szCommonC},
+    setTable({{5, szLanguageA, szCommonA},
+              {7, szLanguageB, szCommonB},
+              {7, nullptr, szCommonC},
               {9, nullptr, nullptr}});
     const LookupCase kCases[] = {
         {5, "/web/common_a.js", "/web/lang_a.js"},
@@ -112,7 +113,6 @@ TEST_F(UIFilesTest, StyleFileWithoutStyleIsEmpty)
     m_objController.m_stSysConf.szUIStyle = nullptr;
     EXPECT_EQ("", m_objController.getUIStyleFile());
 }
-
 
 TEST_F(UIFilesTest, BusyVideoModuleIsPolledAtMostThirtyWaits)
 {

@@ -53,10 +53,10 @@ TEST_F(ApplyTest, UnchangedValuesAreSkippedOnlyWhenSaving)
         int nCachedAfter;
     };
     const Case cases[] = {
-        {true, 50, false, 50},   // same as scheme 0: nothing happens
-        {false, 50, true, 50},   // forced: carried out, cache untouched
-        {false, 70, true, 50},   // forced: carried out, nothing stored
-        {true, 70, true, 70},    // changed: carried out and stored
+        {true, 50, false, 50},  // same as scheme 0: nothing happens
+        {false, 50, true, 50},  // forced: carried out, cache untouched
+        {false, 70, true, 50},  // forced: carried out, nothing stored
+        {true, 70, true, 70},   // changed: carried out and stored
     };
     layout(1, 0);
     for (const Case& k : cases) {
@@ -93,8 +93,8 @@ TEST_F(ApplyTest, SchemeModeInSchemeZeroSetsTheFlagsAndTheOtherSchemes)
         bool bByTime;
         bool bByDN;
     };
-    const Case cases[] = {{2, 2, false, true}, {7, 0, false, false}, {1, 1, true, false},
-                          {0, 0, false, false}};
+    const Case cases[] = {
+        {2, 2, false, true}, {7, 0, false, false}, {1, 1, true, false}, {0, 0, false, false}};
     layout(4, 0);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.nValue);
@@ -396,9 +396,10 @@ TEST_F(ApplyTest, FailingHandlerStopsTheArrayAtItsRecord)
         EXPECT_EQ(60, cached(0, 34));
         EXPECT_EQ(50, cached(0, 2337));
         EXPECT_EQ(50, cached(0, 2353));
-        std::string strReport = "set KEY_SATURATION (2337,70) func:&ISensorController::doIaCmd "
-                                "ia_cmd:2337 ~~~failed ia_ret=" +
-                                std::to_string(k.nInjected) + "\n";
+        std::string strReport =
+            "set KEY_SATURATION (2337,70) func:&ISensorController::doIaCmd "
+            "ia_cmd:2337 ~~~failed ia_ret=" +
+            std::to_string(k.nInjected) + "\n";
         EXPECT_EQ(k.bReported, strOut.find(strReport) != std::string::npos) << strOut;
         EXPECT_EQ(k.bReported, strOut.find("[sensor err]") != std::string::npos);
     }
@@ -453,7 +454,8 @@ TEST_F(ApplyTest, TracesOfAppliedRecordsNeedALevelAboveFive)
         testing::internal::CaptureStdout();
         EXPECT_EQ(0, m_pCtl->setParameter(7, 5, true));
         std::string strOut = testing::internal::GetCapturedStdout();
-        EXPECT_NE(std::string::npos, strOut.find("~~~Assertion failed.")) << "assertions always show";
+        EXPECT_NE(std::string::npos, strOut.find("~~~Assertion failed."))
+            << "assertions always show";
         EXPECT_EQ(std::string::npos, strOut.find("not find"));
         EXPECT_EQ(std::string::npos, strOut.find("======================"));
         EXPECT_EQ(std::string::npos, strOut.find("SET_KEY_VAL FAILED"));

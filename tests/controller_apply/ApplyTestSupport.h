@@ -1,17 +1,16 @@
 // Fixture of the apply and lens tests: scratch root, fresh simulator, a controller with tables.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/common/SensorTestHelpers.h"
-#include "tests/common/SensorTestSupport.h"
 #include "sim/SimIa.h"
 #include "sim/SimVideoStreamModule.h"
+#include "tests/common/SensorTestHelpers.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace applytest {
 
@@ -25,17 +24,15 @@ const int kNoRow = -999999;
 // 00:00 to 24:00), then every key the tests apply.
 inline std::vector<KeyVal> defaultRows()
 {
-    return {{8000, 0},  {8001, 0},   {8002, 0},   {8003, 24},  {8004, 0},   {34, 50},
-            {2337, 50}, {2353, 50},  {16, 0},     {49, 400},   {144, 0},    {145, 30},
-            {146, 60},  {149, 18},   {160, 0},    {161, 0},    {163, 0},    {165, 0},
-            {167, 0},   {168, 0},    {170, 0},    {171, 0},    {172, 0},    {173, 0},
-            {174, 0},
-            {175, 0},   {200, 0},    {201, 0},    {202, 0},    {203, 0},    {204, 0},
-            {205, 0},   {224, 0},    {2384, 0},   {2385, 0},   {2416, 0},   {8201, 0},
-            {8217, 0},  {2368, 0},   {2369, 50},  {112, 0},    {113, 50},   {128, 0},
-            {130, 50},  {2400, 0},   {2401, 50},  {2304, 1},   {2305, 0},   {2306, 50},
-            {2307, 50}, {2308, 1},   {2309, 0},   {2312, 50},  {2313, 50},  {10, 0},
-            {11, 0},    {13, 0},     {8104, 0}};
+    return {{8000, 0},  {8001, 0}, {8002, 0}, {8003, 24}, {8004, 0},  {34, 50},  {2337, 50},
+            {2353, 50}, {16, 0},   {49, 400}, {144, 0},   {145, 30},  {146, 60}, {149, 18},
+            {160, 0},   {161, 0},  {163, 0},  {165, 0},   {167, 0},   {168, 0},  {170, 0},
+            {171, 0},   {172, 0},  {173, 0},  {174, 0},   {175, 0},   {200, 0},  {201, 0},
+            {202, 0},   {203, 0},  {204, 0},  {205, 0},   {224, 0},   {2384, 0}, {2385, 0},
+            {2416, 0},  {8201, 0}, {8217, 0}, {2368, 0},  {2369, 50}, {112, 0},  {113, 50},
+            {128, 0},   {130, 50}, {2400, 0}, {2401, 50}, {2304, 1},  {2305, 0}, {2306, 50},
+            {2307, 50}, {2308, 1}, {2309, 0}, {2312, 50}, {2313, 50}, {10, 0},   {11, 0},
+            {13, 0},    {8104, 0}};
 }
 
 // One library call reduced to what the tests compare.
@@ -43,7 +40,10 @@ struct Sent {
     int cmd;
     int opt;
     int value;
-    bool operator==(const Sent& o) const { return cmd == o.cmd && opt == o.opt && value == o.value; }
+    bool operator==(const Sent& o) const
+    {
+        return cmd == o.cmd && opt == o.opt && value == o.value;
+    }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Sent& s)
@@ -144,8 +144,8 @@ protected:
     void setDebugLevel(int p_nLevel, int p_nAbort = 0)
     {
         m_objRoot.makeParent(kDebugSwitchFile);
-        std::ofstream(m_objRoot.path(kDebugSwitchFile), std::ios::trunc)
-            << p_nLevel << "\n" << p_nAbort << "\n";
+        std::ofstream(m_objRoot.path(kDebugSwitchFile), std::ios::trunc) << p_nLevel << "\n"
+                                                                         << p_nAbort << "\n";
     }
 
     ScratchRoot m_objRoot;

@@ -47,24 +47,45 @@ TEST_F(ApplyTest, SingleCommandOperationsSendTheirCommand)
     const Case cases[] = {
         {"zoomIn", [](ISensorController& c) { return c.zoomIn(); }, {1569, kSet, 1}},
         {"zoomOut", [](ISensorController& c) { return c.zoomOut(); }, {1570, kSet, 1}},
-        {"setZoomValue", [](ISensorController& c) { return c.setZoomValue(20000); }, {1568, kSet, 20000}},
-        {"setPTZRunState", [](ISensorController& c) { return c.setPTZRunState(2); }, {1632, kSet, 2}},
-        {"setFocusValue", [](ISensorController& c) { return c.setFocusValue(900); }, {1552, kSet, 900}},
+        {"setZoomValue",
+         [](ISensorController& c) { return c.setZoomValue(20000); },
+         {1568, kSet, 20000}},
+        {"setPTZRunState",
+         [](ISensorController& c) { return c.setPTZRunState(2); },
+         {1632, kSet, 2}},
+        {"setFocusValue",
+         [](ISensorController& c) { return c.setFocusValue(900); },
+         {1552, kSet, 900}},
         {"setFocusMode", [](ISensorController& c) { return c.setFocusMode(2); }, {1536, kSet, 2}},
-        {"getFocusMode", [&](ISensorController& c) { return c.getFocusMode(nOut); }, {1536, kGet, 0}},
+        {"getFocusMode",
+         [&](ISensorController& c) { return c.getFocusMode(nOut); },
+         {1536, kGet, 0}},
         {"setDNState", [](ISensorController& c) { return c.setDNState(1); }, {153, kSet, 1}},
         {"getDNState", [&](ISensorController& c) { return c.getDNState(nOut); }, {153, kGet, 0}},
-        {"getAFStatistic", [&](ISensorController& c) { return c.getAFStatistic(nStat); }, {1648, kGet, 0}},
+        {"getAFStatistic",
+         [&](ISensorController& c) { return c.getAFStatistic(nStat); },
+         {1648, kGet, 0}},
         {"getWDR", [&](ISensorController& c) { return c.getWDR(nOut); }, {2368, kGet, 0}},
-        {"setExposureStrategy", [&](ISensorController& c) { return c.setExposureStrategy(nStrategy); },
+        {"setExposureStrategy",
+         [&](ISensorController& c) { return c.setExposureStrategy(nStrategy); },
          {225, kSet, 2}},
         {"getIRSwitch", [&](ISensorController& c) { return c.getIRSwitch(nOut); }, {160, kGet, 0}},
-        {"getWhiteSwitch", [&](ISensorController& c) { return c.getWhiteSwitch(nOut); }, {168, kGet, 0}},
-        {"getWhiteMode", [&](ISensorController& c) { return c.getWhiteMode(nOut); }, {169, kGet, 0}},
-        {"getLightType", [&](ISensorController& c) { return c.getLightType(nOut); }, {224, kGet, 0}},
+        {"getWhiteSwitch",
+         [&](ISensorController& c) { return c.getWhiteSwitch(nOut); },
+         {168, kGet, 0}},
+        {"getWhiteMode",
+         [&](ISensorController& c) { return c.getWhiteMode(nOut); },
+         {169, kGet, 0}},
+        {"getLightType",
+         [&](ISensorController& c) { return c.getLightType(nOut); },
+         {224, kGet, 0}},
         {"getIrisValue", [&](ISensorController& c) { return c.getIrisValue(nOut); }, {82, kGet, 0}},
-        {"getHeatStatus", [&](ISensorController& c) { return c.getHeatStatus(bHeat); }, {1606, kGet, 0}},
-        {"getTempValue", [&](ISensorController& c) { return c.getTempValue(nOut); }, {1607, kGet, 0}},
+        {"getHeatStatus",
+         [&](ISensorController& c) { return c.getHeatStatus(bHeat); },
+         {1606, kGet, 0}},
+        {"getTempValue",
+         [&](ISensorController& c) { return c.getTempValue(nOut); },
+         {1607, kGet, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.szName);
@@ -135,8 +156,9 @@ TEST_F(ApplyTest, FocusStepsPutFocusIntoModeOneFirst)
 {
     EXPECT_TRUE(m_pCtl->focusFar());
     EXPECT_TRUE(m_pCtl->focusNear());
-    EXPECT_EQ((std::vector<Sent>{{1536, kSet, 1}, {1554, kSet, 1}, {1536, kSet, 1}, {1553, kSet, 1}}),
-              sent());
+    EXPECT_EQ(
+        (std::vector<Sent>{{1536, kSet, 1}, {1554, kSet, 1}, {1536, kSet, 1}, {1553, kSet, 1}}),
+        sent());
 
     // The mode's result does not count; the step's does.
     sim::clearCalls();
@@ -178,9 +200,10 @@ TEST_F(ApplyTest, ZoomRatioIsLinearBetweenTheWholeRatiosPositions)
     };
     const int kUnchanged = -7;
     const Case cases[] = {
-        {0, 1000},     {16384, 1000}, {16385, 1001}, {20480, 1500},      {24576, 2000},
-        {25920, 2500}, {27264, 3000}, {31328, 15500}, {31424, 16000},    {31425, kUnchanged},
-        {-1, kUnchanged},  // a negative position is a huge unsigned one
+        {0, 1000},      {16384, 1000},       {16385, 1001},    {20480, 1500},
+        {24576, 2000},  {25920, 2500},       {27264, 3000},    {31328, 15500},
+        {31424, 16000}, {31425, kUnchanged}, {-1, kUnchanged},  // a negative position is a huge
+                                                                // unsigned one
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.nPos);
@@ -205,7 +228,7 @@ TEST_F(ApplyTest, IrisPositionIsClampedAfterExposureModeThree)
         int nSent;
     };
     // Above the iris's travel the library sends 2^20, which the sensor refuses.
-    const Case cases[] = {{100, 256},     {255, 256},   {256, 256},          {1024, 1024},
+    const Case cases[] = {{100, 256},     {255, 256},       {256, 256},       {1024, 1024},
                           {25600, 25600}, {25601, 1048576}, {30000, 1048576}, {-5, 256}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.nValue);
@@ -216,13 +239,16 @@ TEST_F(ApplyTest, IrisPositionIsClampedAfterExposureModeThree)
     sim::clearCalls();
     EXPECT_TRUE(m_pCtl->irisUp());
     EXPECT_TRUE(m_pCtl->irisDown());
-    EXPECT_EQ((std::vector<Sent>{{16, kSet, 3}, {83, kSet, 1}, {16, kSet, 3}, {84, kSet, 1}}), sent());
+    EXPECT_EQ((std::vector<Sent>{{16, kSet, 3}, {83, kSet, 1}, {16, kSet, 3}, {84, kSet, 1}}),
+              sent());
 
     // Exposure mode refused: nothing further is sent.
     sim::injectResult(16, kSet, -2);
     const std::function<bool()> arrIris[] = {[&] { return m_pCtl->setIrisValue(1000); },
                                              [&] { return m_pCtl->irisUp(); },
-                                             [&] { return m_pCtl->irisDown(); }};
+                                             [&] {
+                                                 return m_pCtl->irisDown();
+                                             }};
     for (const std::function<bool()>& fnOp : arrIris) {
         sim::clearCalls();
         EXPECT_FALSE(fnOp());
@@ -322,8 +348,8 @@ TEST_F(ShutterTest, IndexOfTheValueInForce)
     int nIndex = -1;
     EXPECT_TRUE(m_pCtl->getShutterValue(nIndex));
     EXPECT_EQ(2, nIndex);
-    EXPECT_EQ((std::vector<Sent>{{IA_CMD_DYNAMIC_PARAMS_CMDS_GET, kGet, 2}, {49, kRange, 200},
-                                 {49, kGet, 400}}),
+    EXPECT_EQ((std::vector<Sent>{
+                  {IA_CMD_DYNAMIC_PARAMS_CMDS_GET, kGet, 2}, {49, kRange, 200}, {49, kGet, 400}}),
               sent());
 
     // A value the list does not hold, or a failed read, gives false.
@@ -342,8 +368,8 @@ TEST_F(ShutterTest, StepsUpAndDownStayAtTheEnds)
         bool bUp;
         int nSet;
     };
-    const Case cases[] = {{400, true, 800}, {800, true, 800}, {100, false, 100},
-                          {400, false, 200}, {200, true, 400}};
+    const Case cases[] = {
+        {400, true, 800}, {800, true, 800}, {100, false, 100}, {400, false, 200}, {200, true, 400}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.nAt << (k.bUp ? " up" : " down"));
         sim::setValue(0, 49, k.nAt);
@@ -461,7 +487,8 @@ TEST_F(ApplyTest, RangeTextAnswersWithoutAListOfValues)
     sim::setRange(82, listedRange(512, {}));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m_pCtl->getSensorParamRange(82, nDefault, strText));
-    EXPECT_EQ("cmd=82 DefaltParam=512 strParamRange=keep\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("cmd=82 DefaltParam=512 strParamRange=keep\n",
+              testing::internal::GetCapturedStdout());
     EXPECT_EQ(512, nDefault);
 }
 
@@ -473,9 +500,10 @@ TEST_F(ApplyTest, RangeTextFailuresAreAssertedWithTheirChecks)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(m_pCtl->getSensorParamRange(49, nDefault, strText));
     std::string strOut = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos,
-              strOut.find("SNS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
-                          "IA_CMD_OPT_GET, (void*)(&dnaCmdList))   ~~~Assertion failed.\n"))
+    EXPECT_NE(
+        std::string::npos,
+        strOut.find("SNS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
+                    "IA_CMD_OPT_GET, (void*)(&dnaCmdList))   ~~~Assertion failed.\n"))
         << strOut;
     EXPECT_EQ(-3, nDefault);
 

@@ -57,7 +57,7 @@ TEST_F(CoreTest, BaseHandlerPassesChannelAndResultUnchanged)
         int nInjected;
     };
     const Case cases[] = {
-        {1, 34, IA_CMD_OPT_SET, 0},  {1, 34, IA_CMD_OPT_SET, -7}, {2, 2337, IA_CMD_OPT_SET, 5},
+        {1, 34, IA_CMD_OPT_SET, 0},  {1, 34, IA_CMD_OPT_SET, -7},   {2, 2337, IA_CMD_OPT_SET, 5},
         {3, 96, IA_CMD_OPT_SET, -1}, {1, 1552, IA_CMD_OPT_GET, -4},
     };
     for (const Case& k : cases) {
@@ -89,9 +89,8 @@ TEST_F(CoreTest, BusyMaskHoldsUserAndShutterCommands)
         u32 nStatus;
         bool bPasses;
     };
-    const Case cases[] = {{0x00, true},  {0x01, false}, {0x02, true}, {0x04, true},
-                          {0x08, false}, {0x10, false}, {0x20, false}, {0x06, true},
-                          {0x24, false}};
+    const Case cases[] = {{0x00, true},  {0x01, false}, {0x02, true}, {0x04, true}, {0x08, false},
+                          {0x10, false}, {0x20, false}, {0x06, true}, {0x24, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.nStatus);
         m_pCtl->m_nStatus = k.nStatus;
@@ -145,8 +144,8 @@ TEST_F(CoreTest, AutoFocusOnceNeedsALensAndOnVisibleChannelsAValue)
         bool bSent;
     };
     const Case cases[] = {
-        {true, false, 0, false}, {true, false, 1, true}, {true, false, -1, true},
-        {true, true, 0, true},   {true, true, 1, true},  {false, false, 1, false},
+        {true, false, 0, false}, {true, false, 1, true},  {true, false, -1, true},
+        {true, true, 0, true},   {true, true, 1, true},   {false, false, 1, false},
         {false, true, 0, false}, {false, true, 1, false},
     };
     for (const Case& k : cases) {

@@ -8,8 +8,8 @@ namespace {
 // The window rows lead every scheme table, as the style documents list them.
 std::vector<KeyVal> windowRows(int p_nStartH, int p_nStartM, int p_nEndH, int p_nEndM)
 {
-    return {{8000, 1}, {8001, p_nStartH}, {8002, p_nStartM}, {8003, p_nEndH}, {8004, p_nEndM},
-            {34, 50}};
+    return {{8000, 1},       {8001, p_nStartH}, {8002, p_nStartM},
+            {8003, p_nEndH}, {8004, p_nEndM},   {34, 50}};
 }
 
 }  // namespace

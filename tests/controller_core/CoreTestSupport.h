@@ -1,17 +1,16 @@
 // Fixture of the controller-core tests: a scratch root, a fresh simulator and a controller.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/common/SensorTestSupport.h"
 #include "sim/SimIa.h"
 #include "sim/SimVideoStreamModule.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace coretest {
 
@@ -30,8 +29,6 @@ public:
     }
     std::vector<size_t> m_vecLibCallsBefore;
 };
-
-
 
 class CoreTest : public ::testing::Test {
 protected:
@@ -53,7 +50,7 @@ protected:
     void setDebugLevel(int p_nLevel, int p_nAbort = 0)
     {
         m_objRoot.writeFile(kDebugSwitchFile,
-                  std::to_string(p_nLevel) + "\n" + std::to_string(p_nAbort) + "\n");
+                            std::to_string(p_nLevel) + "\n" + std::to_string(p_nAbort) + "\n");
     }
 
     // S user tables and the factory table, all holding p_vecRows.

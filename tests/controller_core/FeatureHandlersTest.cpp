@@ -7,9 +7,9 @@ using coretest::OrderedVideo;
 namespace {
 
 // A scheme table with the day/night partners the records are assembled from.
-const std::vector<KeyVal> kRows = {{8000, 0}, {8001, 0},  {8002, 0},  {8003, 24}, {8004, 0},
-                                   {145, 30}, {146, 60},  {154, 2},   {149, 18},  {150, 30},
-                                   {151, 7},  {152, 15},  {2368, 0},  {2385, 0}};
+const std::vector<KeyVal> kRows = {{8000, 0}, {8001, 0}, {8002, 0}, {8003, 24}, {8004, 0},
+                                   {145, 30}, {146, 60}, {154, 2},  {149, 18},  {150, 30},
+                                   {151, 7},  {152, 15}, {2368, 0}, {2385, 0}};
 
 // One notification as the test expects it, with the library calls made before it.
 struct Seen {
@@ -113,8 +113,8 @@ TEST_F(HandlerTest, RefusedThresholdCountsAsDoneOnlyWhileRestoringTheLastParamet
     sim::injectResult(145, IA_CMD_OPT_SET, -3);
     int nValue = 40;
     EXPECT_EQ(-3, m_pCtl->doDNThr(145, IA_CMD_OPT_SET, &nValue));
-    for (u32 nStatus : {SENSOR_STATUS_INIT, SENSOR_STATUS_RESET, SENSOR_STATUS_SWITCH,
-                        SENSOR_STATUS_READY}) {
+    for (u32 nStatus :
+         {SENSOR_STATUS_INIT, SENSOR_STATUS_RESET, SENSOR_STATUS_SWITCH, SENSOR_STATUS_READY}) {
         m_pCtl->m_nStatus = nStatus;
         EXPECT_EQ(-3, m_pCtl->doDNThr(145, IA_CMD_OPT_SET, &nValue)) << nStatus;
     }

@@ -1,7 +1,6 @@
 // Tests of the key-command map: its rows, lookups, the room rule and the cross-channel slots.
-#include <malloc.h>
-
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <set>
 
@@ -27,7 +26,7 @@ protected:
         m_pCtl->buildKeyCmdMap();
         ASSERT_NE(nullptr, m_pCtl->m_pKeyCmdMap);
     }
-    int find(u32 p_nKey, keycmd &p_stRow)
+    int find(u32 p_nKey, keycmd& p_stRow)
     {
         return m_pCtl->findFromKeyCmdMap(m_pCtl->m_pKeyCmdMap, p_nKey, p_stRow);
     }
@@ -75,8 +74,8 @@ TEST_F(KeyCmdMapTest, LookupsCopyTheWholeRow)
         // The whole fields are copied, padding included.
         EXPECT_EQ(0,
                   std::memcmp(stRow.szKey, m_pCtl->m_pKeyCmdMap[k.nIndex].szKey, KEYCMD_KEY_LEN));
-        EXPECT_EQ(0, std::memcmp(stRow.szFunc, m_pCtl->m_pKeyCmdMap[k.nIndex].szFunc,
-                                 KEYCMD_FUNC_LEN));
+        EXPECT_EQ(
+            0, std::memcmp(stRow.szFunc, m_pCtl->m_pKeyCmdMap[k.nIndex].szFunc, KEYCMD_FUNC_LEN));
     }
 }
 
@@ -186,9 +185,9 @@ TEST_F(KeyCmdMapTest, KeysAreUniqueAndOnlyTheKnownRowsRenumberTheirCommand)
         if (pMap[i].pHandler != nullptr && pMap[i].nIaCmd != pMap[i].nKey)
             mapRenumbered[pMap[i].nKey] = pMap[i].nIaCmd;
     }
-    const std::map<u32, u32> expected = {{83, 85},   {17, 83},   {18, 84},   {170, 168},
-                                         {171, 169}, {172, 170}, {173, 171}, {174, 172},
-                                         {2497, 2464}};
+    const std::map<u32, u32> expected = {{83, 85},   {17, 83},   {18, 84},
+                                         {170, 168}, {171, 169}, {172, 170},
+                                         {173, 171}, {174, 172}, {2497, 2464}};
     EXPECT_EQ(expected, mapRenumbered);
     // The rows without handler: scheme keys, placeholders and the intelligent-mode variants.
     std::set<u32> setWithout;

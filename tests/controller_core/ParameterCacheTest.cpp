@@ -4,17 +4,16 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/controller_core/CoreTestSupport.h"
 #include "storage/SensorFile.h"
+#include "tests/controller_core/CoreTestSupport.h"
 
 using coretest::CoreTest;
 
 namespace {
 
 // Window rows first, as the style documents list them; key 34 appears twice.
-const std::vector<KeyVal> kRows = {{8000, 0}, {8001, 8},  {8002, 0}, {8003, 20},
-                                   {8004, 0}, {34, 50},   {2337, 60}, {145, 30},
-                                   {146, 60}, {34, 99}};
+const std::vector<KeyVal> kRows = {{8000, 0}, {8001, 8},  {8002, 0}, {8003, 20}, {8004, 0},
+                                   {34, 50},  {2337, 60}, {145, 30}, {146, 60},  {34, 99}};
 const u32 kSchemes = 3;
 
 std::string bytesOf(const KeyVal* p_pTable, u32 p_nRows)
@@ -264,8 +263,7 @@ TEST_F(FlushTest, WritesTheCurrentTableToItsParameterFile)
     setWindow(1, 0, 0, 24, 0);
     c.setKeyValToCache(1, 34, 51, false);
     EXPECT_EQ(0, c.flush());
-    EXPECT_EQ(bytesOf(c.m_ppUserKeyVal[1], c.m_nKeyValSum),
-              m_objRoot.readFile(kSchemeFile));
+    EXPECT_EQ(bytesOf(c.m_ppUserKeyVal[1], c.m_nKeyValSum), m_objRoot.readFile(kSchemeFile));
     EXPECT_FALSE(exists("/mnt/mtd/code/config_file/sensor1_0.cfg"));
 
     // The channel number is part of the name.

@@ -1,18 +1,18 @@
-// Fixtures of the lifecycle tests: whole channels on a scratch camera, and controllers with bare tables.
+// Fixtures of the lifecycle tests: whole channels on a scratch camera, and controllers with bare
+// tables.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/HostTestControls.h"
-#include "tests/common/SensorTestSupport.h"
 #include "sim/SimIa.h"
 #include "sim/SimVideoStreamModule.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace lifetest {
 
@@ -31,15 +31,14 @@ const std::string kSampleSensorConfig = std::string(SENSOR_SAMPLE_DIR) + "/senso
 const int kCmdZoom = 1568;
 const int kCmdDayNightState = 153;
 
-
-
 inline bool exists(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath)
 {
     return std::ifstream(p_objRoot.path(p_strCameraPath)).good();
 }
 
 // Parameter files are raw little-endian records, the layout of KeyVal on this host.
-inline std::vector<KeyVal> readTable(const ScratchRoot& p_objRoot, const std::string& p_strCameraPath)
+inline std::vector<KeyVal> readTable(const ScratchRoot& p_objRoot,
+                                     const std::string& p_strCameraPath)
 {
     std::string strBytes = p_objRoot.readFile(p_strCameraPath);
     std::vector<KeyVal> vecRows(strBytes.size() / sizeof(KeyVal));
@@ -52,8 +51,8 @@ inline void writeTable(const ScratchRoot& p_objRoot, const std::string& p_strCam
                        const std::vector<KeyVal>& p_vecRows)
 {
     p_objRoot.writeFile(p_strCameraPath,
-              std::string(reinterpret_cast<const char*>(p_vecRows.data()),
-                          p_vecRows.size() * sizeof(KeyVal)));
+                        std::string(reinterpret_cast<const char*>(p_vecRows.data()),
+                                    p_vecRows.size() * sizeof(KeyVal)));
 }
 
 inline std::string schemeFile(int p_nChannel, int p_nScheme)
@@ -193,9 +192,9 @@ protected:
 
     void writeMachine(int p_nDeviceType, const std::string& p_strModel)
     {
-        m_objRoot.writeFile(kMachineFile,
-                  "[machine]\ndeviceType=" + std::to_string(p_nDeviceType) +
-                      "\nhardwareModel=" + p_strModel + "\nhardwareCode=0001\n");
+        m_objRoot.writeFile(kMachineFile, "[machine]\ndeviceType=" + std::to_string(p_nDeviceType) +
+                                              "\nhardwareModel=" + p_strModel +
+                                              "\nhardwareCode=0001\n");
     }
 
     // A controller of a channel, constructed after the machine file is in place.
@@ -218,7 +217,8 @@ protected:
     }
 
     // The usual channel: four schemes and a lens.
-    LifeController& bringUp(int p_nChannel, const std::string& p_strDetail = "(max_scheme=4)(lensId=1)",
+    LifeController& bringUp(int p_nChannel,
+                            const std::string& p_strDetail = "(max_scheme=4)(lensId=1)",
                             VideoStreamModule* p_pVideo = nullptr)
     {
         LifeController& objCtl = makeChannel(p_nChannel, p_pVideo);
@@ -244,7 +244,8 @@ protected:
         ASSERT_TRUE(m_objCtl.layoutTables(p_nSchemeSum, p_vecRows.data(),
                                           static_cast<u32>(p_vecRows.size())));
         for (u32 i = 0; i < p_nSchemeSum; ++i)
-            std::memcpy(m_objCtl.m_ppUserKeyVal[i], p_vecRows.data(), p_vecRows.size() * sizeof(KeyVal));
+            std::memcpy(m_objCtl.m_ppUserKeyVal[i], p_vecRows.data(),
+                        p_vecRows.size() * sizeof(KeyVal));
         m_objCtl.buildKeyCmdMap();
         m_objCtl.m_nCurScheme = 0;
     }
@@ -253,9 +254,9 @@ protected:
     // map carries out with a plain library command of their own number.
     static std::vector<KeyVal> rows()
     {
-        return {{8000, 0}, {8001, 0},  {8002, 0},  {8003, 0}, {8004, 0},  {34, 50},
-                {2337, 60}, {2353, 50}, {144, 2},  {16, 0},   {1536, 0},  {112, 0},
-                {2304, 1},  {96, 0},    {49, 500}, {51, 10},  {161, 0},   {163, 0}};
+        return {{8000, 0},  {8001, 0},  {8002, 0}, {8003, 0}, {8004, 0}, {34, 50},
+                {2337, 60}, {2353, 50}, {144, 2},  {16, 0},   {1536, 0}, {112, 0},
+                {2304, 1},  {96, 0},    {49, 500}, {51, 10},  {161, 0},  {163, 0}};
     }
 
     void setWindow(u32 p_nScheme, int p_nStartHour, int p_nStartMin, int p_nEndHour, int p_nEndMin)

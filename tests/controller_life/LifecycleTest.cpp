@@ -118,7 +118,8 @@ class LprInitTest : public InitTest, public ::testing::WithParamInterface<LprCas
 TEST_P(LprInitTest, SchemeOneFileAndSchemeMode)
 {
     writeMachine(8, "SIM-LPR");
-    editStyle("id=\"8000\" label=\"Scheme mode\" value=\"0\"", "id=\"8000\" label=\"Scheme mode\" value=\"1\"");
+    editStyle("id=\"8000\" label=\"Scheme mode\" value=\"0\"",
+              "id=\"8000\" label=\"Scheme mode\" value=\"1\"");
     hosttest::setClock(3, 0);  // outside the sample windows
     LifeController& objCtl = bringUp(1, GetParam().szDetail);
     objCtl.freezeThread();

@@ -162,11 +162,12 @@ class AllParametersTest : public ReadTest {
 protected:
     void writeStyle(const char* p_szMaxShutter)
     {
-        std::string strControl = p_szMaxShutter == nullptr
-                                     ? ""
-                                     : std::string("<combo id=\"49\" value=\"") + p_szMaxShutter + "\"/>";
-        m_objRoot.writeFile(kMergedStyle,
-                  "<SensorStyle><tab key=\"exposure\">" + strControl + "</tab></SensorStyle>");
+        std::string strControl =
+            p_szMaxShutter == nullptr
+                ? ""
+                : std::string("<combo id=\"49\" value=\"") + p_szMaxShutter + "\"/>";
+        m_objRoot.writeFile(kMergedStyle, "<SensorStyle><tab key=\"exposure\">" + strControl +
+                                              "</tab></SensorStyle>");
     }
     std::vector<KeyVal> savedTable()
     {

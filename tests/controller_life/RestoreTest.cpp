@@ -119,9 +119,9 @@ protected:
     void writeModuleFile(const std::string& p_strModel, const std::string& p_strDetail)
     {
         m_objRoot.writeFile(kModuleConfigFile,
-                  "<moduleConfig><hardware model=\"" + p_strModel +
-                      "\" code=\"0001\"><module channel=\"2\" id=\"9\" detail=\"" + p_strDetail +
-                      "\" parameters=\"\"/></hardware></moduleConfig>");
+                            "<moduleConfig><hardware model=\"" + p_strModel +
+                                "\" code=\"0001\"><module channel=\"2\" id=\"9\" detail=\"" +
+                                p_strDetail + "\" parameters=\"\"/></hardware></moduleConfig>");
     }
 };
 

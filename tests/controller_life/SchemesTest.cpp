@@ -1,4 +1,5 @@
-// Tests of scheme switching, the host's choice, the schedule, the field of view and the sensor pass.
+// Tests of scheme switching, the host's choice, the schedule, the field of view and the sensor
+// pass.
 #include <chrono>
 #include <future>
 #include <thread>
@@ -211,8 +212,7 @@ TEST_F(SchemeTest, WhileAResetRunsThePassNeitherWaitsNorSwitches)
         m_objCtl.sensorThread();
         objDone.set_value();
     });
-    bool bReturned =
-        objFinished.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    bool bReturned = objFinished.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     if (!bReturned) {
         // Free a pass that waits, so it ends before the controller does.
         hosttest::setWaitScale(0);
@@ -342,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, FovLinesTest,
     ::testing::Values(FovCase{"zoom1=700,focus1=850,\n", {700}, "zoom= 700,focus= 850 \n"},
                       FovCase{"zoom1=700\n", {}, "zoom= -1,focus= -1 \n"},
-                      FovCase{"zoom1=500,\nfocus1=9,\nzoom1=600,\n", {500}, "zoom= 500,focus= 9 \n"},
+                      FovCase{
+                          "zoom1=500,\nfocus1=9,\nzoom1=600,\n", {500}, "zoom= 500,focus= 9 \n"},
                       FovCase{"zoom1=500,\nzoom1=600,\n", {600}, "zoom= 600,focus= -1 \n"},
                       FovCase{"zoom12=900,focus12=5,\n", {900}, "zoom= 900,focus= 5 \n"},
                       FovCase{"zoom2=900,focus2=5,\n", {}, "zoom= -1,focus= -1 \n"}));

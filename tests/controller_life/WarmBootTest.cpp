@@ -71,7 +71,8 @@ TEST_F(WarmBootTest, VersionFileHoldingAnotherVersionIsStillReplaced)
     m_objRoot.writeFile(kVersionFile, std::string("\x07\x07\x07\x07", 4));
     LifeController& objSecond = bringUp(1);
     const u32 nVersion = objSecond.m_nVersion;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&nVersion), 4), m_objRoot.readFile(kVersionFile));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&nVersion), 4),
+              m_objRoot.readFile(kVersionFile));
 }
 
 // The merged style with the longest-shutter control's value replaced by one of the same length,
@@ -94,9 +95,11 @@ TEST_F(WarmBootTest, ChangedMergedStyleIsSeenByTheNextGetAllParameters)
     // The table now differs from scheme 0's file in the brightness row.
     ASSERT_EQ(0, objCtl.setParameters("(34,77)", true));
     const std::string strOriginal = m_objRoot.readFile(kMergedStyle);
-    ASSERT_NE(std::string::npos, strOriginal.find("id=\"49\" label=\"Longest shutter\" value=\"100\""));
+    ASSERT_NE(std::string::npos,
+              strOriginal.find("id=\"49\" label=\"Longest shutter\" value=\"100\""));
     const std::string strFromTable = "(34,77)";
-    const std::string strFromFile = "(34," + std::to_string(valueOf(readTable(m_objRoot, schemeFile(1, 0)), 34)) + ")";
+    const std::string strFromFile =
+        "(34," + std::to_string(valueOf(readTable(m_objRoot, schemeFile(1, 0)), 34)) + ")";
     ASSERT_NE(strFromTable, strFromFile);
 
     // A style value from 200 up makes the set the file's; below, the table's. Each change is
@@ -117,7 +120,8 @@ TEST_F(WarmBootTest, ChangedMergedStyleIsSeenByTheNextGetAllParameters)
 
     // A file replaced by another one (a new inode) and one that is gone are seen as well.
     m_objRoot.writeFile("/tmp/replacement.xml", withShutterValue(strOriginal, "201"));
-    ASSERT_EQ(0, rename(m_objRoot.path("/tmp/replacement.xml").c_str(), m_objRoot.path(kMergedStyle).c_str()));
+    ASSERT_EQ(0, rename(m_objRoot.path("/tmp/replacement.xml").c_str(),
+                        m_objRoot.path(kMergedStyle).c_str()));
     std::string strAll;
     ASSERT_TRUE(objCtl.getAllParameters(strAll));
     EXPECT_NE(std::string::npos, strAll.find(strFromFile)) << strAll;

@@ -2,15 +2,14 @@
 // file changes, while reports no longer read the file each time.
 #define SENSOR_SOURCE_FILE "DebugSwitchWatchTest.cpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
-#include "tests/diag/DiagTestSupport.h"
 #include "diag/SensorDebug.h"
+#include "tests/diag/DiagTestSupport.h"
 
 namespace {
 
@@ -71,16 +70,16 @@ TEST_F(DebugSwitchWatchTest, EveryKindOfChangeShowsInTheNextReport)
         {"a link to a file elsewhere holding 6",
          [](DebugSwitchWatchTest& t) {
              t.m_objRoot.writeFile("/elsewhere/level", "6\n");
-             ASSERT_EQ(0, symlink(t.m_objRoot.path("/elsewhere/level").c_str(),
-                                  t.switchPath().c_str()));
+             ASSERT_EQ(
+                 0, symlink(t.m_objRoot.path("/elsewhere/level").c_str(), t.switchPath().c_str()));
          },
          true},
         {"the linked file rewritten with 1",
          [](DebugSwitchWatchTest& t) { t.m_objRoot.writeFile("/elsewhere/level", "1\n"); }, false},
         {"the linked file rewritten with 6",
          [](DebugSwitchWatchTest& t) { t.m_objRoot.writeFile("/elsewhere/level", "6\n"); }, true},
-        {"a file beside it changed", [](DebugSwitchWatchTest& t) { writeTestFile(t.sidePath("other"), "1\n"); },
-         true},
+        {"a file beside it changed",
+         [](DebugSwitchWatchTest& t) { writeTestFile(t.sidePath("other"), "1\n"); }, true},
     };
     for (const SwitchStep& stStep : vecSteps) {
         stStep.fnChange(*this);

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/common/SensorTestHelpers.h"
 #include "tests/common/SensorTestSupport.h"
@@ -33,7 +32,11 @@ const size_t kLogStampLen = 20;
 // A scratch camera whose debug switch file and error log the test arranges and reads.
 class DiagFixture : public ::testing::Test {
 protected:
-    void SetUp() override { m_objRoot.makeParent(kErrorLog); m_objRoot.makeParent(kSwitchFile); }
+    void SetUp() override
+    {
+        m_objRoot.makeParent(kErrorLog);
+        m_objRoot.makeParent(kSwitchFile);
+    }
 
     void writeSwitch(const std::string& content) const
     {

@@ -1,19 +1,19 @@
 // Tests of the debug switch file, the five report kinds, the logged notice and the abort.
 #define SENSOR_SOURCE_FILE "SensorDebugTest.cpp"
 
+#include <set>
 #include <sys/stat.h>
 
-#include <set>
-
-#include "tests/diag/DiagTestSupport.h"
 #include "diag/SensorDebug.h"
+#include "tests/diag/DiagTestSupport.h"
 
 namespace {
 
 const char* const kTags[] = {"[sensor assert]", "[sensor warn]", "[sensor err]", "[sensor dbg]",
                              "[sensor info]"};
 
-// Line numbers of the report sites below, for the exact headers.
+// Line numbers of the report sites below, for the exact headers: each is set on the line just
+// before its report.
 int g_nAssertLine = 0;
 int g_nPlainAssertLine = 0;
 int g_nWarnLine = 0;
@@ -25,27 +25,34 @@ int g_nNoticeLine = 0;
 // A function that reports its failed check and carries on to its own result.
 int halveEven(int value)
 {
-    g_nAssertLine = __LINE__; SENSOR_ASSERT(value % 2 == 0, "value(%d) is odd\n", value);
+    g_nAssertLine = __LINE__ + 1;  // the report on the next line
+    SENSOR_ASSERT(value % 2 == 0, "value(%d) is odd\n", value);
     return value / 2;
 }
 
 void checkWithoutDetail(int value)
 {
-    g_nPlainAssertLine = __LINE__; SENSOR_ASSERT(value > 0);
+    g_nPlainAssertLine = __LINE__ + 1;  // the report on the next line
+    SENSOR_ASSERT(value > 0);
 }
 
 void emitEveryKind()
 {
-    g_nInfoLine = __LINE__; SENSOR_INFO("info %d\n", 7);
-    g_nDbgLine = __LINE__; SENSOR_DBG_COLOUR(SENSOR_COLOUR_WHITE, "dbg %s\n", "trace");
-    g_nErrLine = __LINE__; SENSOR_ERR("err %d\n", 6);
-    g_nWarnLine = __LINE__; SENSOR_WARN("warn %d\n", 4);
+    g_nInfoLine = __LINE__ + 1;  // the report on the next line
+    SENSOR_INFO("info %d\n", 7);
+    g_nDbgLine = __LINE__ + 1;  // the report on the next line
+    SENSOR_DBG_COLOUR(SENSOR_COLOUR_WHITE, "dbg %s\n", "trace");
+    g_nErrLine = __LINE__ + 1;  // the report on the next line
+    SENSOR_ERR("err %d\n", 6);
+    g_nWarnLine = __LINE__ + 1;  // the report on the next line
+    SENSOR_WARN("warn %d\n", 4);
     halveEven(3);
 }
 
 void emitNotice()
 {
-    g_nNoticeLine = __LINE__; SENSOR_NOTICE("cmd_list[%d]=%d\n", 1, 777);
+    g_nNoticeLine = __LINE__ + 1;  // the report on the next line
+    SENSOR_NOTICE("cmd_list[%d]=%d\n", 1, 777);
 }
 
 std::string header(const char* tag, const char* function, int line)
@@ -56,8 +63,8 @@ std::string header(const char* tag, const char* function, int line)
 
 std::string logHeader(const char* function, int line)
 {
-    return "file:SensorDebugTest.cpp fun:" + std::string(function) + " line:" +
-           std::to_string(line) + "\n";
+    return "file:SensorDebugTest.cpp fun:" + std::string(function) +
+           " line:" + std::to_string(line) + "\n";
 }
 
 std::set<std::string> tagsShown(const std::string& output)
@@ -83,15 +90,28 @@ struct SwitchCase {
 };
 
 // Names a case in failure messages.
-inline void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const SwitchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const SwitchCase kSwitchCases[] = {
     {"NoFile", false, "", 1, false, {"[sensor assert]"}, 3},
-    {"Level7Abort0", true, "7\n0\n", 7, false,
-     {"[sensor assert]", "[sensor warn]", "[sensor err]", "[sensor dbg]", "[sensor info]"}, 5},
+    {"Level7Abort0",
+     true,
+     "7\n0\n",
+     7,
+     false,
+     {"[sensor assert]", "[sensor warn]", "[sensor err]", "[sensor dbg]", "[sensor info]"},
+     5},
     {"LevelMinus1", true, "-1\n", -1, false, {}, 0},
-    {"SixThenLetters", true, "6abc\n", 6, false,
-     {"[sensor assert]", "[sensor warn]", "[sensor err]", "[sensor dbg]"}, 5},
+    {"SixThenLetters",
+     true,
+     "6abc\n",
+     6,
+     false,
+     {"[sensor assert]", "[sensor warn]", "[sensor err]", "[sensor dbg]"},
+     5},
     {"Level4ShowsWarnings", true, "4\n", 4, false, {"[sensor assert]", "[sensor warn]"}, 5},
     {"LettersGiveLevel0", true, "abc\n", 0, false, {"[sensor assert]"}, 3},
     {"EmptyFile", true, "", 1, false, {"[sensor assert]"}, 3},
@@ -166,11 +186,10 @@ TEST_F(ReportFormatTest, EveryKindAtLevel7HasItsTagColourAndLogRule)
     std::string red = colourPrefix(0, 31);
     std::string expected =
         colourPrefix(0, 35) + header("[sensor info]", "emitEveryKind", g_nInfoLine) + "info 7\n" +
-        kColourReset + colourPrefix(0, 37) +
-        header("[sensor dbg]", "emitEveryKind", g_nDbgLine) + "dbg trace\n" + kColourReset +
-        plain + header("[sensor err]", "emitEveryKind", g_nErrLine) + "err 6\n" + kColourReset +
-        plain + header(kWarnTag, "emitEveryKind", g_nWarnLine) + "warn 4\n" + kColourReset +
-        red + header(kAssertTag, "halveEven", g_nAssertLine) +
+        kColourReset + colourPrefix(0, 37) + header("[sensor dbg]", "emitEveryKind", g_nDbgLine) +
+        "dbg trace\n" + kColourReset + plain + header("[sensor err]", "emitEveryKind", g_nErrLine) +
+        "err 6\n" + kColourReset + plain + header(kWarnTag, "emitEveryKind", g_nWarnLine) +
+        "warn 4\n" + kColourReset + red + header(kAssertTag, "halveEven", g_nAssertLine) +
         "value % 2 == 0   ~~~Assertion failed.\n" + kColourReset + red + "value(3) is odd\n" +
         kColourReset;
     EXPECT_EQ(expected, output);
@@ -188,7 +207,10 @@ TEST_F(ReportFormatTest, PlainDebugTraceHasNoColourOfItsOwn)
 {
     writeSwitch("6\n");
     int line = 0;
-    std::string output = captureStdout([&] { line = __LINE__; SENSOR_DBG("x=%d\n", 1); });
+    std::string output = captureStdout([&] {
+        line = __LINE__ + 1;  // the report on the next line
+        SENSOR_DBG("x=%d\n", 1);
+    });
     EXPECT_EQ(colourPrefix(0, 0) + "[sensor dbg] file:SensorDebugTest.cpp fun:operator() line:" +
                   std::to_string(line) + "\nx=1\n" + kColourReset,
               output);
@@ -216,7 +238,9 @@ TEST_F(ReportFormatTest, NoticeIsSilencedByANegativeLevel)
 
 TEST_F(ReportFormatTest, BareColouredLineFollowsItsThreshold)
 {
-    auto line = [] { sensorColourLine(5, SENSOR_COLOUR_GREEN, "not find (%d) \n", 42); };
+    auto line = [] {
+        sensorColourLine(5, SENSOR_COLOUR_GREEN, "not find (%d) \n", 42);
+    };
     EXPECT_EQ("", captureStdout(line));
     writeSwitch("6\n");
     EXPECT_EQ(colourPrefix(0, 32) + "not find (42) \n" + kColourReset, captureStdout(line));

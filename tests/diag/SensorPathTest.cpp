@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "diag/SensorPath.h"
@@ -59,7 +58,10 @@ struct RootCase {
 };
 
 // Names a case in failure messages.
-inline void PrintTo(const RootCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const RootCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const RootCase kRootCases[] = {
     {"Unset", nullptr, "/tmp/Debug.sign", ""},
@@ -128,5 +130,6 @@ TEST_F(SensorRootTest, RemovalCommandKeepsItsGlobOutsideTheQuotedRoot)
     EXPECT_FALSE(std::filesystem::exists(directory + "/sensor1_3.cfg"));
     EXPECT_TRUE(std::filesystem::exists(directory + "/sensor1_4.cfg"));
     EXPECT_TRUE(std::filesystem::exists(directory + "/sensor2_0.cfg"));
-    EXPECT_TRUE(std::filesystem::exists(scratch.root() + "/cam/mnt/mtd/code/config_file/sensor1_0.cfg"));
+    EXPECT_TRUE(
+        std::filesystem::exists(scratch.root() + "/cam/mnt/mtd/code/config_file/sensor1_0.cfg"));
 }

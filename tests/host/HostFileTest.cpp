@@ -1,7 +1,6 @@
 // Tests of the PC OVFile: opening modes, lengths, line reading and the test write limit.
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,9 +11,10 @@
 
 namespace {
 
-
-
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
+bool exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
 
 class OVFileTest : public ::testing::Test {
 protected:
@@ -30,7 +30,7 @@ struct ModeCase {
     bool bFileExists;  // the file holds "hello" before the open
     int nMode;
     int nOpenResult;
-    int nWriteResult;  // of writing "xy", when the open succeeded
+    int nWriteResult;     // of writing "xy", when the open succeeded
     const char* szAfter;  // content afterwards; nullptr: the file does not exist
 };
 

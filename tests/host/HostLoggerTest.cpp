@@ -1,10 +1,9 @@
 // Tests of the PC OVLogger: entry format, directory creation, rotation limits and failures.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <cctype>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,7 +23,6 @@ std::vector<std::string> linesOf(const std::string& path)
         lines.push_back(line);
     return lines;
 }
-
 
 // The text after "<date> <time> <tag> " of every entry of a log file.
 std::vector<std::string> textsOf(const std::string& path)

@@ -1,17 +1,15 @@
 // Tests of the host's text services: StringHandler, the machine file and the module configuration.
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "interfaces/ModuleConfigure.h"
-#include "tests/common/SensorTestSupport.h"
 #include "interfaces/StringHandler.h"
 #include "interfaces/SystemInfoParser.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace {
-
 
 TEST(StringHandlerTest, SplitAppendsEveryPieceIncludingEmptyOnes)
 {
@@ -74,14 +72,14 @@ TEST_F(MachineInfoTest, FreshInfoIsUnknownAndEmpty)
 TEST_F(MachineInfoTest, ReadsTheThreeFieldsAndIgnoresTheRest)
 {
     writeTestFile(m_strPath,
-               "# factory settings\r\n"
-               "[machine]\r\n"
-               "\r\n"
-               "deviceType = 13\r\n"
-               "  hardwareModel=Hi3516AV200 Thermal \r\n"
-               "hardwareCode=HC-0042\r\n"
-               "serial=12345\r\n"
-               "a line without an equals sign\r\n");
+                  "# factory settings\r\n"
+                  "[machine]\r\n"
+                  "\r\n"
+                  "deviceType = 13\r\n"
+                  "  hardwareModel=Hi3516AV200 Thermal \r\n"
+                  "hardwareCode=HC-0042\r\n"
+                  "serial=12345\r\n"
+                  "a line without an equals sign\r\n");
     ASSERT_TRUE(SystemInfoParser::parseMachineInfo(m_strPath, m_objInfo));
     EXPECT_EQ(13, static_cast<int>(m_objInfo.getDeviceType()));
     EXPECT_EQ("Hi3516AV200 Thermal", m_objInfo.getHardwareModel());
@@ -158,8 +156,8 @@ struct ModuleSummary {
 
 std::ostream& operator<<(std::ostream& out, const ModuleSummary& summary)
 {
-    return out << "{" << summary.nId << ", " << summary.strDetail << ", "
-               << summary.strParameters << "}";
+    return out << "{" << summary.nId << ", " << summary.strDetail << ", " << summary.strParameters
+               << "}";
 }
 
 std::vector<ModuleSummary> summaries(const std::vector<ModuleConfigure>& modules)
@@ -195,7 +193,8 @@ TEST_F(ModuleConfigTest, AppendsTheMatchingHardwareInChannelOrder)
         std::vector<ModuleSummary> vecModules;
     };
     const Case kCases[] = {
-        {"IPC-A", "A1",
+        {"IPC-A",
+         "A1",
          {{21, "(max_scheme=4)(lensId=1)", "first"},
           {22, "(max_scheme=2)", "second"},
           {41, "(any=1)", "anyone"}}},
@@ -240,7 +239,8 @@ TEST_F(ModuleConfigTest, UnreadableOrForeignFilesGiveFalseAndAppendNothing)
         {"missing file", nullptr},
         {"empty file", ""},
         {"not well-formed", "<moduleConfig><hardware></moduleConfig>"},
-        {"another root", "<sensorConfig><hardware><module channel=\"1\"/></hardware></sensorConfig>"},
+        {"another root",
+         "<sensorConfig><hardware><module channel=\"1\"/></hardware></sensorConfig>"},
         {"plain text", "deviceType=1\n"},
     };
     for (const Case& c : kCases) {
@@ -256,7 +256,9 @@ TEST_F(ModuleConfigTest, UnreadableOrForeignFilesGiveFalseAndAppendNothing)
 
 TEST_F(ModuleConfigTest, NoMatchingHardwareIsReadButYieldsNothing)
 {
-    writeTestFile(m_strPath, R"(<moduleConfig><hardware model="X"><module channel="1" id="1"/></hardware></moduleConfig>)");
+    writeTestFile(
+        m_strPath,
+        R"(<moduleConfig><hardware model="X"><module channel="1" id="1"/></hardware></moduleConfig>)");
     std::vector<ModuleConfigure> modules;
     EXPECT_TRUE(ModuleConfigureParser::parse(m_strPath, "Y", "", modules));
     EXPECT_TRUE(modules.empty());

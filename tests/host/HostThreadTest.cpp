@@ -1,9 +1,8 @@
 // Tests of GThread, the callable types and SafePointer's misuse reports, and OVMutex.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,9 +10,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "diag/OVRuntimeError.h"
 #include "interfaces/GThread.h"
 #include "interfaces/OVMutex.h"
-#include "diag/OVRuntimeError.h"
 
 namespace {
 
@@ -35,8 +34,16 @@ bool eventually(const std::function<bool()>& condition)
 // Records the order in which hooks and body run, and lets a body step decide what to do.
 class Recorder {
 public:
-    int onStart() { note("start"); return 0; }
-    int onStop() { note("stop"); return 0; }
+    int onStart()
+    {
+        note("start");
+        return 0;
+    }
+    int onStop()
+    {
+        note("stop");
+        return 0;
+    }
     int body()
     {
         int calls = ++m_nBodyCalls;
@@ -119,8 +126,8 @@ TEST_F(GThreadTest, RestartsAfterStop)
     int callsAfterFirstRun = m_objRecorder.m_nBodyCalls.load();
 
     ASSERT_TRUE(m_objThread.start());
-    EXPECT_TRUE(eventually(
-        [&] { return m_objRecorder.m_nBodyCalls.load() >= callsAfterFirstRun + 2; }));
+    EXPECT_TRUE(
+        eventually([&] { return m_objRecorder.m_nBodyCalls.load() >= callsAfterFirstRun + 2; }));
     ASSERT_TRUE(m_objThread.stop());
     EXPECT_EQ((std::vector<std::string>{"start", "body", "stop", "start", "stop"}),
               m_objRecorder.events());
@@ -189,7 +196,10 @@ TEST(GThreadLifetime, DestructorStopsTheLoop)
     EXPECT_EQ(callsAtDestruction, objRecorder.m_nBodyCalls.load());
 }
 
-TEST(GThreadLifetime, EmptyFunReturnsZero) { EXPECT_EQ(0, make_function(&GThread::emptyFun)()); }
+TEST(GThreadLifetime, EmptyFunReturnsZero)
+{
+    EXPECT_EQ(0, make_function(&GThread::emptyFun)());
+}
 
 // A callable that counts its live copies, to see when the shared target is freed.
 struct CountedCallable {

@@ -1,20 +1,22 @@
 // Tests of the host's time services (clock and wait scale from code and environment) and sy_system.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "host/HostTestControls.h"
 #include "interfaces/OrvaneTime.h"
-#include "tests/common/SensorTestSupport.h"
 #include "interfaces/SySystem.h"
+#include "tests/common/SensorTestSupport.h"
 
 namespace {
 
 const int kMinutesPerDay = 24 * 60;
 
-int minuteOfDay(const OVSystemTime& time) { return time.wHour * 60 + time.wMinute; }
+int minuteOfDay(const OVSystemTime& time)
+{
+    return time.wHour * 60 + time.wMinute;
+}
 
 // True when two minutes of the day are at most one minute apart (the real clock may tick
 // between two readings).
@@ -66,7 +68,8 @@ TEST_F(HostTimeTest, MalformedClockTextLeavesTheRealClock)
 {
     unsetenv("SENSOR_CLOCK");
     int real = minuteOfDay(OVDeviceTime::getCurrentTime());
-    const char* const kBad[] = {"24:00", "12:60", "abc", "7:5x", "", "07:300", "-1:00", "0730", ":30"};
+    const char* const kBad[] = {"24:00",  "12:60", "abc",  "7:5x", "",
+                                "07:300", "-1:00", "0730", ":30"};
     for (const char* text : kBad) {
         SCOPED_TRACE(text);
         setenv("SENSOR_CLOCK", text, 1);
@@ -137,17 +140,10 @@ TEST_F(HostTimeTest, WaitScaleFromTheEnvironment)
         INT64 nExpected;
     };
     const Case kCases[] = {
-        {"0", 1, 0, 0},
-        {"0.5", 2, 0, 1000000},
-        {"1", 0, 500000, 500000},
-        {"2", 0, 50000, 100000},
-        {"0.001", 1, 0, 1000},
-        {nullptr, 1, 0, 1000000},
-        {"abc", 1, 0, 1000000},
-        {"-1", 1, 0, 1000000},
-        {"", 1, 0, 1000000},
-        {"0.5x", 1, 0, 1000000},
-        {"1", -1, 0, 0},
+        {"0", 1, 0, 0},          {"0.5", 2, 0, 1000000}, {"1", 0, 500000, 500000},
+        {"2", 0, 50000, 100000}, {"0.001", 1, 0, 1000},  {nullptr, 1, 0, 1000000},
+        {"abc", 1, 0, 1000000},  {"-1", 1, 0, 1000000},  {"", 1, 0, 1000000},
+        {"0.5x", 1, 0, 1000000}, {"1", -1, 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szScale != nullptr ? c.szScale : "unset");
@@ -198,7 +194,7 @@ TEST_F(HostTimeTest, SySystemReturnsTheExitStatus)
         {"exit 255", 255},
         {"no-such-command-of-the-host 2>/dev/null", 127},
         {"test \"$(echo a b | wc -w)\" -eq 2", 0},  // shell syntax: it runs through /bin/sh
-        {"kill -9 $$", -1},                           // ended by a signal
+        {"kill -9 $$", -1},                         // ended by a signal
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szCommand);

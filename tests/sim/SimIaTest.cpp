@@ -1,8 +1,7 @@
 // Tests of the simulated ia_ioctrl_v2: profile answers, storage, corrections, injection and log.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,11 +70,15 @@ TEST_F(SimIaTest, RangesOfTheDefaultProfile)
         int lastItem;
     };
     const Case cases[] = {
-        {49, 0, 40000, 40000, 10, 22, 40000, 10},  {50, 0, 20000, 40000, 10, 16, 40000, 10},
-        {51, 0, 10, 1000, 10, 10, 1000, 10},        {55, 0, 100, 1000, 10, 8, 1000, 10},
+        {49, 0, 40000, 40000, 10, 22, 40000, 10},
+        {50, 0, 20000, 40000, 10, 16, 40000, 10},
+        {51, 0, 10, 1000, 10, 10, 1000, 10},
+        {55, 0, 100, 1000, 10, 8, 1000, 10},
         {56, 0, 66667, 200000, 20000, 7, 200000, 20000},
-        {82, 1, 1024, 256, 25600, 0, 0, 0},         {1537, 0, 300, 10, 1000, 7, 10, 1000},
-        {2368, 0, 0, 0, 2, 3, 0, 2},                {2369, 1, 50, 0, 100, 0, 0, 0},
+        {82, 1, 1024, 256, 25600, 0, 0, 0},
+        {1537, 0, 300, 10, 1000, 7, 10, 1000},
+        {2368, 0, 0, 0, 2, 3, 0, 2},
+        {2369, 1, 50, 0, 100, 0, 0, 0},
         {768, 0, 0, 0, 5, 6, 0, 5},
     };
     for (const Case& c : cases) {
@@ -114,10 +117,10 @@ TEST_F(SimIaTest, CorrectionMovesToTheNearestAllowedValue)
         int corrected;
     };
     const Case cases[] = {
-        {49, 39000, 40000},   {49, 100000, 40000}, {49, 12, 10},          {49, 1, 10},
+        {49, 39000, 40000},   {49, 100000, 40000}, {49, 12, 10},         {49, 1, 10},
         {49, 15, 20},  // 20 and 10 are equally near: the first in list order wins
-        {49, INT_MAX, 40000}, {1537, INT_MIN, 10}, {1537, 120, 150},      {2368, 5, 2},
-        {2368, -3, 0},        {82, 100, 256},      {82, 1048576, 25600},  {82, 25600, 25600},
+        {49, INT_MAX, 40000}, {1537, INT_MIN, 10}, {1537, 120, 150},     {2368, 5, 2},
+        {2368, -3, 0},        {82, 100, 256},      {82, 1048576, 25600}, {82, 25600, 25600},
         {82, 1000, 1000},     {2369, 101, 100},    {34, 77, 77},  // 34 has no range: as it is
     };
     for (const Case& c : cases) {
@@ -130,9 +133,10 @@ TEST_F(SimIaTest, CorrectionMovesToTheNearestAllowedValue)
 TEST_F(SimIaTest, GetsOfNeverSetValuesAnswerTheProfilesDefaults)
 {
     const std::pair<int, int> cases[] = {
-        {34, 50},  {2337, 50},  {49, 40000},   {56, 66667}, {82, 1024}, {2368, 0},
-        {2369, 50}, {145, 30},  {149, 18},     {153, 0},    {1607, 41}, {1568, 16384},
-        {1552, 1000}, {1648, 0},  // known to the sensor, neither value nor range: 0
+        {34, 50},   {2337, 50},    {49, 40000},  {56, 66667}, {82, 1024},
+        {2368, 0},  {2369, 50},    {145, 30},    {149, 18},   {153, 0},
+        {1607, 41}, {1568, 16384}, {1552, 1000}, {1648, 0},  // known to the sensor, neither value
+                                                             // nor range: 0
     };
     for (const std::pair<int, int>& c : cases) {
         EXPECT_EQ(c.second, iaGet(0, c.first)) << "cmd " << c.first;
@@ -457,7 +461,8 @@ TEST_F(SimIaTest, BadArgumentsAreRefusedAndLogged)
     int value = 5;
     EXPECT_EQ(SIM_IA_ERR_CHANNEL, ia_ioctrl_v2(-1, 34, IA_CMD_OPT_SET, &value));
     EXPECT_EQ(SIM_IA_ERR_OPTION, ia_ioctrl_v2(0, 34, 9, &value));
-    EXPECT_EQ(SIM_IA_ERR_OPTION, ia_ioctrl_v2(0, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_SET, &value));
+    EXPECT_EQ(SIM_IA_ERR_OPTION,
+              ia_ioctrl_v2(0, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_SET, &value));
     EXPECT_EQ(5, value);
     std::vector<SimIaCall> log = sim::calls();
     ASSERT_EQ(4u, log.size());
@@ -513,13 +518,14 @@ TEST_F(SimIaTest, TracePrintsOneStableLinePerCall)
     sim::setTrace(nullptr);
     iaSet(0, 34, 51);
 
-    EXPECT_EQ("ia ch=0 cmd=34 opt=set value=50 -> 0\n"
-              "ia ch=1 cmd=2337 opt=get value=50 -> 0\n"
-              "ia ch=0 cmd=49 opt=correct value=40000 before=39000 -> 0\n"
-              "ia ch=0 cmd=145 opt=set value=40 record=40,60,5 -> 2\n"
-              "ia ch=0 cmd=2368 opt=range value=0 record=0,0,0,2,3,0,1,2 -> 0\n"
-              "ia ch=0 cmd=1536 opt=status value=0 -> 0\n",
-              trace.text());
+    EXPECT_EQ(
+        "ia ch=0 cmd=34 opt=set value=50 -> 0\n"
+        "ia ch=1 cmd=2337 opt=get value=50 -> 0\n"
+        "ia ch=0 cmd=49 opt=correct value=40000 before=39000 -> 0\n"
+        "ia ch=0 cmd=145 opt=set value=40 record=40,60,5 -> 2\n"
+        "ia ch=0 cmd=2368 opt=range value=0 record=0,0,0,2,3,0,1,2 -> 0\n"
+        "ia ch=0 cmd=1536 opt=status value=0 -> 0\n",
+        trace.text());
 }
 
 TEST_F(SimIaTest, ConcurrentCallersKeepTheirOwnValuesAndEveryCallIsLogged)
@@ -551,5 +557,6 @@ TEST_F(SimIaTest, ConcurrentCallersKeepTheirOwnValuesAndEveryCallIsLogged)
         EXPECT_EQ(0, mismatches[t]) << "thread " << t;
         EXPECT_EQ(kRounds - 1, iaGet(t, 34));
     }
-    EXPECT_EQ(static_cast<size_t>(kThreads * kRounds * kCallsPerRound + kThreads), sim::calls().size());
+    EXPECT_EQ(static_cast<size_t>(kThreads * kRounds * kCallsPerRound + kThreads),
+              sim::calls().size());
 }

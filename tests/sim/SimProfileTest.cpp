@@ -1,14 +1,13 @@
 // Tests of sensor profiles: loading, refusing bad ones, and the first-use choice of profile.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "tests/common/SensorTestSupport.h"
 #include "sim/SimIa.h"
+#include "tests/common/SensorTestSupport.h"
 #include "tests/sim/SimTestSupport.h"
 
 namespace {
@@ -104,12 +103,14 @@ TEST_F(SimProfileTest, BadProfilesAreRefusedWholeWithTheLineAndTheProblem)
         {"value 34 1\nvalue 34 2\n", "line 3: command 34 has a value already"},
         {"list 49 default 1 items 1\nrange 49 default 1 min 0 max 2\n",
          "line 3: command 49 has a range already"},
-        {"commands 1 2 3 4 5 6 7 8 9\ncommands 10 11 12 13 14 15 16 17\n", "line 3: more than 16 commands"},
+        {"commands 1 2 3 4 5 6 7 8 9\ncommands 10 11 12 13 14 15 16 17\n",
+         "line 3: more than 16 commands"},
         {"axis 1568 up 1569 down 1570 step 0 min 0 max 1\n",
          "line 2: axis needs min <= max, a positive step and a speed from 0"},
         {"axis 1568 up 1569 down 1570 step 1 min 0 max 1 speed -1\n",
          "line 2: axis needs min <= max, a positive step and a speed from 0"},
-        {"axis 1568 up 1569 down 1570 step 1 min 0 max 1 pace 1\n", "line 2: expected 'speed NUMBER'"},
+        {"axis 1568 up 1569 down 1570 step 1 min 0 max 1 pace 1\n",
+         "line 2: expected 'speed NUMBER'"},
         {"channel 0\n", "line 2: channel must be 1 to 16"},
         {"channel 2\nchannel 2\n", "line 3: channel 2 is described already"},
         {"channels 1\nchannel 2\n", "line 3: 'channels 1' but channel 2 is described"},
@@ -120,7 +121,8 @@ TEST_F(SimProfileTest, BadProfilesAreRefusedWholeWithTheLineAndTheProblem)
         {"clouds seed 1 depth 101 period 60\n",
          "line 2: clouds need a depth of 0 to 100 percent and a period of 1 s or more"},
         {"illuminator 160 level 25\n", "line 2: expected 'illuminator CMD level N types T...'"},
-        {"autofocus 1539 axis 1552 sharp 5 delay 2\n", "line 2: autofocus needs an axis given before it"},
+        {"autofocus 1539 axis 1552 sharp 5 delay 2\n",
+         "line 2: autofocus needs an axis given before it"},
         // A line of nothing but a form feed or a vertical tab is a blank line, not a directive.
         {"\f\n\v\nbogus\n", "line 4: unknown directive 'bogus'"},
         {"version\n", "line 2: version text must have 1 to 49 characters"},
@@ -137,7 +139,8 @@ TEST_F(SimProfileTest, BadProfilesAreRefusedWholeWithTheLineAndTheProblem)
 
 TEST_F(SimProfileTest, LinesOfFormFeedsAndVerticalTabsAreBlank)
 {
-    std::string path = writeProfile("blank.profile", "\f\n\v\n \f\v\t\r\ncommands 34\f\nvalue 34 7\v\n");
+    std::string path =
+        writeProfile("blank.profile", "\f\n\v\n \f\v\t\r\ncommands 34\f\nvalue 34 7\v\n");
     ASSERT_TRUE(sim::loadProfile(path)) << sim::profileError();
     EXPECT_EQ(std::vector<int>({34}), commandList());
     int value = 0;
@@ -149,9 +152,10 @@ TEST_F(SimProfileTest, LinesOfFormFeedsAndVerticalTabsAreBlank)
 // 'channels' is that sensor again unless it has its own description.
 TEST_F(SimProfileTest, ChannelsHaveTheirOwnSensorsOrShareTheFirst)
 {
-    std::string path = writeProfile("three.profile",
-                                    "channels 3\nversion VISIBLE\nlist 49 default 200 items 100 200\n"
-                                    "channel 2\nversion THERMAL\nrange 8203 default 10 min 1 max 60\n");
+    std::string path =
+        writeProfile("three.profile",
+                     "channels 3\nversion VISIBLE\nlist 49 default 200 items 100 200\n"
+                     "channel 2\nversion THERMAL\nrange 8203 default 10 min 1 max 60\n");
     ASSERT_TRUE(sim::loadProfile(path)) << sim::profileError();
     EXPECT_EQ(3, sim::channelCount());
     const char* const versions[] = {"VISIBLE", "THERMAL", "VISIBLE"};
@@ -172,9 +176,11 @@ TEST_F(SimProfileTest, ChannelsHaveTheirOwnSensorsOrShareTheFirst)
 // The sample cameras' profiles load, and describe the channels their module configuration has.
 TEST_F(SimProfileTest, SampleCameraProfilesMatchTheirCameras)
 {
-    ASSERT_TRUE(sim::loadProfile(SENSOR_SAMPLE_DIR "/cameras/ipc-zoom/sim/sensor.profile")) << sim::profileError();
+    ASSERT_TRUE(sim::loadProfile(SENSOR_SAMPLE_DIR "/cameras/ipc-zoom/sim/sensor.profile"))
+        << sim::profileError();
     EXPECT_EQ(1, sim::channelCount());
-    ASSERT_TRUE(sim::loadProfile(SENSOR_SAMPLE_DIR "/cameras/thermal-dual/sim/sensor.profile")) << sim::profileError();
+    ASSERT_TRUE(sim::loadProfile(SENSOR_SAMPLE_DIR "/cameras/thermal-dual/sim/sensor.profile"))
+        << sim::profileError();
     ASSERT_EQ(2, sim::channelCount());
     // Channel 1 has the zoom lens of (lensId=1); channel 2 the fixed lens of a 384x288 core.
     int position = 24576;
@@ -188,9 +194,13 @@ TEST_F(SimProfileTest, SampleCameraProfilesMatchTheirCameras)
     char version[IA_VERSION_TEXT_LEN];
     ASSERT_EQ(0, ia_ioctrl_v2(1, IA_CMD_VERSION_GET, IA_CMD_OPT_GET, version));
     EXPECT_NE(nullptr, std::strstr(version, "TH384"));
-    std::string config = readTestFile(SENSOR_SAMPLE_DIR "/cameras/thermal-dual/hd1/moduleConfig/moduleConfig.xml");
-    EXPECT_NE(std::string::npos, config.find("channel=\"1\" id=\"1\" detail=\"(max_scheme=4)(lensId=1)"));
-    EXPECT_NE(std::string::npos, config.find("channel=\"2\" id=\"2\" detail=\"(max_scheme=2)(lensId=0)(sensor=VOX384)"));
+    std::string config =
+        readTestFile(SENSOR_SAMPLE_DIR "/cameras/thermal-dual/hd1/moduleConfig/moduleConfig.xml");
+    EXPECT_NE(std::string::npos,
+              config.find("channel=\"1\" id=\"1\" detail=\"(max_scheme=4)(lensId=1)"));
+    EXPECT_NE(
+        std::string::npos,
+        config.find("channel=\"2\" id=\"2\" detail=\"(max_scheme=2)(lensId=0)(sensor=VOX384)"));
 }
 
 // The example of the format's documentation is a profile that loads.
@@ -236,7 +246,8 @@ TEST(SimProfileFirstUse, WithoutTheEnvironmentTheBundledProfileIsUsed)
     EXPECT_EXIT(
         {
             unsetenv("SENSOR_SIM_PROFILE");
-            std::exit(sim::profilePath() == SIM_DEFAULT_PROFILE && commandList().size() == 10u ? 0 : 1);
+            std::exit(sim::profilePath() == SIM_DEFAULT_PROFILE && commandList().size() == 10u ? 0
+                                                                                               : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

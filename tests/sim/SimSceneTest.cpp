@@ -290,10 +290,13 @@ TEST_F(SimSceneTest, FlipFallsWhereTheLightCurveCrossesTheThreshold)
 // that dips below the lower threshold for less than the delay flips nothing either.
 TEST_F(SimSceneTest, RampsInsideTheHysteresisOrShorterThanTheDelayFlipNothing)
 {
-    const std::string kSettings = "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\nvalue 154 5\n";
+    const std::string kSettings =
+        "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\nvalue 154 5\n";
     // 1000 lux measures 75, 50 lux 42.7: inside the band at the bottom.
-    ASSERT_TRUE(sim::loadProfile(writeProfile("channels 1\nlight 12:00 1000\nlight 13:00 50\n"
-                                              "light 14:00 1000\n" + kSettings)));
+    ASSERT_TRUE(
+        sim::loadProfile(writeProfile("channels 1\nlight 12:00 1000\nlight 13:00 50\n"
+                                      "light 14:00 1000\n" +
+                                      kSettings)));
     setClock(11 * 3600);
     sim::reset();
     EXPECT_EQ(0, dayNight());
@@ -302,8 +305,10 @@ TEST_F(SimSceneTest, RampsInsideTheHysteresisOrShorterThanTheDelayFlipNothing)
     EXPECT_TRUE(sim::dayNightFlips().empty());
 
     // Below 30 (14.8 lux) for about 4 s around 13:00:00 only: 16 lux at 12:59:58, 13 at 13:00:00.
-    ASSERT_TRUE(sim::loadProfile(writeProfile("channels 1\nlight 12:59:55 19\nlight 13:00:00 13\n"
-                                              "light 13:00:05 19\n" + kSettings)));
+    ASSERT_TRUE(
+        sim::loadProfile(writeProfile("channels 1\nlight 12:59:55 19\nlight 13:00:00 13\n"
+                                      "light 13:00:05 19\n" +
+                                      kSettings)));
     setClock(12 * 3600 + 59 * 60);
     sim::reset();
     EXPECT_EQ(0, dayNight());
@@ -315,8 +320,9 @@ TEST_F(SimSceneTest, RampsInsideTheHysteresisOrShorterThanTheDelayFlipNothing)
 // flips fall on the same seconds as when one thread reads.
 TEST_F(SimSceneTest, FlipsAreTheSameWhicheverThreadMovesTheSimulatorOn)
 {
-    const std::string kProfile = "channels 2\nlight 06:00 20\nlight 18:00 20\nlight 18:30 2\n"
-                                 "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\nvalue 154 5\n";
+    const std::string kProfile =
+        "channels 2\nlight 06:00 20\nlight 18:00 20\nlight 18:30 2\n"
+        "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\nvalue 154 5\n";
     std::vector<SimDayNightFlip> alone;
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(sim::loadProfile(writeProfile(kProfile)));

@@ -1,10 +1,9 @@
 // Support of the simulator tests: a fixture on the bundled profile and a trace capture.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "host/HostTestControls.h"
@@ -52,7 +51,9 @@ private:
 // Captures what a simulator prints as trace into memory.
 class TraceCapture {
 public:
-    TraceCapture() : m_pBuffer(nullptr), m_nSize(0), m_pStream(open_memstream(&m_pBuffer, &m_nSize)) {}
+    TraceCapture() : m_pBuffer(nullptr), m_nSize(0), m_pStream(open_memstream(&m_pBuffer, &m_nSize))
+    {
+    }
     ~TraceCapture()
     {
         if (m_pStream != nullptr) {

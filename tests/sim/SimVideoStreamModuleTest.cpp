@@ -1,10 +1,9 @@
 // Tests of the simulated video module: streams, limited-frames answers, refusals, busy polls, log.
 #include <gtest/gtest.h>
-
 #include <vector>
 
-#include "tests/sim/SimTestSupport.h"
 #include "sim/SimVideoStreamModule.h"
+#include "tests/sim/SimTestSupport.h"
 
 namespace {
 
@@ -112,7 +111,8 @@ TEST_F(SimVideoStreamModuleTest, TracePrintsOneLinePerNotification)
     m_pModule->notifySensorParam(2, 9000, -40);
     m_objSim.setTrace(nullptr);
     m_pModule->notifySensorParam(1, 2368, 2);
-    EXPECT_EQ("video ch=1 key=2368 value=1 -> 0\n"
-              "video ch=2 key=9000 value=-40 -> -2\n",
-              trace.text());
+    EXPECT_EQ(
+        "video ch=1 key=2368 value=1 -> 0\n"
+        "video ch=2 key=9000 value=-40 -> -2\n",
+        trace.text());
 }

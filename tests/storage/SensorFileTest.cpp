@@ -30,7 +30,8 @@ TEST_F(ParamFileTest, ThreeRowsGiveTheTwentyFourLittleEndianBytes)
     std::string path = paramFile("sensor1_0.cfg");
     std::vector<KeyVal> table(std::begin(kThreeRows), std::end(kThreeRows));
     std::string output;
-    output = captureStdout([&] { EXPECT_EQ(SNS_SUCCESS, keyValToFile(&path[0], table.data(), 3)); });
+    output =
+        captureStdout([&] { EXPECT_EQ(SNS_SUCCESS, keyValToFile(&path[0], table.data(), 3)); });
     EXPECT_EQ("", output);
     EXPECT_EQ(kThreeRowBytes, readBytes(path));
     EXPECT_EQ(std::vector<std::string>{"sensor1_0.cfg"}, paramDirNames());
@@ -66,7 +67,10 @@ struct ReadCase {
 };
 
 // Names a case in failure messages.
-inline void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const ReadCase kReadCases[] = {
     {"Exact", 24, SNS_SUCCESS, 3, false},
@@ -160,7 +164,8 @@ TEST_F(ParamFileTest, UnwritableErrorLogLeavesTheResultsAlone)
     std::ofstream(m_objRoot.path("/mnt/mtd/log")) << "a file where the log directory belongs";
     std::string path = paramFile("sensor9_0.cfg");
     std::vector<KeyVal> table = untouchedTable(2);
-    std::string output = captureStdout([&] { EXPECT_EQ(-1, keyValFromFile(&path[0], table.data(), 2)); });
+    std::string output =
+        captureStdout([&] { EXPECT_EQ(-1, keyValFromFile(&path[0], table.data(), 2)); });
     EXPECT_EQ(2u, countOf(output, kAssertionMark));
     std::string missingDir = m_objRoot.path("/no/dir/x.cfg");
     captureStdout([&] { EXPECT_EQ(-1, keyValToFile(&missingDir[0], table.data(), 2)); });
@@ -173,11 +178,16 @@ struct WriteFaultCase {
 };
 
 // Names a case in failure messages.
-inline void PrintTo(const WriteFaultCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const WriteFaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-const WriteFaultCase kWriteFaults[] = {{"NothingWritten", 0}, {"CutAfter10", 10}, {"CutAfter23", 23}};
+const WriteFaultCase kWriteFaults[] = {
+    {"NothingWritten", 0}, {"CutAfter10", 10}, {"CutAfter23", 23}};
 
-class WriteFaultTest : public StorageFixture, public ::testing::WithParamInterface<WriteFaultCase> {};
+class WriteFaultTest : public StorageFixture,
+                       public ::testing::WithParamInterface<WriteFaultCase> {};
 
 TEST_P(WriteFaultTest, ParameterFileKeepsItsOldBytes)
 {
@@ -193,8 +203,8 @@ TEST_P(WriteFaultTest, ParameterFileKeepsItsOldBytes)
     EXPECT_EQ(old, readBytes(path));
     EXPECT_EQ(std::vector<std::string>{"sensor1_0.cfg"}, paramDirNames());
     int reported = GetParam().bytesAllowed == 0 ? -1 : static_cast<int>(GetParam().bytesAllowed);
-    EXPECT_NE(std::string::npos,
-              output.find("nSize(" + std::to_string(reported) + ") sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"))
+    EXPECT_NE(std::string::npos, output.find("nSize(" + std::to_string(reported) +
+                                             ") sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"))
         << output;
 }
 
@@ -211,8 +221,9 @@ TEST_P(WriteFaultTest, WholeFileKeepsItsOldBytesAndAnswersTheCount)
     EXPECT_EQ(GetParam().bytesAllowed == 0 ? -1 : GetParam().bytesAllowed, result);
     EXPECT_EQ(old, readBytes(path));
     EXPECT_EQ(std::vector<std::string>{"style.xml"}, paramDirNames());
-    EXPECT_NE(std::string::npos,
-              output.find("file_len == (nSize=file.write(data, file_len))   ~~~Assertion failed.\n"));
+    EXPECT_NE(
+        std::string::npos,
+        output.find("file_len == (nSize=file.write(data, file_len))   ~~~Assertion failed.\n"));
     EXPECT_NE(std::string::npos, output.find("file_len(24)\n"));
 }
 
@@ -242,7 +253,6 @@ TEST_F(VersionFileTest, FailedWriteKeepsTheOldVersionFile)
     EXPECT_EQ((Bytes{7, 0, 0, 0}), readBytes(path));
     EXPECT_EQ(std::vector<std::string>{"snsversion.cfg"}, paramDirNames());
 }
-
 
 TEST_F(VersionFileTest, ReadsOnlyAFileOfExactlyFourBytes)
 {
@@ -274,7 +284,8 @@ TEST_F(VersionFileTest, SetVersionWithoutItsDirectoryFails)
     std::filesystem::remove_all(m_objRoot.path(kParamDir));
     std::string output = captureStdout([] { EXPECT_EQ(-1, setVersion(8)); });
     EXPECT_EQ(2u, countOf(output, kAssertionMark));
-    EXPECT_NE(std::string::npos, output.find("[sensor assert] file:SensorFile.cpp fun:saveToFile line:"));
+    EXPECT_NE(std::string::npos,
+              output.find("[sensor assert] file:SensorFile.cpp fun:saveToFile line:"));
 }
 
 using WholeFileTest = StorageFixture;
@@ -300,7 +311,8 @@ TEST_F(WholeFileTest, LengthOfAMissingFileIsZeroAfterItsReport)
     std::string output = captureStdout([&] { length = getFileLen(path.c_str()); });
     EXPECT_EQ(0, length);
     EXPECT_EQ(1u, countOf(output, kAssertionMark));
-    EXPECT_NE(std::string::npos, output.find("[sensor assert] file:SensorFile.cpp fun:getFileLen line:"));
+    EXPECT_NE(std::string::npos,
+              output.find("[sensor assert] file:SensorFile.cpp fun:getFileLen line:"));
     // The detail of this check carries no newline of its own.
     EXPECT_NE(std::string::npos, output.find("file_name(" + path + ")\x1b[0m"));
 }
@@ -319,14 +331,16 @@ TEST_F(WholeFileTest, LoadTraceAppearsInWhiteAboveLevel5)
 
     writeSwitch("6\n");
     std::string output = loadOutput();
-    EXPECT_EQ(0u, output.find("\x1b[0m\x1b[37m[sensor dbg] file:SensorFile.cpp fun:loadFromFile line:"));
+    EXPECT_EQ(
+        0u, output.find("\x1b[0m\x1b[37m[sensor dbg] file:SensorFile.cpp fun:loadFromFile line:"));
     EXPECT_NE(std::string::npos, output.find("open file:" + path + "\n\x1b[0m"));
 }
 
 TEST(ParamFileNameTest, ThermalAndOrdinaryChannelsUseTheirNames)
 {
     ScratchRoot root;
-    EXPECT_EQ(root.path("/mnt/mtd/code/config_file/sensor-thermal2.cfg"), paramFilePath(1, 2, true));
+    EXPECT_EQ(root.path("/mnt/mtd/code/config_file/sensor-thermal2.cfg"),
+              paramFilePath(1, 2, true));
     EXPECT_EQ(root.path("/mnt/mtd/code/config_file/sensor1_0.cfg"), paramFilePath(1, 0, false));
     EXPECT_EQ(root.path("/mnt/mtd/code/config_file/sensor2_3.cfg"), paramFilePath(2, 3, false));
 }
@@ -339,7 +353,10 @@ struct AbortCase {
 };
 
 // Names a case in failure messages.
-inline void PrintTo(const AbortCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const AbortCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const AbortCase kAbortCases[] = {
     {"getFileLen", [](const std::string& p) { getFileLen(p.c_str()); },
@@ -375,9 +392,8 @@ TEST_P(StorageAbortDeathTest, AbortCarriesTheSignature)
     GTEST_FLAG_SET(death_test_style, "fast");
     writeSwitch("1\n1\n");
     std::string missing = m_objRoot.path("/no/such/dir/file.cfg");
-    EXPECT_DEATH(GetParam().call(missing),
-                 std::string("SensorFile.cpp:[0-9]+: ") + GetParam().signature +
-                     ": Assertion `bRet' failed");
+    EXPECT_DEATH(GetParam().call(missing), std::string("SensorFile.cpp:[0-9]+: ") +
+                                               GetParam().signature + ": Assertion `bRet' failed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, StorageAbortDeathTest, ::testing::ValuesIn(kAbortCases),
@@ -394,7 +410,10 @@ struct TargetCase {
     std::string (*arrange)(const std::string& dir);
 };
 
-inline void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const TargetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::string makeLink(const std::string& dir, const std::string& to)
 {
@@ -416,7 +435,10 @@ const TargetCase kTargetCases[] = {
          std::ofstream(file) << "old";
          return file;
      }},
-    {"DanglingLink", [](const std::string& dir) { return makeLink(dir, "real/file.cfg"); }},
+    {"DanglingLink",
+     [](const std::string& dir) {
+         return makeLink(dir, "real/file.cfg");
+     }},
     {"ChainOfLinks",
      [](const std::string& dir) {
          std::string file = makeLink(dir, "middle.cfg");
@@ -447,7 +469,8 @@ const Writer kWriters[] = {
      }},
 };
 
-class ReplaceTargetTest : public StorageFixture, public ::testing::WithParamInterface<TargetCase> {};
+class ReplaceTargetTest : public StorageFixture,
+                          public ::testing::WithParamInterface<TargetCase> {};
 
 }  // namespace
 
@@ -502,12 +525,18 @@ TEST_F(ParamFileTest, StaleTemporariesOfAFileAreRemovedAndNothingElse)
     const std::vector<std::string> stale = {"sensor1_0.cfg.2100000001.0.tmp",
                                             "sensor1_0.cfg.2100000002.17.tmp"};
     const std::string ownPid = std::to_string(getpid());
-    const std::vector<std::string> kept = {
-        "sensor1_0.cfg." + ownPid + ".3.tmp", "sensor1_0.cfg.1.4.tmp",  // this process, init
-        "sensor1_0.cfg",          "sensor1_0.cfg.tmp",      "sensor1_0.cfg..1.tmp",
-        "sensor1_0.cfg.1..tmp",   "sensor1_0.cfg.1.2.3.tmp", "sensor1_0.cfg.a.1.tmp",
-        "sensor1_0.cfg.1.2.tmpx", "sensor1_00.cfg.1.2.tmp", "xsensor1_0.cfg.1.2.tmp",
-        "sensor1_0.cfg.99999999999.2.tmp"};
+    const std::vector<std::string> kept = {"sensor1_0.cfg." + ownPid + ".3.tmp",
+                                           "sensor1_0.cfg.1.4.tmp",  // this process, init
+                                           "sensor1_0.cfg",
+                                           "sensor1_0.cfg.tmp",
+                                           "sensor1_0.cfg..1.tmp",
+                                           "sensor1_0.cfg.1..tmp",
+                                           "sensor1_0.cfg.1.2.3.tmp",
+                                           "sensor1_0.cfg.a.1.tmp",
+                                           "sensor1_0.cfg.1.2.tmpx",
+                                           "sensor1_00.cfg.1.2.tmp",
+                                           "xsensor1_0.cfg.1.2.tmp",
+                                           "sensor1_0.cfg.99999999999.2.tmp"};
     for (const std::string& name : stale)
         writeBytes(paramFile(name), {1});
     for (const std::string& name : kept)

@@ -1,9 +1,10 @@
-// Tests of the parameter text codec, the key-list splitter and the correction to the library's ranges.
+// Tests of the parameter text codec, the key-list splitter and the correction to the library's
+// ranges.
 #include <climits>
 #include <memory>
 
-#include "storage/SensorKeyVal.h"
 #include "sim/SimIa.h"
+#include "storage/SensorKeyVal.h"
 #include "tests/storage/StorageTestSupport.h"
 
 namespace {
@@ -25,7 +26,10 @@ struct DecodeCase {
 };
 
 // Names a case in failure messages.
-inline void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const DecodeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const DecodeCase kDecodeCases[] = {
     {"TwoGroups", "(34,50)(2337,-1)", {{34, 50}, {2337, -1}}},
@@ -73,7 +77,8 @@ TEST_F(CodecLimitTest, TenThousandGroupsFillOnlyTheTenRowsOfTheTable)
         EXPECT_EQ((KeyVal{i, -static_cast<int>(i)}), table[i]);
     }
     EXPECT_EQ(1u, countOf(output, kAssertionMark));
-    EXPECT_NE(std::string::npos, output.find("[sensor assert] file:SensorKeyVal.cpp fun:keyval_str2st line:"));
+    EXPECT_NE(std::string::npos,
+              output.find("[sensor assert] file:SensorKeyVal.cpp fun:keyval_str2st line:"));
     EXPECT_NE(std::string::npos, output.find("capacity(10)"));
 }
 
@@ -81,7 +86,8 @@ TEST_F(CodecLimitTest, TextThatExactlyFillsTheTableIsNotReported)
 {
     std::unique_ptr<KeyVal[]> table(new KeyVal[2]);
     u32 count = 0;
-    std::string output = captureStdout([&] { keyval_str2st("(1,2)(3,4)", table.get(), &count, 2); });
+    std::string output =
+        captureStdout([&] { keyval_str2st("(1,2)(3,4)", table.get(), &count, 2); });
     EXPECT_EQ(2u, count);
     EXPECT_EQ("", output);
 }
@@ -243,13 +249,15 @@ TEST_F(CorrectTest, ListedCommandWithoutARowGivesTheLoggedNotice)
     std::string output;
     output = captureStdout([&] { EXPECT_EQ(SNS_SUCCESS, keyval_correct(1, table.data(), 1)); });
     EXPECT_EQ(40, table[0].value);
-    EXPECT_EQ(std::string("\x1b[0m\x1b[0m[sensor assert] file:SensorKeyVal.cpp fun:keyval_correct line:"),
-              output.substr(0, output.find("line:") + 5));
+    EXPECT_EQ(
+        std::string("\x1b[0m\x1b[0m[sensor assert] file:SensorKeyVal.cpp fun:keyval_correct line:"),
+        output.substr(0, output.find("line:") + 5));
     EXPECT_NE(std::string::npos, output.find("cmd_list[1]=777\n\x1b[0m"));
     EXPECT_EQ(0u, countOf(output, kAssertionMark));
     std::ifstream log(m_objRoot.path("/mnt/mtd/log/SensorError.log"));
     std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(std::string::npos, logText.find("[sensor assert] file:SensorKeyVal.cpp fun:keyval_correct line:"));
+    EXPECT_NE(std::string::npos,
+              logText.find("[sensor assert] file:SensorKeyVal.cpp fun:keyval_correct line:"));
     EXPECT_NE(std::string::npos, logText.find("[sensor assert] cmd_list[1]=777\n"));
     ASSERT_EQ(1u, callsWith(IA_CMD_OPT_CORRECT_PARAM).size());
     EXPECT_EQ(1, callsWith(IA_CMD_OPT_CORRECT_PARAM)[0].channel);
@@ -265,9 +273,10 @@ TEST_F(CorrectTest, FailedCorrectionIsReportedAndTheRestStillCorrected)
     EXPECT_EQ(33, table[0].value);
     EXPECT_EQ(0, table[1].value);
     EXPECT_EQ(1u, countOf(output, kAssertionMark));
-    EXPECT_NE(std::string::npos,
-              output.find("SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key, "
-                          "IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value)   ~~~Assertion failed.\n"));
+    EXPECT_NE(
+        std::string::npos,
+        output.find("SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key, "
+                    "IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value)   ~~~Assertion failed.\n"));
 }
 
 TEST_F(CorrectTest, FailedListRequestIsReportedAndNothingCorrected)
@@ -277,9 +286,10 @@ TEST_F(CorrectTest, FailedListRequestIsReportedAndNothingCorrected)
     std::vector<KeyVal> table = {{49, 33}};
     std::string output;
     output = captureStdout([&] { EXPECT_EQ(SNS_SUCCESS, keyval_correct(0, table.data(), 1)); });
-    EXPECT_NE(std::string::npos,
-              output.find("SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
-                          "IA_CMD_OPT_GET, (void*)(&dnaCmdList))   ~~~Assertion failed.\n"));
+    EXPECT_NE(
+        std::string::npos,
+        output.find("SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
+                    "IA_CMD_OPT_GET, (void*)(&dnaCmdList))   ~~~Assertion failed.\n"));
     EXPECT_TRUE(callsWith(IA_CMD_OPT_CORRECT_PARAM).empty());
 }
 
@@ -294,7 +304,8 @@ TEST_F(CorrectTest, DebugTracesShowTheRowBeforeAndAfter)
     ASSERT_NE(std::string::npos, before);
     ASSERT_NE(std::string::npos, after);
     EXPECT_LT(before, after);
-    EXPECT_NE(std::string::npos, output.find("[sensor dbg] file:SensorKeyVal.cpp fun:keyval_correct"));
+    EXPECT_NE(std::string::npos,
+              output.find("[sensor dbg] file:SensorKeyVal.cpp fun:keyval_correct"));
 }
 
 TEST_F(CorrectTest, NullTableGivesMinusOneWithoutCallingTheLibrary)

@@ -89,9 +89,9 @@ TEST_F(ToolTest, CameraTreeProfileDrivesTheSimulatedSensor)
     ToolRun stThermal = run({"--camera", "thermal-dual", "--channel", "2", "version"});
     ASSERT_EQ(0, stThermal.nExit) << stThermal.strErr;
     EXPECT_TRUE(hasLine(stThermal, "version: SIMSENSOR-TH384 CORE V1.3.0 20240602"));
-    ToolRun stNamed = run({"--camera", "thermal-dual", "--profile",
-                           std::string(SENSOR_SOURCE_DIR) + "/sim/profiles/default_1080p.profile",
-                           "version"});
+    ToolRun stNamed =
+        run({"--camera", "thermal-dual", "--profile",
+             std::string(SENSOR_SOURCE_DIR) + "/sim/profiles/default_1080p.profile", "version"});
     ASSERT_EQ(0, stNamed.nExit) << stNamed.strErr;
     EXPECT_TRUE(hasLine(stNamed, "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
 }
@@ -101,7 +101,8 @@ TEST_F(ToolTest, ProfileLinesOfFormFeedsAndVerticalTabsAreBlank)
 {
     std::string strProfile = scratch("blank.profile");
     std::ofstream(strProfile) << "\f\n\v\n"
-                              << readTestFile(std::string(SENSOR_SOURCE_DIR) + "/sim/profiles/default_1080p.profile")
+                              << readTestFile(std::string(SENSOR_SOURCE_DIR) +
+                                              "/sim/profiles/default_1080p.profile")
                               << "\f\v\n";
     ToolRun stRun = run({"--profile", strProfile, "version"});
     EXPECT_EQ(0, stRun.nExit) << stRun.strErr;
@@ -234,20 +235,23 @@ TEST_F(ToolTest, ListFlagsAStoredValueOutsideTheStyle)
 TEST_F(ToolTest, LensAndLightOperationsAnswerInTheirForm)
 {
     // The zoom lens takes its time: 8192 positions at 3008 a second are under way after 2 s.
-    ToolRun stRun = run({"--time", "12:00", "zoom", "zoom", "24576", "zoom", "wait", "2", "zoom", "wait", "1", "zoom",
-                         "shutter", "shutter-up", "shutter", "white", "1", "ir", "1", "white",
-                         "range", "49", "range", "82", "check", "(1,2,3)", "version"});
+    ToolRun stRun = run({"--time",  "12:00", "zoom", "zoom",  "24576",   "zoom",    "wait",
+                         "2",       "zoom",  "wait", "1",     "zoom",    "shutter", "shutter-up",
+                         "shutter", "white", "1",    "ir",    "1",       "white",   "range",
+                         "49",      "range", "82",   "check", "(1,2,3)", "version"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_THAT(stRun.outLines(),
-                ElementsAre("zoom: position 16384 ratio 1.000x", "zoom: position 16384 ratio 1.000x, moving",
-                            "zoom: position 16384 ratio 1.000x, moving", "wait: 2 s, clock 12:00:02, scheme 0",
-                            "zoom: position 22400 ratio 1.735x, moving",
-                            "wait: 1 s, clock 12:00:03, scheme 0", "zoom: position 24576 ratio 2.000x", "shutter: 0",
-                            "shutter-up: ok", "shutter: 1", "white: 1", "ir: 1", "white: 0",
-                            ::testing::StartsWith("range 49: default 40000 values 40000 33333 "),
-                            "range 82: continuous, default 1024 min 256 max 25600 step 1",
-                            "check (1,2,3): result 0, text 1",
-                            "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
+    EXPECT_THAT(
+        stRun.outLines(),
+        ElementsAre(
+            "zoom: position 16384 ratio 1.000x", "zoom: position 16384 ratio 1.000x, moving",
+            "zoom: position 16384 ratio 1.000x, moving", "wait: 2 s, clock 12:00:02, scheme 0",
+            "zoom: position 22400 ratio 1.735x, moving", "wait: 1 s, clock 12:00:03, scheme 0",
+            "zoom: position 24576 ratio 2.000x", "shutter: 0", "shutter-up: ok", "shutter: 1",
+            "white: 1", "ir: 1", "white: 0",
+            ::testing::StartsWith("range 49: default 40000 values 40000 33333 "),
+            "range 82: continuous, default 1024 min 256 max 25600 step 1",
+            "check (1,2,3): result 0, text 1",
+            "version: SIMSENSOR-1080P ISP V3.2.1 build 20240315"));
 }
 
 // Commands typed one per line: each line runs, a bad line fails alone.
@@ -284,7 +288,8 @@ TEST_F(ToolTest, WritersKeepASymlinkAndWriteItsTarget)
     std::filesystem::create_directories(scratch("real"));
     std::filesystem::create_symlink("real/style.xml", scratch("style.xml"));
     std::filesystem::create_symlink("real/two.cfg", scratch("two.cfg"));
-    ToolRun stRun = run({"style", scratch("style.xml"), "encode", "(34,50)(2353,-7)", scratch("two.cfg")});
+    ToolRun stRun =
+        run({"style", scratch("style.xml"), "encode", "(34,50)(2353,-7)", scratch("two.cfg")});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
     EXPECT_TRUE(std::filesystem::is_symlink(scratch("style.xml")));
     EXPECT_TRUE(std::filesystem::is_symlink(scratch("two.cfg")));

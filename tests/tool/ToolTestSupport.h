@@ -1,19 +1,17 @@
 // Running the built sensorctl as a process against scratch copies of the sample cameras.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/common/SensorTestSupport.h"
 
@@ -119,11 +117,15 @@ protected:
     // the copy a user gets; only an offline command runs, so no channel has touched it.
     std::string freshRoot(const std::string& p_strCamera = "ipc-zoom")
     {
-        ToolRun stRun = run({"--keep", "--camera", p_strCamera, "encode", "(34,50)", scratch("seed.cfg")});
+        ToolRun stRun =
+            run({"--keep", "--camera", p_strCamera, "encode", "(34,50)", scratch("seed.cfg")});
         return copiedRoot(stRun);
     }
 
-    std::string scratch(const std::string& p_strName) const { return m_objScratch.root() + "/" + p_strName; }
+    std::string scratch(const std::string& p_strName) const
+    {
+        return m_objScratch.root() + "/" + p_strName;
+    }
 
 private:
     static void redirect(const std::string& p_strPath, int p_nFlags, int p_nFd)
