@@ -34,7 +34,12 @@ inline const std::string& scratchRoot()
         std::string strPattern =
             std::string(szTmp != nullptr ? szTmp : "/tmp") + "/sensor-fuzz-XXXXXX";
         char* szMade = mkdtemp(&strPattern[0]);
-        std::string strRoot = szMade != nullptr ? szMade : "/tmp/sensor-fuzz-fallback";
+        // A fixed fallback would be shared by the targets fuzzing at once: none runs unrooted.
+        if (szMade == nullptr) {
+            std::perror("fuzz scratch root: mkdtemp");
+            std::abort();
+        }
+        std::string strRoot = szMade;
         setenv("SENSOR_ROOT", strRoot.c_str(), 1);
         setenv("SENSOR_WAIT_SCALE", "0", 1);
         unsetenv("SENSOR_CLOCK");

@@ -1,6 +1,7 @@
 // Shared test support: a scratch camera root and a controller whose internals tests may read.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +60,13 @@ public:
     {
         char pattern[] = "/tmp/sensor-test-XXXXXX";
         const char* made = mkdtemp(pattern);
-        m_strRoot = made != nullptr ? made : "/tmp/sensor-test-fallback";
+        // A fixed fallback name would be shared by tests running at once, and removed by
+        // whichever ends first: without a root of its own no test may run.
+        if (made == nullptr) {
+            std::perror("ScratchRoot: mkdtemp");
+            std::abort();
+        }
+        m_strRoot = made;
         setenv("SENSOR_ROOT", m_strRoot.c_str(), 1);
         setenv("SENSOR_WAIT_SCALE", "0", 1);
         unsetenv("SENSOR_CLOCK");
