@@ -61,8 +61,15 @@ class Server:
             [sensorctl, "--quiet", "--camera", camera, "--channel", str(channel),
              "serve", "--port", "0", "--open"],
             stdout=subprocess.PIPE, stderr=self.err, env=env)
-        self.url = self._read_url().rstrip("/")
-        self.root = self._copied_root()
+        try:
+            self.url = self._read_url().rstrip("/")
+            self.root = self._copied_root()
+        except BaseException:
+            # A server that never came up must not outlive the test (nor its scratch folder).
+            self.process.kill()
+            self.process.wait()
+            self.err.close()
+            raise
 
     def _read_url(self):
         deadline = time.monotonic() + WAIT_SECONDS
@@ -224,7 +231,11 @@ def run_camera(args, scratch, camera, channel, full):
     print("%s channel %d:" % (camera, channel))
     server = Server(args.sensorctl, scratch, camera, channel)
     profile = tempfile.mkdtemp(prefix="chromium-", dir=scratch)
-    driver = start_browser(profile)
+    try:
+        driver = start_browser(profile)
+    except BaseException:
+        server.stop()
+        raise
     try:
         merge = load_page(driver, server)
         if full:
