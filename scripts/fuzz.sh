@@ -21,7 +21,7 @@ cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { tail -n 40 "$bui
 
 targets=$(cd "$corpora" && ls -d fuzz_* )
 # The camera's own paths must not appear: every target runs in a scratch root.
-camera_paths="/mnt/mtd /hd1 /tmp/Debug.sign /tmp/merge_style_ch1.xml"
+camera_paths="/mnt/mtd /hd1 /tmp/Debug.sign /tmp/merge_style_ch*"
 present_before=$(ls -d $camera_paths 2>/dev/null)
 mkdir -p "$build/artifacts" "$build/logs" "$build/work"
 export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:halt_on_error=1"
