@@ -147,18 +147,25 @@ TEST_F(GThreadTest, StopWaitsForTheRunningBody)
 
     std::atomic<bool> bStopReturned(false);
     std::atomic<bool> bBodyRanAtReturn(true);
+    std::atomic<int> nCallsAtReturn(-1);
     std::thread objStopper([&] {
         m_objThread.stop();
         bBodyRanAtReturn.store(m_objRecorder.m_bInBody.load());
+        nCallsAtReturn.store(m_objRecorder.m_nBodyCalls.load());
         bStopReturned.store(true);
     });
+    // A window in which a stop that did not wait would return; it cannot fail a sound stop.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(bStopReturned.load());
     bRelease.store(true);
     objStopper.join();
     EXPECT_TRUE(bStopReturned.load());
     EXPECT_FALSE(bBodyRanAtReturn.load());
-    EXPECT_EQ(1, m_objRecorder.m_nBodyCalls.load());
+    // The stopper may not yet have made its request when the body is released (a loaded
+    // machine), so the loop may run the body again before it sees it; none runs once stop
+    // has returned.
+    EXPECT_GE(nCallsAtReturn.load(), 1);
+    EXPECT_EQ(nCallsAtReturn.load(), m_objRecorder.m_nBodyCalls.load());
 }
 
 TEST_F(GThreadTest, StopFromInsideTheBodyEndsTheLoopWithoutDeadlock)
