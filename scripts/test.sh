@@ -61,7 +61,7 @@ stage_fuzz() {
 }
 # The whole suite and the two-channel stress program under ThreadSanitizer.
 stage_tsan() {
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp" \
         build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON
 }
 STAGES="format suite sanitizers tsan arm fuzz browser"
