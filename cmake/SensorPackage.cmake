@@ -11,7 +11,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/SensorVersion.h.in
                ${SENSOR_GENERATED_DIR}/controller/SensorVersion.h)
 add_library(sensor_version INTERFACE)
 target_include_directories(sensor_version INTERFACE $<BUILD_INTERFACE:${SENSOR_GENERATED_DIR}>)
-target_link_libraries(sensorctl PRIVATE sensor_version)
+target_link_libraries(sensorctl_core PUBLIC sensor_version)
 
 set(SENSOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/sensorparam)
 set(SENSOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/sensorparam)

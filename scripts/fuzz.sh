@@ -17,7 +17,7 @@ per_input_timeout=25
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSENSOR_FUZZ=ON -DSENSOR_BUILD_TESTS=OFF >/dev/null || exit 1
-cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
+cmake --build "$build" -j "$jobs" --target sensor_fuzz_targets >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 
 targets=$(cd "$corpora" && ls -d fuzz_* )
 # The camera's own paths must not appear: every target runs in a scratch root.

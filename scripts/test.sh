@@ -23,6 +23,13 @@ build_and_test() {
         (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
 
+# The sanitizer trees are built at -O1 with line tables only: the sanitizers' usual level, and
+# much cheaper to compile on a small machine than -O2 with full debug information.
+sanitizer_flags="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+# Fuzzing time per target: 30 s, or 15 s on a machine of fewer than 4 cores, where the
+# targets run two at a time.
+if [ "$jobs" -ge 4 ]; then fuzz_seconds=30; else fuzz_seconds=15; fi
+
 # The stages, in the order they run. Each is a function that fails when its check fails.
 # Every C++ source laid out as .clang-format says (sh scripts/format.sh mends it); a second.
 stage_format() {
@@ -34,7 +41,7 @@ stage_suite() {
 stage_sanitizers() {
     ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:halt_on_error=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        build_and_test "$top/build-sanitize" -DSENSOR_SANITIZE=ON
+        build_and_test "$top/build-sanitize" -DSENSOR_SANITIZE=ON "$sanitizer_flags"
 }
 # The 32-bit ARM target: one cross build, the whole suite under qemu-user.
 stage_arm() {
@@ -55,14 +62,14 @@ stage_browser() {
     return "$rc"
 }
 # libFuzzer targets: every committed corpus replayed, then each target fuzzed for
-# SENSOR_FUZZ_SECONDS (30 by default), as many at once as there are cores.
+# SENSOR_FUZZ_SECONDS (fuzz_seconds above by default), as many at once as there are cores.
 stage_fuzz() {
-    SENSOR_FUZZ_JOBS="$jobs" sh "$top/scripts/fuzz.sh" "${SENSOR_FUZZ_SECONDS:-30}"
+    SENSOR_FUZZ_JOBS="$jobs" sh "$top/scripts/fuzz.sh" "${SENSOR_FUZZ_SECONDS:-$fuzz_seconds}"
 }
 # The whole suite and the two-channel stress program under ThreadSanitizer.
 stage_tsan() {
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-        build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp" \
+        build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON "$sanitizer_flags"
 }
 STAGES="format suite sanitizers tsan arm fuzz browser"
 

@@ -10,7 +10,6 @@ namespace sensorctl {
 namespace {
 
 const long kSecondsPerMinute = 60;
-const long kSecondsPerHour = 60 * 60;
 const long kSecondsPerDay = 24 * 60 * 60;
 
 }  // namespace
