@@ -218,6 +218,7 @@ TEST_F(ToolTest, ListGroupsTheControlsUnderTabsAndSections)
 TEST_F(ToolTest, ListFlagsAStoredValueOutsideTheStyle)
 {
     std::string strRoot = freshRoot();
+    ASSERT_FALSE(strRoot.empty());  // else the file written below is the machine's own
     ASSERT_EQ(0, run({"--root", strRoot, "flush"}).nExit);
     std::string strFile = strRoot + kScheme0File;
     ToolRun stDecode = run({"--root", strRoot, "decode", strFile});

@@ -257,6 +257,7 @@ TEST_F(ToolTest, StartUpReportsAreNamedAndListedByStatus)
     EXPECT_THAT(stFresh.outLines(), Contains("start-up reports: 0"));
 
     std::string strRoot = freshRoot();
+    ASSERT_FALSE(strRoot.empty());  // else the file emptied below is the machine's own
     std::ofstream(strRoot + "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
                   std::ios::trunc);
     ToolRun stRun = run({"--root", strRoot, "--quiet", "status"});
@@ -272,8 +273,11 @@ TEST_F(ToolTest, StartUpReportsAreNamedAndListedByStatus)
 TEST_F(ToolTest, UnusableRootsAreRefusedUpFront)
 {
     std::string strNoMachine = freshRoot();
-    fs::remove(strNoMachine + "/mnt/mtd/code/factory_setting/machineinfo.ini");
     std::string strNoStyles = freshRoot();
+    // An empty root would make the removals below the machine's own files.
+    ASSERT_FALSE(strNoMachine.empty());
+    ASSERT_FALSE(strNoStyles.empty());
+    fs::remove(strNoMachine + "/mnt/mtd/code/factory_setting/machineinfo.ini");
     fs::remove_all(strNoStyles + "/hd1/moduleConfig/sensorConfig/style");
     const std::vector<std::pair<std::string, std::string>> vecCases = {
         // Not writable even for root: nothing can be created below /proc.

@@ -233,6 +233,7 @@ TEST_F(ToolTest, FailedEncodeLeavesTheExistingFileAsItWas)
 TEST_F(ToolTest, RootWithoutModuleConfigurationCannotBringTheChannelUp)
 {
     std::string strRoot = freshRoot();
+    ASSERT_FALSE(strRoot.empty());  // else the file removed below is the machine's own
     std::filesystem::remove(strRoot + "/hd1/moduleConfig/moduleConfig.xml");
     ToolRun stRun = run({"--root", strRoot, "status", "get", "(34)"});
     EXPECT_EQ(1, stRun.nExit);
@@ -291,6 +292,7 @@ TEST_F(ToolTest, FlushThatWroteNothingFails)
     ToolRun stFirst = run({"status", "--keep"});
     ASSERT_EQ(0, stFirst.nExit) << stFirst.strErr;
     std::string strRoot = copiedRoot(stFirst);
+    ASSERT_FALSE(strRoot.empty());  // else the file replaced below is the machine's own
     std::string strFile = strRoot + "/mnt/mtd/code/config_file/sensor1_0.cfg";
     std::filesystem::remove(strFile);
     std::filesystem::create_directories(strFile + "/occupied");
