@@ -279,6 +279,8 @@ TEST_F(ServeApiTest, ReadEndpointsDescribeTheChannel)
         mapApplied[objBlock["name"]] = objBlock["applies"];
     EXPECT_TRUE(mapApplied["StarlightSensor"]);
     EXPECT_TRUE(mapApplied["MotorisedLens"]);
+    // Listed, and not applied: a missing block would read as false all the same.
+    EXPECT_EQ(1u, mapApplied.count("FixedLens"));
     EXPECT_FALSE(mapApplied["FixedLens"]);
     EXPECT_EQ("/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
               stMerge.objBody["diversity"]);
