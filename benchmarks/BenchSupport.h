@@ -221,6 +221,26 @@ inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPair
     return 0;
 }
 
+// runMain on one warm channel, brought up (its sensor thread held) before and taken down after;
+// p_pCtl points at it meanwhile for the benchmarks' bodies, and p_pfnReady, when given, runs
+// once it is up.
+inline int runOnWarmChannel(int argc, char** argv, const std::vector<PathPair>& p_vecPairs,
+                            void (*p_pfnOnce)(bool p_bFloor), BenchController*& p_pCtl,
+                            void (*p_pfnReady)() = nullptr)
+{
+    WarmCamera objCamera;
+    BenchController objCtl;
+    objCtl.init(moduleConfigure());
+    objCtl.freezeThread();
+    p_pCtl = &objCtl;
+    if (p_pfnReady != nullptr)
+        p_pfnReady();
+    int nRet = runMain(argc, argv, p_vecPairs, p_pfnOnce);
+    objCtl.uinit();
+    p_pCtl = nullptr;
+    return nRet;
+}
+
 }  // namespace bench
 
 // The operations the instruction counter collects: valgrind's callgrind counts only inside

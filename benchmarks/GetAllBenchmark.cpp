@@ -44,14 +44,7 @@ void once(bool p_bFloor)
 
 int main(int argc, char** argv)
 {
-    bench::WarmCamera objCamera;
-    bench::BenchController objCtl;
-    objCtl.init(bench::moduleConfigure());
-    objCtl.freezeThread();
-    g_pCtl = &objCtl;
-    int nRet = bench::runMain(
+    return bench::runOnWarmChannel(
         argc, argv, {{"getAllParameters", "BM_GetAllParameters", "BM_GetAllParametersFloor"}},
-        &once);
-    objCtl.uinit();
-    return nRet;
+        &once, g_pCtl);
 }

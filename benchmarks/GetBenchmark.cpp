@@ -42,24 +42,22 @@ void once(bool p_bFloor)
     bench::countedRun(p_bFloor, &getOnce, &floorOnce);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The row of the key the floor reads, found once the channel is up.
+void findBrightnessRow()
 {
-    bench::WarmCamera objCamera;
-    bench::BenchController objCtl;
-    objCtl.init(bench::moduleConfigure());
-    objCtl.freezeThread();
-    g_pCtl = &objCtl;
-    for (u32 i = 0; i < objCtl.m_nKeyValSum; ++i) {
-        if (objCtl.m_pFctKeyVal[i].key == static_cast<u32>(kBrightness)) {
+    for (u32 i = 0; i < g_pCtl->m_nKeyValSum; ++i) {
+        if (g_pCtl->m_pFctKeyVal[i].key == static_cast<u32>(kBrightness)) {
             g_nBrightnessRow = i;
             break;
         }
     }
-    int nRet = bench::runMain(
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::runOnWarmChannel(
         argc, argv, {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor"}},
-        &once);
-    objCtl.uinit();
-    return nRet;
+        &once, g_pCtl, &findBrightnessRow);
 }
