@@ -22,8 +22,9 @@
 #define SENSOR_MODULE_CONFIG_FILE "/hd1/moduleConfig/moduleConfig.xml"
 
 // Style documents and their diversity documents, by family.
-#define SENSOR_STYLE_DIR "/hd1/moduleConfig/sensorConfig/style/"
-#define SENSOR_STYLE_DIVERSITY_DIR "/hd1/moduleConfig/sensorConfig/styleDiversity/"
+#define SENSOR_STYLE_CONFIG_DIR "/hd1/moduleConfig/sensorConfig/"
+#define SENSOR_STYLE_DIR SENSOR_STYLE_CONFIG_DIR "style/"
+#define SENSOR_STYLE_DIVERSITY_DIR SENSOR_STYLE_CONFIG_DIR "styleDiversity/"
 #define SENSOR_STYLE_FILE SENSOR_STYLE_DIR "Style.xml"
 #define SENSOR_STYLE_DIVERSITY_FILE SENSOR_STYLE_DIVERSITY_DIR "StyleDiversity.xml"
 #define SENSOR_DOME_STYLE_FILE SENSOR_STYLE_DIR "Style_dome.xml"

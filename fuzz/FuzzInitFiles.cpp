@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
         fuzzsupport::writeFile(fuzzsupport::kVersionFile, objInput.ConsumeRandomLengthString(16));
     for (int nScheme = 0; nScheme < 4; ++nScheme) {
         if (objInput.ConsumeBool()) {
-            fuzzsupport::writeFile(std::string(fuzzsupport::kConfigDir) + "/sensor1_" +
+            fuzzsupport::writeFile(std::string(fuzzsupport::kConfigDir) + "sensor1_" +
                                        std::to_string(nScheme) + ".cfg",
                                    objInput.ConsumeRandomLengthString(2048));
         }

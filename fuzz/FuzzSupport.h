@@ -11,16 +11,17 @@
 #include <unistd.h>
 
 #include "controller/ISensorController.h"
+#include "diag/SensorPaths.h"
 #include "host/HostTestControls.h"
 
 namespace fuzzsupport {
 
-// Camera paths the targets write their inputs to.
-const char* const kMachineFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char* const kSensorConfigDir = "/hd1/moduleConfig/sensorConfig";
-const char* const kConfigDir = "/mnt/mtd/code/config_file";
-const char* const kVersionFile = "/mnt/mtd/code/config_file/snsversion.cfg";
-const char* const kDebugSwitchFile = "/tmp/Debug.sign";
+// Camera paths the targets write their inputs to, from the library's one list of them.
+const char* const kMachineFile = SENSOR_MACHINE_INFO_FILE;
+const char* const kSensorConfigDir = SENSOR_STYLE_CONFIG_DIR;
+const char* const kConfigDir = SENSOR_PARAM_DIR;
+const char* const kVersionFile = SENSOR_VERSION_FILE;
+const char* const kDebugSwitchFile = SENSOR_DEBUG_SWITCH_FILE;
 
 inline void removeRoot();
 
