@@ -827,6 +827,9 @@ private:
             return;
         }
         int delta = (now - m_nLastSecond + SIM_SECONDS_PER_DAY) % SIM_SECONDS_PER_DAY;
+        // Calls come many to the second; within one the scene has nowhere to go.
+        if (delta == 0)
+            return;
         size_t firstNewFlip = m_vecFlips.size();
         for (int channel = 0; channel < m_profile.channelCount(); ++channel) {
             advanceChannel(channel, delta);
