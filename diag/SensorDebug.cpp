@@ -119,6 +119,9 @@ const long kBatchRecheckNanoseconds = 1000000;
 const unsigned kBatchReportsPerClockRead = 8;
 thread_local int t_nReportBatchDepth = 0;
 thread_local unsigned t_nBatchReports = 0;
+// When this thread last left its outermost batch: the time since then is all it has had to
+// change the switch file itself.
+thread_local long long t_nLastBatchEnd = LLONG_MIN / 2;
 // Room for a batch of watch events; larger batches are read in several goes.
 const size_t kWatchBufferSize = 4096;
 
@@ -137,10 +140,25 @@ public:
         // Within a batch the clock itself is read only every few reports.
         if (t_nReportBatchDepth > 0 && (++t_nBatchReports % kBatchReportsPerClockRead) != 0)
             return;
+        look(monotonicNanoseconds(),
+             t_nReportBatchDepth > 0 ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds);
+    }
+
+    // The look that opens a batch. A thread coming straight from its previous batch (less than
+    // kSwitchRecheckNanoseconds outside the library) cannot have changed the file in between,
+    // so only the batch rule's bound on changes made elsewhere asks for a look then.
+    void startBatch()
+    {
         const long long nNow = monotonicNanoseconds();
-        const long nRecheck =
-            t_nReportBatchDepth > 0 ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds;
-        if (nNow - m_nLastCheck.load(std::memory_order_acquire) < nRecheck)
+        const bool bStraightFromBatch = nNow - t_nLastBatchEnd < kSwitchRecheckNanoseconds;
+        look(nNow, bStraightFromBatch ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds);
+    }
+
+private:
+    // Asks the watch unless the previous look is less than p_nRecheck old.
+    void look(long long nNow, long p_nRecheck)
+    {
+        if (nNow - m_nLastCheck.load(std::memory_order_acquire) < p_nRecheck)
             return;
         std::lock_guard<std::mutex> objLock(m_objMutex);
         if (m_strRoot != sensorRoot() || m_nDirWatch < 0) {
@@ -157,7 +175,6 @@ public:
         m_nLastCheck.store(nNow, std::memory_order_release);
     }
 
-private:
     // Watches the directory of the file (its creation, removal, renaming and writes show
     // there) and the file itself (writes through a link to it show only there); leaves no
     // directory watch when it cannot be set, and the reports then check the file themselves.
@@ -323,16 +340,17 @@ void reportAssertion(const char* file, const char* function, int line, const cha
 
 SensorReportBatch::SensorReportBatch()
 {
-    // The batch starts with a look under the ordinary rule, so that what this thread did
-    // before the call is seen inside it.
+    // The batch starts with a look, so that what this thread did before the call is seen
+    // inside it.
     if (t_nReportBatchDepth == 0)
-        refreshForReport();
+        debugSwitchWatch().startBatch();
     ++t_nReportBatchDepth;
 }
 
 SensorReportBatch::~SensorReportBatch()
 {
-    --t_nReportBatchDepth;
+    if (--t_nReportBatchDepth == 0)
+        t_nLastBatchEnd = monotonicNanoseconds();
 }
 
 bool sensorReportShown(SensorReportKind kind)

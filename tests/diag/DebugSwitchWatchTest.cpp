@@ -105,6 +105,22 @@ TEST_F(DebugSwitchWatchTest, ChangeMadeBeforeABatchShowsInsideIt)
     EXPECT_TRUE(traceShown());
 }
 
+TEST_F(DebugSwitchWatchTest, ChangeBetweenTwoBatchesShowsInTheSecond)
+{
+    // Batches back to back skip their opening look; a change of the file between them must not.
+    for (int i = 0; i < 50; ++i) {
+        {
+            SensorReportBatch objBatch;
+            EXPECT_EQ(i % 2 != 0, traceShown()) << "batch before change " << i;
+        }
+        writeSwitch(i % 2 == 0 ? "6\n" : "1\n");
+        {
+            SensorReportBatch objBatch;
+            EXPECT_EQ(i % 2 == 0, traceShown()) << "batch after change " << i;
+        }
+    }
+}
+
 TEST_F(DebugSwitchWatchTest, ChangeByAnotherThreadShowsInTheNextReportAfterIt)
 {
     EXPECT_FALSE(traceShown());
