@@ -191,11 +191,18 @@ struct PathPair {
     const char* szFloor;
 };
 
+// A figure that is no path of its own but explains one: "REFERENCE <label> time=<ns>".
+struct Reference {
+    const char* szLabel;
+    const char* szBenchmark;
+};
+
 // The program's main: "--once=path" or "--once=floor" runs the measured operation (or its
 // floor) once between marks, for the instruction and system-call counters; otherwise the
-// benchmarks run and the ratio lines follow.
+// benchmarks run and the ratio lines follow, then the reference lines.
 inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPairs,
-                   void (*p_pfnOnce)(bool p_bFloor))
+                   void (*p_pfnOnce)(bool p_bFloor),
+                   const std::vector<Reference>& p_vecReferences = {})
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--once=path") == 0 || std::strcmp(argv[i], "--once=floor") == 0) {
@@ -217,6 +224,11 @@ inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPair
         std::fprintf(stderr, "RESULT %s time=%.1fns floor=%.1fns ratio=%.2f\n", stPair.szPath,
                      dTime, dFloor, dTime / dFloor);
     }
+    for (const Reference& stReference : p_vecReferences) {
+        double dTime = objReporter.time(stReference.szBenchmark);
+        if (dTime > 0)
+            std::fprintf(stderr, "REFERENCE %s time=%.1fns\n", stReference.szLabel, dTime);
+    }
     benchmark::Shutdown();
     return 0;
 }
@@ -226,7 +238,8 @@ inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPair
 // once it is up.
 inline int runOnWarmChannel(int argc, char** argv, const std::vector<PathPair>& p_vecPairs,
                             void (*p_pfnOnce)(bool p_bFloor), BenchController*& p_pCtl,
-                            void (*p_pfnReady)() = nullptr)
+                            void (*p_pfnReady)() = nullptr,
+                            const std::vector<Reference>& p_vecReferences = {})
 {
     WarmCamera objCamera;
     BenchController objCtl;
@@ -235,7 +248,7 @@ inline int runOnWarmChannel(int argc, char** argv, const std::vector<PathPair>& 
     p_pCtl = &objCtl;
     if (p_pfnReady != nullptr)
         p_pfnReady();
-    int nRet = runMain(argc, argv, p_vecPairs, p_pfnOnce);
+    int nRet = runMain(argc, argv, p_vecPairs, p_pfnOnce, p_vecReferences);
     objCtl.uinit();
     p_pCtl = nullptr;
     return nRet;

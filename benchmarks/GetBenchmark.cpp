@@ -1,4 +1,8 @@
 // getParameter of a cached key beside its floor: the host lock and a read of the key's row.
+// Two references beside them: what the debug switch's freshness costs a report at least.
+#include <ctime>
+#include <sys/inotify.h>
+
 #include "benchmarks/BenchSupport.h"
 
 namespace {
@@ -37,6 +41,28 @@ void BM_GetParameterFloor(benchmark::State& state)
 }
 BENCHMARK(BM_GetParameterFloor);
 
+// A report must tell whether the switch file changed since the last one: it reads the clock,
+// and once the last look is old enough, asks the watch with one system call.
+void BM_MonotonicClockRead(benchmark::State& state)
+{
+    timespec stNow;
+    for (auto _ : state) {
+        clock_gettime(CLOCK_MONOTONIC, &stNow);
+        benchmark::DoNotOptimize(stNow);
+    }
+}
+BENCHMARK(BM_MonotonicClockRead);
+
+void BM_EmptyWatchRead(benchmark::State& state)
+{
+    const int nFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    char arrBuffer[256];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read(nFd, arrBuffer, sizeof(arrBuffer)));
+    close(nFd);
+}
+BENCHMARK(BM_EmptyWatchRead);
+
 void once(bool p_bFloor)
 {
     bench::countedRun(p_bFloor, &getOnce, &floorOnce);
@@ -59,5 +85,7 @@ int main(int argc, char** argv)
 {
     return bench::runOnWarmChannel(
         argc, argv, {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor"}},
-        &once, g_pCtl, &findBrightnessRow);
+        &once, g_pCtl, &findBrightnessRow,
+        {{"reference: one reading of the monotonic clock", "BM_MonotonicClockRead"},
+         {"reference: one look at an empty watch queue", "BM_EmptyWatchRead"}});
 }

@@ -52,6 +52,21 @@ void BM_SetParametersFloor(benchmark::State& state)
 }
 BENCHMARK(BM_SetParametersFloor);
 
+// The simulated library's own share of the floor, for reading the ratio: a camera's call costs
+// what its image pipeline does, not what the simulator's scene bookkeeping does.
+void BM_SimulatorSetCall(benchmark::State& state)
+{
+    int n = 0;
+    int nValue = 40;
+    for (auto _ : state) {
+        nValue = 40 + (n & 1);
+        benchmark::DoNotOptimize(ia_ioctrl_v2(0, kBrightness, IA_CMD_OPT_SET, &nValue));
+        if (++n % kCallLogBatch == 0)
+            sim::clearCalls();
+    }
+}
+BENCHMARK(BM_SimulatorSetCall);
+
 void once(bool p_bFloor)
 {
     bench::countedRun(p_bFloor, &setOnce, &floorOnce);
@@ -63,5 +78,5 @@ int main(int argc, char** argv)
 {
     return bench::runOnWarmChannel(
         argc, argv, {{"setParameters per key", "BM_SetParametersPerKey", "BM_SetParametersFloor"}},
-        &once, g_pCtl);
+        &once, g_pCtl, nullptr, {{"reference: the simulator's call alone", "BM_SimulatorSetCall"}});
 }

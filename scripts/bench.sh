@@ -66,6 +66,10 @@ run_table() {
             }'
         done
         # Only the largest switch ran under callgrind; the instruction columns belong to it.
+        # References explain a ratio (what a part of the path costs by itself): time only.
+        grep '^REFERENCE' "$work/$name.out" | sed 's/^REFERENCE //' | while IFS= read -r line; do
+            printf '%-42s %14s\n' "${line% time=*}" "${line##* time=}"
+        done
     done
     if [ -z "$runner" ] && command -v strace >/dev/null 2>&1 && [ -x "$dir/bench_init" ]; then
         spath=$(syscalls "$dir/bench_init" --once=path 1001 1002)
