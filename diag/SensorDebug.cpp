@@ -108,20 +108,23 @@ std::string formatf(const char* format, ...)
 // read of the watch's queue, nothing when the queue is empty) and re-reads the file only then.
 // Where no watch can be set (no inotify, no directory yet) the report checks the file itself.
 //
-// A report also skips asking when the previous ask was less than kSwitchRecheckNanoseconds ago.
-// The switch file cannot change within that time without being seen at the next report: a
-// writer in this thread needs at least an open or an unlink between two reports, each far
-// longer than this; a writer elsewhere is seen by the first report after that time.
+// A report also skips asking when the previous ask was less than kSwitchRecheckNanoseconds ago,
+// or, when this thread's previous report (or batch) was less than that ago, when the previous
+// ask was less than kBatchRecheckNanoseconds ago. A writer in this thread needs at least an
+// open or an unlink between two of its reports, each far longer than kSwitchRecheckNanoseconds,
+// so its change shows at its next report; a writer elsewhere is seen within
+// kBatchRecheckNanoseconds, and at once by a thread that has been away from the library.
 const long kSwitchRecheckNanoseconds = 1000;
-// The same within a SensorReportBatch of this thread.
+// The bound on changes made elsewhere, for a thread that keeps reporting (and within a
+// SensorReportBatch).
 const long kBatchRecheckNanoseconds = 1000000;
 // Reports of a batch between two readings of the clock.
 const unsigned kBatchReportsPerClockRead = 8;
 thread_local int t_nReportBatchDepth = 0;
 thread_local unsigned t_nBatchReports = 0;
-// When this thread last left its outermost batch: the time since then is all it has had to
-// change the switch file itself.
-thread_local long long t_nLastBatchEnd = LLONG_MIN / 2;
+// When this thread was last known to be inside the library (a report, or the end of its
+// outermost batch): the time since then bounds what it has had to change the switch file itself.
+thread_local long long t_nLastInside = LLONG_MIN / 2;
 // Room for a batch of watch events; larger batches are read in several goes.
 const size_t kWatchBufferSize = 4096;
 
@@ -140,21 +143,24 @@ public:
         // Within a batch the clock itself is read only every few reports.
         if (t_nReportBatchDepth > 0 && (++t_nBatchReports % kBatchReportsPerClockRead) != 0)
             return;
-        look(monotonicNanoseconds(),
-             t_nReportBatchDepth > 0 ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds);
+        lookForThread(t_nReportBatchDepth > 0);
     }
 
-    // The look that opens a batch. A thread coming straight from its previous batch (less than
-    // kSwitchRecheckNanoseconds outside the library) cannot have changed the file in between,
-    // so only the batch rule's bound on changes made elsewhere asks for a look then.
-    void startBatch()
-    {
-        const long long nNow = monotonicNanoseconds();
-        const bool bStraightFromBatch = nNow - t_nLastBatchEnd < kSwitchRecheckNanoseconds;
-        look(nNow, bStraightFromBatch ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds);
-    }
+    // The look that opens a batch.
+    void startBatch() { lookForThread(false); }
 
 private:
+    // A thread that was inside the library less than kSwitchRecheckNanoseconds ago cannot
+    // have changed the file since (no change of a file is that quick), and what it saw then
+    // holds for it now; only the batch rule's bound on changes made elsewhere asks for a look.
+    void lookForThread(bool p_bInBatch)
+    {
+        const long long nNow = monotonicNanoseconds();
+        const bool bStraight = nNow - t_nLastInside < kSwitchRecheckNanoseconds;
+        t_nLastInside = nNow;
+        look(nNow, p_bInBatch || bStraight ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds);
+    }
+
     // Asks the watch unless the previous look is less than p_nRecheck old.
     void look(long long nNow, long p_nRecheck)
     {
@@ -350,7 +356,7 @@ SensorReportBatch::SensorReportBatch()
 SensorReportBatch::~SensorReportBatch()
 {
     if (--t_nReportBatchDepth == 0)
-        t_nLastBatchEnd = monotonicNanoseconds();
+        t_nLastInside = monotonicNanoseconds();
 }
 
 bool sensorReportShown(SensorReportKind kind)
