@@ -4,37 +4,80 @@
 #include <algorithm>
 
 #include "benchmarks/BenchSupport.h"
+#include "sim/SimProfile.h"
 
 namespace {
 
-// Rows of the tables the switch is measured on, and one row in ten differing.
-const int kRowCounts[] = {25, 50, 100};
+// Rows of the tables the switch is measured on (doubling; the map holds 73 keys of plain
+// commands the sensor takes two values for), and one row in ten differing.
+const int kRowCounts[] = {18, 36, 72};
 const u32 kDifferEvery = 10;
 
 struct SwitchSetup {
     bench::BenchController objCtl;
     u32 nRows = 0;
     int nScheme = 0;
+    // The library command of each row, which the floor sends.
+    std::vector<int> vecCmds;
 };
 
-// Tables of N rows, each a key the map carries out with a plain library command (the map has
-// more than the largest N of them).
+// Two values the simulated sensor of channel 1 takes for p_nCmd, its own default first, so that
+// both sides send accepted commands only: a refused one would add a failure report, logged and
+// far costlier than the switch, to every switch. False for a command of the lens, whose moves
+// take time, and for one without two such values.
+bool twoAllowedValues(const SimChannelProfile& p_stSensor, int p_nCmd, int& p_nFirst, int& p_nOther)
+{
+    if (!p_stSensor.knows(p_nCmd) || p_stSensor.axisAt(p_nCmd) != nullptr ||
+        p_stSensor.axisMovedBy(p_nCmd) != nullptr || p_stSensor.autofocusOf(p_nCmd) != nullptr)
+        return false;
+    const int nDefault = p_stSensor.defaultOf(p_nCmd);
+    if (!p_stSensor.allows(p_nCmd, nDefault))
+        return false;
+    std::vector<int> vecCandidates = {nDefault + 1, nDefault - 1, 0, 1};
+    if (const ia_dynamic_params_attr_st* pRange = p_stSensor.rangeOf(p_nCmd))
+        vecCandidates.insert(vecCandidates.end(), pRange->item,
+                             pRange->item + std::min(std::max(pRange->items_cnt, 0),
+                                                     static_cast<int>(IA_DYNAMIC_ITEM_MAX)));
+    for (int nOther : vecCandidates) {
+        if (nOther != nDefault && p_stSensor.allows(p_nCmd, nOther)) {
+            p_nFirst = nDefault;
+            p_nOther = nOther;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Tables of N rows (at most what the map holds of such keys), each a key the map carries out
+// with a plain library command, holding values the sensor takes.
 void layOut(SwitchSetup& p_stSetup, u32 p_nRows)
 {
     bench::BenchController& objCtl = p_stSetup.objCtl;
     objCtl.buildKeyCmdMap();
+    SimProfile stProfile;
+    std::string strError;
+    sim::channelCount();
+    loadSimProfile(sim::profilePath(), stProfile, strError);
+    const SimChannelProfile& stSensor = stProfile.vecChannels.front();
     std::vector<KeyVal> vecRows;
+    std::vector<KeyVal> vecOthers;
     for (u32 i = 0; i < objCtl.m_nKeyCmdSum && vecRows.size() < p_nRows; ++i) {
         const keycmd& stRow = objCtl.m_pKeyCmdMap[i];
-        if (stRow.pHandler == &ISensorController::doIaCmd && stRow.nKey < 8000)
-            vecRows.push_back(KeyVal{stRow.nKey, 0});
+        int nFirst = 0;
+        int nOther = 0;
+        if (stRow.pHandler == &ISensorController::doIaCmd && stRow.nKey < 8000 &&
+            twoAllowedValues(stSensor, static_cast<int>(stRow.nIaCmd), nFirst, nOther)) {
+            vecRows.push_back(KeyVal{stRow.nKey, nFirst});
+            vecOthers.push_back(KeyVal{stRow.nKey, nOther});
+            p_stSetup.vecCmds.push_back(static_cast<int>(stRow.nIaCmd));
+        }
     }
     p_nRows = static_cast<u32>(vecRows.size());
     objCtl.layoutTables(2, vecRows.data(), p_nRows);
     for (u32 s = 0; s < 2; ++s)
         std::copy(vecRows.begin(), vecRows.end(), objCtl.m_ppUserKeyVal[s]);
     for (u32 i = 0; i < p_nRows; i += kDifferEvery)
-        objCtl.m_ppUserKeyVal[1][i].value = 1;
+        objCtl.m_ppUserKeyVal[1][i] = vecOthers[i];
     objCtl.m_nCurScheme = 0;
     p_stSetup.nRows = p_nRows;
 }
@@ -58,7 +101,7 @@ void floorOnce(void* p_pSetup)
     for (u32 i = 0; i < stSetup.nRows; ++i) {
         if (pTo[i].value != pFrom[i].value)
             benchmark::DoNotOptimize(
-                ia_ioctrl_v2(0, static_cast<int>(pTo[i].key), IA_CMD_OPT_SET, &pTo[i].value));
+                ia_ioctrl_v2(0, stSetup.vecCmds[i], IA_CMD_OPT_SET, &pTo[i].value));
     }
 }
 
@@ -66,6 +109,8 @@ void BM_SchemeSwitch(benchmark::State& state)
 {
     SwitchSetup stSetup;
     layOut(stSetup, static_cast<u32>(state.range(0)));
+    if (stSetup.nRows != static_cast<u32>(state.range(0)))
+        state.SkipWithError("the map holds fewer keys the sensor takes than rows asked for");
     int n = 0;
     for (auto _ : state) {
         switchOnce(&stSetup);
@@ -80,6 +125,8 @@ void BM_SchemeSwitchFloor(benchmark::State& state)
 {
     SwitchSetup stSetup;
     layOut(stSetup, static_cast<u32>(state.range(0)));
+    if (stSetup.nRows != static_cast<u32>(state.range(0)))
+        state.SkipWithError("the map holds fewer keys the sensor takes than rows asked for");
     int n = 0;
     for (auto _ : state) {
         floorOnce(&stSetup);
