@@ -45,8 +45,8 @@ bool sensorReportShown(SensorReportKind kind);
 // succession (init, applying or reading a table). It starts with a look at the debug switch;
 // inside it the switch is looked at no more than once a millisecond (the clock read every few
 // reports): this thread cannot change the switch file before the call returns, and a change
-// made elsewhere shows within that time. A batch that this thread starts straight after its
-// previous one (within a microsecond, too short for any change of a file) keeps to the same
+// made elsewhere shows within that time. A batch that this thread starts within a microsecond
+// of its previous report or batch (too short for any change of a file) keeps to the same
 // millisecond at its start. Nests; any thread.
 class SensorReportBatch {
 public:
