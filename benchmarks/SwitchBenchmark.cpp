@@ -105,7 +105,8 @@ void floorOnce(void* p_pSetup)
     }
 }
 
-void BM_SchemeSwitch(benchmark::State& state)
+// The loop both sides run, on tables of state.range(0) rows.
+void runSwitches(benchmark::State& state, void (*p_pfnOnce)(void*))
 {
     SwitchSetup stSetup;
     layOut(stSetup, static_cast<u32>(state.range(0)));
@@ -113,7 +114,7 @@ void BM_SchemeSwitch(benchmark::State& state)
         state.SkipWithError("the map holds fewer keys the sensor takes than rows asked for");
     int n = 0;
     for (auto _ : state) {
-        switchOnce(&stSetup);
+        p_pfnOnce(&stSetup);
         if (++n % 1024 == 0)
             sim::clearCalls();
     }
@@ -121,20 +122,14 @@ void BM_SchemeSwitch(benchmark::State& state)
     sim::clearCalls();
 }
 
+void BM_SchemeSwitch(benchmark::State& state)
+{
+    runSwitches(state, &switchOnce);
+}
+
 void BM_SchemeSwitchFloor(benchmark::State& state)
 {
-    SwitchSetup stSetup;
-    layOut(stSetup, static_cast<u32>(state.range(0)));
-    if (stSetup.nRows != static_cast<u32>(state.range(0)))
-        state.SkipWithError("the map holds fewer keys the sensor takes than rows asked for");
-    int n = 0;
-    for (auto _ : state) {
-        floorOnce(&stSetup);
-        if (++n % 1024 == 0)
-            sim::clearCalls();
-    }
-    stSetup.objCtl.releaseTables();
-    sim::clearCalls();
+    runSwitches(state, &floorOnce);
 }
 
 void rowArgs(benchmark::internal::Benchmark* p_pBench)
