@@ -274,6 +274,19 @@ extern "C" __attribute__((noipa)) inline void sensor_bench_floor(void (*p_pfn)(v
 
 namespace bench {
 
+// Runs p_pfn(p_pArg) once per iteration, emptying the simulator's call log every
+// p_nCallsPerClear iterations so that its growth weighs alike on every side measured.
+inline void runClearingCalls(benchmark::State& state, void (*p_pfn)(void*), void* p_pArg,
+                             int p_nCallsPerClear)
+{
+    int n = 0;
+    for (auto _ : state) {
+        p_pfn(p_pArg);
+        if (++n % p_nCallsPerClear == 0)
+            sim::clearCalls();
+    }
+}
+
 // One counted run of a path or of its floor, after a few runs of both, so that the caches and
 // the library's lazily built state are alike for the two.
 inline void countedRun(bool p_bFloor, void (*p_pfnPath)(void*), void (*p_pfnFloor)(void*))

@@ -32,38 +32,28 @@ void floorOnce(void*)
 
 void BM_SetParametersPerKey(benchmark::State& state)
 {
-    int n = 0;
-    for (auto _ : state) {
-        setOnce(nullptr);
-        if (++n % kCallLogBatch == 0)
-            sim::clearCalls();
-    }
+    bench::runClearingCalls(state, &setOnce, nullptr, kCallLogBatch);
 }
 BENCHMARK(BM_SetParametersPerKey);
 
 void BM_SetParametersFloor(benchmark::State& state)
 {
-    int n = 0;
-    for (auto _ : state) {
-        floorOnce(nullptr);
-        if (++n % kCallLogBatch == 0)
-            sim::clearCalls();
-    }
+    bench::runClearingCalls(state, &floorOnce, nullptr, kCallLogBatch);
 }
 BENCHMARK(BM_SetParametersFloor);
 
 // The simulated library's own share of the floor, for reading the ratio: a camera's call costs
 // what its image pipeline does, not what the simulator's scene bookkeeping does.
+void simulatorCallOnce(void*)
+{
+    static int s_nValue = 0;
+    int nValue = 40 + (s_nValue++ & 1);
+    benchmark::DoNotOptimize(ia_ioctrl_v2(0, kBrightness, IA_CMD_OPT_SET, &nValue));
+}
+
 void BM_SimulatorSetCall(benchmark::State& state)
 {
-    int n = 0;
-    int nValue = 40;
-    for (auto _ : state) {
-        nValue = 40 + (n & 1);
-        benchmark::DoNotOptimize(ia_ioctrl_v2(0, kBrightness, IA_CMD_OPT_SET, &nValue));
-        if (++n % kCallLogBatch == 0)
-            sim::clearCalls();
-    }
+    bench::runClearingCalls(state, &simulatorCallOnce, nullptr, kCallLogBatch);
 }
 BENCHMARK(BM_SimulatorSetCall);
 

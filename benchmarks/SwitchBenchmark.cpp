@@ -12,6 +12,8 @@ namespace {
 // commands the sensor takes two values for), and one row in ten differing.
 const int kRowCounts[] = {18, 36, 72};
 const u32 kDifferEvery = 10;
+// Switches between two clearings of the simulator's call log.
+const int kCallsPerClear = 1024;
 
 struct SwitchSetup {
     bench::BenchController objCtl;
@@ -112,12 +114,7 @@ void runSwitches(benchmark::State& state, void (*p_pfnOnce)(void*))
     layOut(stSetup, static_cast<u32>(state.range(0)));
     if (stSetup.nRows != static_cast<u32>(state.range(0)))
         state.SkipWithError("the map holds fewer keys the sensor takes than rows asked for");
-    int n = 0;
-    for (auto _ : state) {
-        p_pfnOnce(&stSetup);
-        if (++n % 1024 == 0)
-            sim::clearCalls();
-    }
+    bench::runClearingCalls(state, p_pfnOnce, &stSetup, kCallsPerClear);
     stSetup.objCtl.releaseTables();
     sim::clearCalls();
 }
