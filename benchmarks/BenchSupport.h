@@ -39,6 +39,8 @@ public:
     using ISensorController::switch_to;
     // Stops the sensor thread, whose passes would otherwise run beside the measured calls.
     void freezeThread() { m_pSensorThread->stop(); }
+    // Takes and releases the lock every host operation holds, and does nothing else.
+    void holdHostLockOnly() { HostLock objLock(this, __FILE__, __LINE__); }
 };
 
 inline std::string schemeFile(int p_nChannel, int p_nScheme)
@@ -191,7 +193,8 @@ struct PathPair {
     const char* szFloor;
 };
 
-// A figure that is no path of its own but explains one: "REFERENCE <label> time=<ns>".
+// A figure that is no path of its own but explains one: "REFERENCE <label> time=<ns>"
+// (a program measuring bytes prints "bytes=<n>" itself).
 struct Reference {
     const char* szLabel;
     const char* szBenchmark;

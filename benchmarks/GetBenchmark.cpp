@@ -1,5 +1,7 @@
 // getParameter of a cached key beside its floor: the host lock and a read of the key's row.
-// Two references beside them: what the debug switch's freshness costs a report at least.
+// References beside them: what the host lock costs by itself (beyond the floor's one mutex it
+// has the gate the sensor pass tries), and what the debug switch's freshness costs a report at
+// least.
 #include <ctime>
 #include <sys/inotify.h>
 
@@ -40,6 +42,13 @@ void BM_GetParameterFloor(benchmark::State& state)
         floorOnce(nullptr);
 }
 BENCHMARK(BM_GetParameterFloor);
+
+void BM_HostLockAlone(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_pCtl->holdHostLockOnly();
+}
+BENCHMARK(BM_HostLockAlone);
 
 // A report must tell whether the switch file changed since the last one: it reads the clock,
 // and once the last look is old enough, asks the watch with one system call.
@@ -86,6 +95,7 @@ int main(int argc, char** argv)
     return bench::runOnWarmChannel(
         argc, argv, {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor"}},
         &once, g_pCtl, &findBrightnessRow,
-        {{"reference: one reading of the monotonic clock", "BM_MonotonicClockRead"},
+        {{"reference: the host lock alone", "BM_HostLockAlone"},
+         {"reference: one monotonic clock reading", "BM_MonotonicClockRead"},
          {"reference: one look at an empty watch queue", "BM_EmptyWatchRead"}});
 }

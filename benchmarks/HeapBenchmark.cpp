@@ -1,9 +1,13 @@
 // Heap peak of one channel's warm init beside its data: the scheme tables and the style text the
 // controller keeps. Every allocation of the program goes through the counting allocator below.
+// A reference beside them: the bytes of the generic style's TinyXML tree by itself, which any
+// init that parses the style as one document holds at its peak.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <tinyxml.h>
+#include <vector>
 
 #include "benchmarks/BenchSupport.h"
 
@@ -90,6 +94,20 @@ HeapFigures measureInit()
     return stFigures;
 }
 
+// Bytes live while the parsed tree of the camera's generic style exists, beyond its text.
+long styleTreeBytes(const std::string& p_strStyleFile)
+{
+    std::vector<char> vecText;
+    const size_t nLen = bench::readWhole(p_strStyleFile, vecText);
+    if (nLen == 0)
+        return 0;
+    vecText[nLen] = '\0';
+    const long nBefore = g_nLive.load();
+    TiXmlDocument objDoc;
+    objDoc.Parse(vecText.data(), nullptr, TIXML_ENCODING_UTF8);
+    return objDoc.Error() ? 0 : g_nLive.load() - nBefore;
+}
+
 void BM_InitHeapPeak(benchmark::State& state)
 {
     HeapFigures stFigures;
@@ -117,5 +135,9 @@ int main(int argc, char** argv)
         stderr, "RESULT heap peak of init bytes=%ld data=%ld ratio=%.2f\n", stFigures.nPeak,
         stFigures.nData,
         stFigures.nData > 0 ? static_cast<double>(stFigures.nPeak) / stFigures.nData : 0.0);
+    const long nTree = styleTreeBytes(objCamera.root().path(bench::kStyleFile));
+    if (nTree > 0)
+        std::fprintf(stderr, "REFERENCE reference: the style's TinyXML tree alone bytes=%ld\n",
+                     nTree);
     return nRet;
 }

@@ -66,9 +66,10 @@ run_table() {
             }'
         done
         # Only the largest switch ran under callgrind; the instruction columns belong to it.
-        # References explain a ratio (what a part of the path costs by itself): time only.
+        # References explain a ratio (what a part of the path costs by itself): a time, or bytes.
         grep '^REFERENCE' "$work/$name.out" | sed 's/^REFERENCE //' | while IFS= read -r line; do
-            printf '%-42s %14s\n' "${line% time=*}" "${line##* time=}"
+            label="${line% *}"; figure="${line##* }"
+            printf '%-42s %14s\n' "$label" "${figure#*=}"
         done
     done
     if [ -z "$runner" ] && command -v strace >/dev/null 2>&1 && [ -x "$dir/bench_init" ]; then
