@@ -11,11 +11,6 @@ namespace {
 // Real styles are a handful of levels deep. TinyXML parses and destroys elements recursively,
 // so a text nested deeper than this is refused before it can exhaust the stack.
 const int kMaxStyleDepth = 256;
-// TinyXML steps over a UTF-8 sequence by the length its lead byte announces (up to 4 bytes)
-// without looking at the bytes it skips, so a text ending in a lone lead byte takes it past the
-// terminator. The text is parsed from a copy with this many NUL bytes after its end, so every
-// such step lands on a NUL inside the copy.
-const size_t kParseSpareNuls = 8;
 
 // Skips past the first occurrence of the terminator; the end of the text when there is none.
 const char* skipPast(const char* p, const char* szTerminator)
@@ -72,14 +67,22 @@ bool isNestingBounded(const char* szText)
 
 bool StyleDocument::LoadMem(const char* szText, TiXmlEncoding eEncoding)
 {
+    if (szText == nullptr)
+        return LoadPaddedMem(nullptr, eEncoding);
+    // The copy carries the spare NUL bytes the caller's text may lack.
+    size_t nLen = strlen(szText);
+    std::vector<char> vecPadded(nLen + kSpareNuls, '\0');
+    memcpy(vecPadded.data(), szText, nLen);
+    return LoadPaddedMem(vecPadded.data(), eEncoding);
+}
+
+bool StyleDocument::LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding)
+{
     if (szText == nullptr || !isNestingBounded(szText)) {
         Clear();
         return false;
     }
-    size_t nLen = strlen(szText);
-    std::vector<char> vecPadded(nLen + kParseSpareNuls, '\0');
-    memcpy(vecPadded.data(), szText, nLen);
-    Parse(vecPadded.data(), nullptr, eEncoding);
+    Parse(szText, nullptr, eEncoding);
     if (!Error())
         return true;
     if (m_eOnError == Discard)

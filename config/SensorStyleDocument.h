@@ -17,6 +17,13 @@ public:
     // Parses a NUL-terminated text. The parser never reads the caller's buffer beyond the
     // terminator, whatever bytes end the text (it works on a NUL-padded copy).
     bool LoadMem(const char* szText, TiXmlEncoding eEncoding);
+    // NUL bytes a text parsed in place must end with, its terminator included: TinyXML steps over
+    // a UTF-8 sequence by the length its lead byte announces without looking at the bytes it
+    // skips, so a text ending in a lone lead byte would take it past a single terminator.
+    static const size_t kSpareNuls = 8;
+    // Parses the text where it lies, without a copy; the caller guarantees that the kSpareNuls
+    // bytes from its terminator on are NUL. Otherwise as LoadMem.
+    bool LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding);
     // Reads a whole file and parses it as LoadMem does; false when it cannot be read.
     // It hides TinyXML's LoadFile overloads, which parse a copy with a single terminator.
     bool LoadFile(const char* szPath, TiXmlEncoding eEncoding);

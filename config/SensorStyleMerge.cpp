@@ -124,35 +124,76 @@ int elementDepth(const TiXmlElement* p_pElement, int p_nLimit)
     return nDeepest + 1;
 }
 
+// The printed text, grown as stdio hands it over (C allocator, zero-terminated once closed).
+// It starts at the room the caller expects, so that printing a style seldom copies it: a
+// stream that doubles its buffer holds the old and the new one at once, beside the tree.
+struct PrintedText {
+    char* pBytes = nullptr;
+    size_t nLen = 0;
+    size_t nRoom = 0;
+    bool bFailed = false;
+};
+
+ssize_t appendPrinted(void* p_pCookie, const char* p_pData, size_t p_nSize)
+{
+    PrintedText& stText = *static_cast<PrintedText*>(p_pCookie);
+    if (stText.bFailed)
+        return 0;
+    if (stText.nRoom - stText.nLen < p_nSize + 1) {
+        size_t nRoom = std::max(stText.nLen + p_nSize + 1, stText.nRoom + stText.nRoom / 2);
+        char* pGrown = static_cast<char*>(realloc(stText.pBytes, nRoom));
+        if (pGrown == nullptr) {
+            stText.bFailed = true;
+            return 0;
+        }
+        stText.pBytes = pGrown;
+        stText.nRoom = nRoom;
+    }
+    memcpy(stText.pBytes + stText.nLen, p_pData, p_nSize);
+    stText.nLen += p_nSize;
+    return static_cast<ssize_t>(p_nSize);
+}
+
+// Small writes of the printer are gathered here before they reach the text.
+const size_t kPrintGatherBytes = 2048;
+
 // The bytes TinyXML's SaveFile writes for the document (a zero-terminated buffer of the C
 // allocator, the caller's to free; null when they could not be printed), written to the file as
-// SaveFile would; p_bSaved tells whether the file now holds all of them.
-char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size_t& p_nBytes,
-                   bool& p_bSaved)
+// SaveFile would; p_bSaved tells whether the file now holds all of them. p_nExpected is the
+// length the caller expects the text to have.
+char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size_t p_nExpected,
+                   size_t& p_nBytes, bool& p_bSaved)
 {
     p_bSaved = false;
-    char* pBytes = nullptr;
     p_nBytes = 0;
-    FILE* pMemory = open_memstream(&pBytes, &p_nBytes);
-    if (pMemory == nullptr)
-        return nullptr;
-    const bool bPrinted = p_objDoc.SaveFile(pMemory);
-    if (fclose(pMemory) != 0 || !bPrinted) {
-        free(pBytes);
+    PrintedText stText;
+    stText.pBytes = static_cast<char*>(malloc(p_nExpected + 1));
+    stText.nRoom = stText.pBytes != nullptr ? p_nExpected + 1 : 0;
+    cookie_io_functions_t stWriter = {nullptr, &appendPrinted, nullptr, nullptr};
+    FILE* pMemory = fopencookie(&stText, "w", stWriter);
+    if (pMemory == nullptr) {
+        free(stText.pBytes);
         return nullptr;
     }
+    char arrGather[kPrintGatherBytes];
+    setvbuf(pMemory, arrGather, _IOFBF, sizeof(arrGather));
+    const bool bPrinted = p_objDoc.SaveFile(pMemory);
+    if (fclose(pMemory) != 0 || !bPrinted || stText.bFailed || stText.pBytes == nullptr) {
+        free(stText.pBytes);
+        return nullptr;
+    }
+    // Room beyond the text goes back; a shrink in place cannot fail, and if it did the larger
+    // buffer would still do.
+    char* pBytes = stText.pBytes;
+    pBytes[stText.nLen] = '\0';
+    if (char* pShrunk = static_cast<char*>(realloc(pBytes, stText.nLen + 1)))
+        pBytes = pShrunk;
+    p_nBytes = stText.nLen;
     // A boot finds the file of the previous one, mostly with these very bytes: it is then left
     // as it is.
-    char* pOld = nullptr;
-    INT64 nOld = 0;
-    if (loadWholeFile(p_szFileName, &pOld, &nOld, false) == 0) {
-        const bool bSame =
-            static_cast<size_t>(nOld) == p_nBytes && memcmp(pOld, pBytes, p_nBytes) == 0;
-        free(pOld);
-        if (bSame) {
-            p_bSaved = true;
-            return pBytes;
-        }
+    if (fileHoldsExactly(p_szFileName, pBytes, p_nBytes)) {
+        p_bSaved = true;
+        return pBytes;
     }
     FILE* pFile = fopen(p_szFileName, "w");
     if (pFile == nullptr)
@@ -162,6 +203,40 @@ char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size
     const bool bWritten = fwrite(pBytes, 1, p_nBytes, pFile) == p_nBytes;
     p_bSaved = fclose(pFile) == 0 && bWritten;
     return pBytes;
+}
+
+// The merge's document. Its LoadMem parses the style in the caller's buffer, which the merge
+// replaces anyway: a copy beside the tree as it grows would be the largest part of the merge's
+// peak after the tree itself.
+class StyleInOwnBuffer : public StyleDocument {
+public:
+    StyleInOwnBuffer() : StyleDocument(StyleDocument::KeepParsed) {}
+
+    // p_pText is a buffer of the C allocator; it is grown by the spare NUL bytes the parser
+    // needs (and parsed from a copy if that fails).
+    bool LoadMem(char*& p_pText, TiXmlEncoding p_eEncoding)
+    {
+        if (p_pText == nullptr)
+            return StyleDocument::LoadMem(nullptr, p_eEncoding);
+        const size_t nLen = strlen(p_pText);
+        char* pPadded = static_cast<char*>(realloc(p_pText, nLen + kSpareNuls));
+        if (pPadded == nullptr)
+            return StyleDocument::LoadMem(p_pText, p_eEncoding);
+        p_pText = pPadded;
+        memset(pPadded + nLen, 0, kSpareNuls);
+        return LoadPaddedMem(pPadded, p_eEncoding);
+    }
+};
+
+// The style's text is in the tree now and the buffer will hold the merged text: until then it
+// is an empty text, its room given back (a shrink, which leaves the buffer valid if it fails).
+void releaseStyleText(char** ui_style)
+{
+    if (*ui_style == nullptr)
+        return;
+    **ui_style = '\0';
+    if (char* pShrunk = static_cast<char*>(realloc(*ui_style, 1)))
+        *ui_style = pShrunk;
 }
 
 }  // namespace
@@ -223,9 +298,13 @@ int updateStyleTab(TiXmlDocument* p_pDocStyle, const char* szOperation, const ch
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
                char* ui_styleDiversity)
 {
-    std::unique_ptr<StyleDocument> pMerged(new StyleDocument(StyleDocument::KeepParsed));
-    StyleDocument& doc_style = *pMerged;
+    // The merged text is about as long as the two it comes from.
+    const size_t nExpected = (*ui_style != nullptr ? strlen(*ui_style) : 0) +
+                             (ui_styleDiversity != nullptr ? strlen(ui_styleDiversity) : 0);
+    std::unique_ptr<StyleInOwnBuffer> pMerged(new StyleInOwnBuffer());
+    StyleInOwnBuffer& doc_style = *pMerged;
     SENSOR_ASSERT(doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8));
+    releaseStyleText(ui_style);
     StyleDocument doc_style_div(StyleDocument::KeepParsed);
     SENSOR_ASSERT(doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8));
 
@@ -270,7 +349,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     doc_style_div.Clear();
     size_t nSaved = 0;
     bool bSaved = false;
-    char* pSaved = saveDocument(doc_style, strFileName.c_str(), nSaved, bSaved);
+    char* pSaved = saveDocument(doc_style, strFileName.c_str(), nExpected, nSaved, bSaved);
 
     // The whole document is printed only for a report that is shown.
     if (sensorReportShown(SENSOR_REPORT_INFO)) {

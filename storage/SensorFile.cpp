@@ -15,7 +15,9 @@
 #include <endian.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -594,6 +596,26 @@ int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen, bool p
     *p_ppData = pData;
     *p_pnLen = nLen;
     return 0;
+}
+
+bool fileHoldsExactly(const char* file_name, const char* p_pBytes, size_t p_nLen)
+{
+    // Few reads for a style file, with a piece far smaller than one.
+    const size_t kComparePiece = 8192;
+    ReadOnlyFile objFile(file_name);
+    if (!objFile.isOpen() || objFile.length() != static_cast<INT64>(p_nLen))
+        return false;
+    std::unique_ptr<char[]> pPiece(new (std::nothrow) char[std::min(kComparePiece, p_nLen + 1)]);
+    if (pPiece == nullptr)
+        return false;
+    for (size_t nAt = 0; nAt < p_nLen;) {
+        const size_t nPiece = std::min(kComparePiece, p_nLen - nAt);
+        if (!objFile.readExactly(pPiece.get(), nPiece) ||
+            memcmp(pPiece.get(), p_pBytes + nAt, nPiece) != 0)
+            return false;
+        nAt += nPiece;
+    }
+    return true;
 }
 
 int loadKeyValRecords(const char* file_name, std::vector<KeyVal>& p_vecRecords, u32 p_nMaxRecords)

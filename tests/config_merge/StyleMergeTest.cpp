@@ -1,4 +1,6 @@
 // Merging the generic style with a style-diversity document, and the single tab operations.
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <tinyxml.h>
@@ -222,6 +224,33 @@ TEST_F(MergeTest, MergeRewritesTheFileAndGrowsTheBuffer)
                                             strBigTab + "</AddAfter></block>");
     EXPECT_EQ((Keys{"image", "big"}), tabKeys(strMerged));
     EXPECT_EQ(strMerged, readTestFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
+}
+
+// TinyXML prints every nested element on a line of its own, indented: a compact style prints
+// far longer than the two texts it is merged from, and the merged text must still be every byte
+// TinyXML writes for it.
+TEST_F(MergeTest, MergedTextFarLongerThanItsSourcesIsWhatTinyXmlPrints)
+{
+    std::string strStyle = "<style>";
+    for (int i = 0; i < 200; ++i)
+        strStyle += "<tab key=\"t" + std::to_string(i) + "\"><a><b><c><d/></c></b></a></tab>";
+    strStyle += "</style>";
+    const std::string strDiversity = "<block sensor=\"XY9\"><Delete tab_key=\"t0\"/></block>";
+
+    TiXmlDocument objExpected;
+    objExpected.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    char* pPrinted = nullptr;
+    size_t nPrinted = 0;
+    FILE* pMemory = open_memstream(&pPrinted, &nPrinted);
+    ASSERT_NE(nullptr, pMemory);
+    objExpected.SaveFile(pMemory);
+    fclose(pMemory);
+    const std::string strExpected(pPrinted, nPrinted);
+    free(pPrinted);
+    ASSERT_GT(strExpected.size(), 2 * (strStyle.size() + strDiversity.size()));
+
+    EXPECT_EQ(strExpected, merge(strStyle, strDiversity));
+    EXPECT_EQ(strExpected, readTestFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
 }
 
 TEST_F(MergeTest, InfoReportShowsTheMergedDocument)

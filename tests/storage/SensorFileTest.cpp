@@ -336,6 +336,54 @@ TEST_F(WholeFileTest, LoadTraceAppearsInWhiteAboveLevel5)
     EXPECT_NE(std::string::npos, output.find("open file:" + path + "\n\x1b[0m"));
 }
 
+struct HoldsCase {
+    const char* szName;
+    size_t nFileLen;
+    long nChangedAt;  // the byte of the file that differs from the text, or -1
+    bool bHolds;
+};
+
+// The text is 20000 bytes: more than two of the pieces the file is compared in.
+const HoldsCase HOLDS_CASES[] = {
+    {"SameBytes", 20000, -1, true},
+    {"FirstByteDiffers", 20000, 0, false},
+    {"FirstByteOfSecondPieceDiffers", 20000, 8192, false},
+    {"LastByteDiffers", 20000, 19999, false},
+    {"FileOneByteShorter", 19999, -1, false},
+    {"FileOneByteLonger", 20001, -1, false},
+};
+
+class FileHoldsTest : public StorageFixture, public ::testing::WithParamInterface<HoldsCase> {};
+
+TEST_P(FileHoldsTest, OnlyTheVeryBytesCount)
+{
+    const HoldsCase& stCase = GetParam();
+    std::string strText(20000, '\0');
+    for (size_t i = 0; i < strText.size(); ++i)
+        strText[i] = static_cast<char>('a' + i % 23);
+    std::string strFile = strText;
+    strFile.resize(stCase.nFileLen, 'z');
+    if (stCase.nChangedAt >= 0)
+        strFile[static_cast<size_t>(stCase.nChangedAt)] ^= 1;
+    const std::string strPath = paramFile("merged.xml");
+    writeBytes(strPath, Bytes(strFile.begin(), strFile.end()));
+    EXPECT_EQ(stCase.bHolds, fileHoldsExactly(strPath.c_str(), strText.data(), strText.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileHoldsTest, ::testing::ValuesIn(HOLDS_CASES),
+                         [](const ::testing::TestParamInfo<HoldsCase>& info) {
+                             return std::string(info.param.szName);
+                         });
+
+TEST_F(WholeFileTest, MissingOrEmptyFileHoldsOnlyTheEmptyText)
+{
+    const std::string strPath = paramFile("merged.xml");
+    EXPECT_FALSE(fileHoldsExactly(strPath.c_str(), "", 0));
+    writeBytes(strPath, Bytes());
+    EXPECT_TRUE(fileHoldsExactly(strPath.c_str(), "", 0));
+    EXPECT_FALSE(fileHoldsExactly(strPath.c_str(), "x", 1));
+}
+
 TEST(ParamFileNameTest, ThermalAndOrdinaryChannelsUseTheirNames)
 {
     ScratchRoot root;
