@@ -577,7 +577,7 @@ int setVersion(u32 version)
                : -1;
 }
 
-int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen, bool p_bTrace)
+int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen)
 {
     ReadOnlyFile objFile(file_name);
     const INT64 nLen = objFile.isOpen() ? objFile.length() : -1;
@@ -586,8 +586,7 @@ int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen, bool p
     char* pData = static_cast<char*>(malloc(static_cast<size_t>(nLen) + 1));
     if (pData == nullptr)
         return -1;
-    if (p_bTrace)
-        traceFileLoad(file_name);
+    traceFileLoad(file_name);
     if (!objFile.readExactly(pData, static_cast<size_t>(nLen))) {
         free(pData);
         return -1;

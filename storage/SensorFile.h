@@ -31,8 +31,8 @@ SENSOR_API int setVersion(u32 version);
 // The debug trace every whole-file load gives, for a loader that has the content already.
 void traceFileLoad(const char* file_name);
 // The whole file in a buffer of its length plus a zero terminator (C allocator; the caller frees
-// it) and its length. Traced like loadFromFile unless p_bTrace is false (a look that is no load).
-int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen, bool p_bTrace = true);
+// it) and its length. Traced like loadFromFile.
+int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen);
 // True when the file holds exactly these bytes. It is read a piece at a time, so a comparison
 // with a large file holds no second copy of it.
 bool fileHoldsExactly(const char* file_name, const char* p_pBytes, size_t p_nLen);
