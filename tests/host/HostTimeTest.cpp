@@ -38,15 +38,18 @@ protected:
     ScratchRoot m_objRoot;  // also sets SENSOR_WAIT_SCALE=0
 };
 
-TEST_F(HostTimeTest, ClockFromTheEnvironmentFixesHourAndMinute)
+// HH:MM fixes the clock to the minute (second 0), HH:MM:SS to the second.
+TEST_F(HostTimeTest, ClockFromTheEnvironmentFixesTheTimeOfDay)
 {
     struct Case {
         const char* szClock;
         int nHour;
         int nMinute;
+        int nSecond;
     };
     const Case kCases[] = {
-        {"07:30", 7, 30}, {"23:59", 23, 59}, {"00:00", 0, 0}, {"0:05", 0, 5}, {"18:00", 18, 0},
+        {"07:30", 7, 30, 0}, {"23:59", 23, 59, 0},    {"00:00", 0, 0, 0},       {"0:05", 0, 5, 0},
+        {"18:00", 18, 0, 0}, {"07:30:15", 7, 30, 15}, {"23:59:59", 23, 59, 59}, {"0:0:7", 0, 0, 7},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szClock);
@@ -54,7 +57,7 @@ TEST_F(HostTimeTest, ClockFromTheEnvironmentFixesHourAndMinute)
         OVSystemTime now = OVDeviceTime::getCurrentTime();
         EXPECT_EQ(c.nHour, now.wHour);
         EXPECT_EQ(c.nMinute, now.wMinute);
-        EXPECT_EQ(0, now.wSecond);
+        EXPECT_EQ(c.nSecond, now.wSecond);
         EXPECT_GE(now.wMonth, 1);
         EXPECT_LE(now.wMonth, 12);
         EXPECT_GE(now.wDay, 1);
@@ -68,8 +71,9 @@ TEST_F(HostTimeTest, MalformedClockTextLeavesTheRealClock)
 {
     unsetenv("SENSOR_CLOCK");
     int real = minuteOfDay(OVDeviceTime::getCurrentTime());
-    const char* const kBad[] = {"24:00",  "12:60", "abc",  "7:5x", "",
-                                "07:300", "-1:00", "0730", ":30"};
+    const char* const kBad[] = {"24:00",  "12:60",    "abc",         "7:5x",     "",
+                                "07:300", "-1:00",    "0730",        ":30",      "07:30:60",
+                                "07:30:", "07:30:5x", "07:30:15:00", "07:30:150"};
     for (const char* text : kBad) {
         SCOPED_TRACE(text);
         setenv("SENSOR_CLOCK", text, 1);
@@ -93,32 +97,9 @@ TEST_F(HostTimeTest, CodeClockOverridesTheEnvironmentUntilCleared)
     EXPECT_EQ(8 * 60 + 15, minuteOfDay(OVDeviceTime::getCurrentTime()));
 }
 
-// The simulated clock to the second: HH:MM:SS in the environment, setClockSeconds in code.
-TEST_F(HostTimeTest, ClockToTheSecond)
+// The simulated clock to the second in code: setClockSeconds.
+TEST_F(HostTimeTest, CodeClockToTheSecond)
 {
-    struct Case {
-        const char* szClock;
-        int nHour;
-        int nMinute;
-        int nSecond;
-    };
-    const Case kCases[] = {{"07:30:15", 7, 30, 15}, {"23:59:59", 23, 59, 59}, {"0:0:7", 0, 0, 7}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.szClock);
-        setenv("SENSOR_CLOCK", c.szClock, 1);
-        OVSystemTime now = OVDeviceTime::getCurrentTime();
-        EXPECT_EQ(c.nHour, now.wHour);
-        EXPECT_EQ(c.nMinute, now.wMinute);
-        EXPECT_EQ(c.nSecond, now.wSecond);
-    }
-    unsetenv("SENSOR_CLOCK");
-    int real = minuteOfDay(OVDeviceTime::getCurrentTime());
-    for (const char* text : {"07:30:60", "07:30:", "07:30:5x", "07:30:15:00", "07:30:150"}) {
-        SCOPED_TRACE(text);
-        setenv("SENSOR_CLOCK", text, 1);
-        EXPECT_TRUE(sameMinute(real, minuteOfDay(OVDeviceTime::getCurrentTime())));
-    }
-
     ASSERT_TRUE(hosttest::setClockSeconds(18 * 3600 + 5 * 60 + 42));
     OVSystemTime now = OVDeviceTime::getCurrentTime();
     EXPECT_EQ(18, now.wHour);
