@@ -50,11 +50,6 @@ const KeyVal* currentTable(ToolController& p_objController, const char* p_szComm
     return pTable;
 }
 
-bool factoryCurrent(ToolController& p_objController)
-{
-    return p_objController.currentScheme() == static_cast<int>(p_objController.schemeSum());
-}
-
 void printScheme(ToolController& p_objController, const char* p_szCommand, int p_nScheme)
 {
     bool bFactory = p_nScheme == static_cast<int>(p_objController.schemeSum());
@@ -290,7 +285,7 @@ Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p
         error("set", "cannot read the assignments");
         return Outcome::Refused;
     }
-    if (factoryCurrent(objController)) {
+    if (objController.factoryCurrent()) {
         if (!bForce) {
             error("set",
                   "scheme %d is the factory table, which is not stored; switch to a user "

@@ -15,6 +15,7 @@
 #include <httplib.h>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <signal.h>
@@ -177,8 +178,8 @@ void collectControls(const TiXmlElement* p_pElement, const std::string& p_strGro
 // The page's description of a style: one tab per first-level element, its controls in order.
 json describeStyle(const std::string& p_strStyle)
 {
-    TiXmlDocument objStyle;
-    objStyle.Parse(p_strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    StyleDocument objStyle(StyleDocument::KeepParsed);
+    objStyle.LoadMem(p_strStyle.c_str(), TIXML_ENCODING_UTF8);
     json objResult;
     json vecTabs = json::array();
     const TiXmlElement* pRoot = objStyle.RootElement();
@@ -246,10 +247,10 @@ std::string joinWords(const std::vector<std::string>& p_vecWords)
 // What the adaptation removed or changed, control by control, in the merged style's order.
 json compareStyles(const std::string& p_strBefore, const std::string& p_strAfter)
 {
-    TiXmlDocument objBefore;
-    TiXmlDocument objAfter;
-    objBefore.Parse(p_strBefore.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    objAfter.Parse(p_strAfter.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    StyleDocument objBefore(StyleDocument::KeepParsed);
+    StyleDocument objAfter(StyleDocument::KeepParsed);
+    objBefore.LoadMem(p_strBefore.c_str(), TIXML_ENCODING_UTF8);
+    objAfter.LoadMem(p_strAfter.c_str(), TIXML_ENCODING_UTF8);
     std::map<int, ControlSnapshot> mapBefore;
     std::map<int, ControlSnapshot> mapAfter;
     std::vector<int> vecOrder;
@@ -499,6 +500,19 @@ public:
                 "bad text '" + strText + "': expected (key,value) groups such as (34,50)(2353,60)");
 
         std::lock_guard<std::mutex> objLock(m_objMutex);
+        // Both would be answered 0 by the library with values that are not stored: the page
+        // must not read them as set.
+        if (controller().factoryCurrent())
+            return refuse(p_objResponse, 409,
+                          "scheme " + std::to_string(controller().currentScheme()) +
+                              " is the factory table, which is not stored; switch to a user "
+                              "scheme (0 to " +
+                              std::to_string(controller().schemeSum() - 1) + ") first");
+        if (vecPairs.size() > controller().rows())
+            return refuse(p_objResponse, 400,
+                          std::to_string(vecPairs.size()) + " groups, and the table has " +
+                              std::to_string(controller().rows()) +
+                              " rows: the library reads no more groups than that");
         for (const KeyVal& stPair : vecPairs) {
             ValueCheckResult stCheck = checkParameterValue(m_objSession, stPair.key, stPair.value);
             if (!stCheck.bAllowed) {
@@ -787,17 +801,15 @@ private:
     static bool findDocuments(const std::string& p_strMerged, const StyleDocuments*& p_pDocuments,
                               std::string& p_strDiversity)
     {
-        TiXmlDocument objMerged;
-        objMerged.Parse(p_strMerged.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        StyleDocument objMerged(StyleDocument::KeepParsed);
+        objMerged.LoadMem(p_strMerged.c_str(), TIXML_ENCODING_UTF8);
         if (objMerged.RootElement() == nullptr)
             return false;
         std::string strFamily = attribute(objMerged.RootElement(), "family");
         for (const StyleDocuments& stDocuments : kStyleDocuments) {
-            std::string strStyle;
-            if (!readWholeFile(sensorPath(stDocuments.szStyle), strStyle))
-                continue;
-            TiXmlDocument objStyle;
-            objStyle.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
+            // Any file of the camera may be damaged: it is read as the library reads a style.
+            StyleDocument objStyle(StyleDocument::KeepParsed);
+            objStyle.LoadFile(sensorPath(stDocuments.szStyle).c_str(), TIXML_ENCODING_UTF8);
             if (objStyle.RootElement() == nullptr ||
                 attribute(objStyle.RootElement(), "family") != strFamily)
                 continue;
@@ -932,6 +944,23 @@ bool originAllowed(const httplib::Request& p_objRequest, const std::string& p_st
 {
     return !p_objRequest.has_header("Origin") ||
            p_objRequest.get_header_value("Origin") == "http://" + p_strHost;
+}
+
+// True for every spelling of the unspecified address ("0.0.0.0", "::", "::0", "::ffff:0.0.0.0",
+// ...), each of which binds every interface of the machine.
+bool isEveryAddress(const std::string& p_strAddress)
+{
+    in_addr stV4 = {};
+    if (inet_pton(AF_INET, p_strAddress.c_str(), &stV4) == 1)
+        return stV4.s_addr == INADDR_ANY;
+    in6_addr stV6 = {};
+    if (inet_pton(AF_INET6, p_strAddress.c_str(), &stV6) != 1)
+        return false;
+    if (IN6_IS_ADDR_UNSPECIFIED(&stV6))
+        return true;
+    // The last four bytes of a mapped address are the IPv4 address.
+    return IN6_IS_ADDR_V4MAPPED(&stV6) && stV6.s6_addr[12] == 0 && stV6.s6_addr[13] == 0 &&
+           stV6.s6_addr[14] == 0 && stV6.s6_addr[15] == 0;
 }
 
 std::string hostPart(const std::string& p_strAddress)
@@ -1134,7 +1163,7 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
                   const std::map<std::string, std::string>& p_mapPage)
 {
     // The Host check needs the one address the page is reached at.
-    if (p_stOptions.strListen == "0.0.0.0" || p_stOptions.strListen == "::") {
+    if (isEveryAddress(p_stOptions.strListen)) {
         error("serve",
               "--listen %s: give the one address of this machine the page is opened at, "
               "not every address (requests must name it as their Host)",

@@ -21,6 +21,8 @@ public:
     std::string detail() const { return m_stSysConf.moduleConfig.szDetail; }
     u32 rows() const { return m_nKeyValSum; }
     int currentScheme() const { return m_nCurScheme; }
+    // The factory table is current: what is set then reaches the pipeline but is not stored.
+    bool factoryCurrent() const { return currentScheme() == static_cast<int>(schemeSum()); }
     // A scheme's table (the factory table at index schemeSum()); nullptr when there is none.
     const KeyVal* table(int p_nScheme) const;
     // One pass of the sensor thread's body on the caller's thread, under the host lock, so

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "diag/SensorPaths.h"
 #include "tests/common/SensorTestSupport.h"
 
 #ifndef SENSORCTL_PATH
@@ -323,6 +324,22 @@ TEST_F(ServeApiTest, ReadEndpointsDescribeTheChannel)
     }
 }
 
+// The merge view reads the camera's generic styles itself. One damaged on the camera (nested
+// past any real style, as the parser recurses per level) is passed over as the library passes
+// it over, and the server goes on serving.
+TEST_F(ServeApiTest, DamagedGenericStyleLeavesTheMergeViewStanding)
+{
+    std::string strDeep = "<SensorStyle family=\"ipc\">";
+    for (int i = 0; i < 300000; ++i)
+        strDeep += "<a>";
+    writeTestFile(m_pServer->root() + SENSOR_STYLE_FILE, strDeep);
+    Answer stMerge = get("/api/merge");
+    ASSERT_EQ(200, stMerge.nStatus);
+    EXPECT_FALSE(stMerge.objBody.contains("style")) << stMerge.objBody["style"];
+    EXPECT_TRUE(stMerge.objBody["blocks"].empty());
+    EXPECT_EQ(200, get("/api/status").nStatus);
+}
+
 // A set sends the (key,value) text as given, and answers with the calls that reached the
 // simulated pipeline and the value stored in the scheme.
 TEST_F(ServeApiTest, SetSendsTheTextAndShowsTheCallsAndTheStoredValues)
@@ -357,6 +374,11 @@ TEST_F(ServeApiTest, RefusalsNameTheirReasonAndChangeNothing)
 {
     json objBefore = get("/api/values").objBody;
     ASSERT_FALSE(objBefore["values"].empty());
+    // The library reads at most one group per row of the table and answers 0 all the same.
+    std::string strPastTheTable;
+    for (size_t i = 0; i <= objBefore["values"].size(); ++i)
+        strPastTheTable += "(34,50)";
+    strPastTheTable += "(2353,60)";
     struct Case {
         const char* szPath;
         std::string strBody;
@@ -385,6 +407,7 @@ TEST_F(ServeApiTest, RefusalsNameTheirReasonAndChangeNothing)
         {"/api/set", "{\"text\":\"(34,60)\"", 400, "not JSON"},
         {"/api/set", "{\"text\":\"\xff\xfe\"}", 400, "not JSON"},
         {"/api/set", "\"(34,60)\"", 400, "not a JSON object"},
+        {"/api/set", json{{"text", strPastTheTable}}.dump(), 400, "groups, and the table has"},
         {"/api/scheme", R"J({"scheme":9})J", 400, "no scheme 9"},
         {"/api/scheme", R"J({"scheme":-1})J", 400, "no scheme -1"},
         {"/api/mode", R"J({"mode":2})J", 400, "mode must be 0"},
@@ -540,6 +563,15 @@ TEST_F(ServeApiTest, FlushLastRestoreSchemeAndReset)
     ASSERT_EQ(200, stScheme.nStatus) << stScheme.objBody.dump();
     EXPECT_EQ(1, stScheme.objBody["scheme"]);
     EXPECT_EQ(50, values()["34"]);
+    // The factory table is current: a set would reach the pipeline and be stored nowhere.
+    const int nFactory = get("/api/status").objBody["schemes"];
+    ASSERT_EQ(200, post("/api/scheme", json{{"scheme", nFactory}}).nStatus);
+    const json objFactory = values();
+    Answer stFactorySet = post("/api/set", json{{"text", "(34,40)"}});
+    EXPECT_EQ(409, stFactorySet.nStatus);
+    EXPECT_THAT(stFactorySet.objBody.value("error", std::string()),
+                HasSubstr("is the factory table, which is not stored"));
+    EXPECT_EQ(objFactory, values());
     ASSERT_EQ(200, post("/api/scheme", json{{"scheme", 0}}).nStatus);
     EXPECT_EQ(70, values()["34"]);
 
@@ -674,6 +706,10 @@ TEST(ServeOptionsTest, BadOptionsAndTakenPortsAreRefused)
         {{"--bogus"}, 2, "unknown word '--bogus'"},
         {{"status"}, 2, "unknown word 'status'"},
         {{"--listen", "0.0.0.0"}, 1, "not every address"},
+        {{"--listen", "::"}, 1, "not every address"},
+        {{"--listen", "::0"}, 1, "not every address"},
+        {{"--listen", "0:0:0:0:0:0:0:0"}, 1, "not every address"},
+        {{"--listen", "::ffff:0.0.0.0"}, 1, "not every address"},
     };
     for (const Case& stCase : astCases) {
         ServeProcess objServe(objScratch.root(), stCase.vecExtra);
