@@ -91,6 +91,17 @@ function setControlValue(control, value) {
   if (shown) shown.textContent = String(value);
 }
 
+// The whole number a number field holds, or null (and the reason shown) when it holds none: an
+// emptied field reads as 0 to Number(), which would be sent as a value nobody gave.
+function wholeNumberIn(input, what) {
+  const text = input.value.trim();
+  if (text === "" || !Number.isInteger(Number(text))) {
+    say(what + ": give a whole number", true);
+    return null;
+  }
+  return Number(text);
+}
+
 async function sendValue(control, value) {
   const text = "(" + control.id + "," + value + ")";
   const answer = await api("POST", "/api/set", { text });
@@ -121,7 +132,11 @@ function drawInput(control) {
   } else {
     input = el("input", { type: "number" });
     input.value = String(value);
-    input.addEventListener("change", () => sendValue(control, Number(input.value)));
+    input.addEventListener("change", () => {
+      const number = wholeNumberIn(input, control.label);
+      if (number === null) setControlValue(control, currentValue(control));
+      else sendValue(control, number);
+    });
   }
   input.id = "ctl-" + control.id;
   input.dataset.key = String(control.id);
@@ -222,8 +237,10 @@ function setUpToolbar() {
     operate("/api/daynight", { night: held }, (d) =>
       d.daynight === "scene" ? "day/night follows the scene" : "day/night held at " + d.daynight);
   });
-  document.getElementById("lux-set").addEventListener("click", () =>
-    operate("/api/lux", { lux: Number(document.getElementById("lux").value) }, (d) => "the scene is lit with " + d.lux + " lux"));
+  document.getElementById("lux-set").addEventListener("click", () => {
+    const lux = wholeNumberIn(document.getElementById("lux"), "light");
+    if (lux !== null) operate("/api/lux", { lux }, (d) => "the scene is lit with " + d.lux + " lux");
+  });
   document.getElementById("lux-curve").addEventListener("click", () =>
     operate("/api/lux", { lux: null }, () => "the scene follows its light curve over the day"));
   document.getElementById("clock-set").addEventListener("click", () =>

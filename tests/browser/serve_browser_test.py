@@ -221,6 +221,20 @@ def test_bad_value(server, brightness):
     check(after == before and after["values"]["34"] == brightness, "the refused value changed nothing")
 
 
+def test_emptied_number_field(driver, server):
+    """An emptied number field is refused on the page, not sent as 0."""
+    _, before = server.request("GET", "/api/status")
+    field = driver.find_element(By.ID, "lux")
+    field.clear()
+    driver.find_element(By.ID, "lux-set").click()
+    message = driver.find_element(By.ID, "message")
+    wait_for(driver, lambda d: "give a whole number" in message.text,
+             "the page names the emptied light field")
+    check("error" in message.get_attribute("class"), "the message is shown as an error")
+    _, after = server.request("GET", "/api/status")
+    check(after["lux"] == before["lux"], "the scene's light is left as it was: %s" % after["lux"])
+
+
 def screenshot(driver, args, name):
     if args.screenshots:
         driver.save_screenshot(os.path.join(args.screenshots, name))
@@ -243,6 +257,7 @@ def run_camera(args, scratch, camera, channel, full):
             screenshot(driver, args, "serve-%s.png" % camera)
             test_disallowed_choice(driver, server, merge)
             test_bad_value(server, brightness)
+            test_emptied_number_field(driver, server)
             if args.screenshots:
                 driver.find_element(By.CSS_SELECTOR, '#views button[data-view="merge"]').click()
                 wait_for(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#blocks tbody tr"), "merge view drawn")
