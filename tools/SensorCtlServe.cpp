@@ -675,7 +675,6 @@ public:
         if (found->is_null()) {
             hosttest::clearClock();
             m_strClock.clear();
-            unsetenv("SENSOR_CLOCK");
             reply(p_objResponse, 200, statusLocked());
             return;
         }
@@ -722,7 +721,6 @@ public:
         std::lock_guard<std::mutex> objLock(m_objMutex);
         if (found->is_null()) {
             sim::clearLux();
-            unsetenv("SENSOR_SIM_LUX");
             m_nLux = -1;
         } else {
             sim::setLux(nLux);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/HostTestControls.h"
 #include "sim/SimIa.h"
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlCommands.h"
@@ -26,8 +27,6 @@ const int kSignalExitBase = 128;
 
 // A camera tree may carry the profile of its own sensor; --profile still decides.
 const char* const kCameraProfile = "/sim/sensor.profile";
-// The simulated scene's fixed brightness, read by the simulated library.
-const char* const kLuxVariable = "SENSOR_SIM_LUX";
 
 // The scratch copy to remove at exit; a signal handler reads it, so it is a fixed buffer.
 char g_szScratchRoot[4096] = {0};
@@ -110,19 +109,23 @@ bool loadCameraProfile(const sensorctl::Options& p_stOptions)
 
 bool setUpSimulation(const sensorctl::Options& p_stOptions)
 {
-    if (p_stOptions.nLux >= 0)
-        setenv(kLuxVariable, std::to_string(p_stOptions.nLux).c_str(), 1);
     if (!p_stOptions.strProfile.empty() && !loadProfile(p_stOptions.strProfile))
         return false;
-    if (p_stOptions.nClockMinutes >= 0) {
-        char szClock[16];
-        std::snprintf(szClock, sizeof(szClock), "%02d:%02d", p_stOptions.nClockMinutes / 60,
-                      p_stOptions.nClockMinutes % 60);
-        setenv("SENSOR_CLOCK", szClock, 1);
-    }
     if (p_stOptions.bTrace)
         sim::setTrace(sensorctl::traceStream());
     return true;
+}
+
+// Once the profile is in place, the scene's light and the clock. They are set through the
+// stand-ins' controls, not their environment variables: the server changes them again from its
+// request threads, and changing the environment there would race the getenv calls of the
+// library and the stand-ins.
+void setSceneAndClock(const sensorctl::Options& p_stOptions)
+{
+    if (p_stOptions.nLux >= 0)
+        sim::setLux(p_stOptions.nLux);
+    if (p_stOptions.nClockMinutes >= 0)
+        hosttest::setClock(p_stOptions.nClockMinutes / 60, p_stOptions.nClockMinutes % 60);
 }
 
 }  // namespace
@@ -161,6 +164,7 @@ int main(int argc, char** argv)
         removeScratch();
         return kExitUsage;
     }
+    setSceneAndClock(stOptions);
 
     int nExit = kExitOk;
     {
