@@ -17,7 +17,9 @@ namespace {
 using lifetest::ChannelTest;
 
 const int kKills = 300;
-// Fixed seed: the same kill points on every run, so a failure can be replayed.
+// Fixed seed: the same pauses before each kill on every run. Where a kill lands in the child's
+// work still follows the machine's speed, so a failure names its kill number and its files, not
+// a point that a rerun is sure to hit again.
 const unsigned kSeed = 20261224;
 // A kill lands this many microseconds after the child started, at most: the child's start-up
 // and a few dozen of its rounds.

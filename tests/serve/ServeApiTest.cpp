@@ -521,11 +521,14 @@ TEST_F(ServeApiTest, MalformedRequestsNeverStopTheServer)
         shutdown(nSocket, SHUT_WR);
         char achBuffer[4096];
         struct pollfd stPoll = {nSocket, POLLIN, 0};
-        // The server answers or closes; either ends the read.
-        while (poll(&stPoll, 1, kWaitMilliseconds) > 0 &&
+        // The server answers and closes, or just closes; the read ends at the close. A server
+        // that leaves the connection hanging lets the wait run out instead.
+        int nReady = 0;
+        while ((nReady = poll(&stPoll, 1, kWaitMilliseconds)) > 0 &&
                recv(nSocket, achBuffer, sizeof(achBuffer), 0) > 0) {
         }
         close(nSocket);
+        EXPECT_GT(nReady, 0) << "neither answered nor closed: " << strRaw.substr(0, 40);
         EXPECT_EQ(200, get("/api/status").nStatus) << "after " << strRaw.substr(0, 40);
     }
     Answer stLarge =
@@ -630,9 +633,10 @@ TEST_F(ServeApiTest, RequestStormLeavesTheChannelConsistent)
     const unsigned anKeys[] = {34, 2353, 2337, 2321};
     const int nRequests = 600;
     std::atomic<int> nWrong{0};
+    std::atomic<int> nForeign{0};
     std::vector<std::thread> vecClients;
     for (unsigned nKey : anKeys) {
-        vecClients.emplace_back([this, nKey, &nWrong] {
+        vecClients.emplace_back([this, nKey, &nWrong, &nForeign] {
             httplib::Client objClient = client();
             objClient.set_keep_alive(true);
             for (int i = 0; i < nRequests; ++i) {
@@ -657,14 +661,33 @@ TEST_F(ServeApiTest, RequestStormLeavesTheChannelConsistent)
                     }
                 };
                 httplib::Result objResult = send();
-                if (!objResult || objResult->status != nExpected)
+                if (!objResult || objResult->status != nExpected) {
                     ++nWrong;
+                    continue;
+                }
+                if (i % 6 < 4)
+                    continue;
+                // A set's answer holds its own text, value and calls, none of another client's.
+                const int nValue = i % 101;
+                const std::string strCall = "ia ch=0 cmd=" + std::to_string(nKey) +
+                                            " opt=set value=" + std::to_string(nValue) + " -> 0";
+                json objBody = json::parse(objResult->body, nullptr, false);
+                bool bOwn = objBody.is_object() &&
+                            objBody.value("sent", std::string()) ==
+                                "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")" &&
+                            objBody["stored"] == json{{std::to_string(nKey), nValue}} &&
+                            objBody["calls"].is_array();
+                for (const json& objCall : bOwn ? objBody["calls"] : json::array())
+                    bOwn = bOwn && objCall == strCall;
+                if (!bOwn)
+                    ++nForeign;
             }
         });
     }
     for (std::thread& objClient : vecClients)
         objClient.join();
-    EXPECT_EQ(0, nWrong.load());
+    EXPECT_EQ(0, nWrong.load()) << "answers with another status than their request's";
+    EXPECT_EQ(0, nForeign.load()) << "set answers that were not their own request's";
 
     // The last set of each client: i = 599 (599 % 6 == 5), value 599 % 101.
     json objValues = values();

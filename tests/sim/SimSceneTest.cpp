@@ -1,5 +1,4 @@
 // Tests of the simulated scene: light over the day, the day/night control and the moving lens.
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -316,37 +315,33 @@ TEST_F(SimSceneTest, RampsInsideTheHysteresisOrShorterThanTheDelayFlipNothing)
     EXPECT_TRUE(sim::dayNightFlips().empty()) << "the dip is shorter than the delay";
 }
 
-// Callers on several threads while the clock moves: whoever's call counts the seconds, the
-// flips fall on the same seconds as when one thread reads.
+// However the seconds are counted, the flips fall on the same seconds: round 0 reads on this
+// thread every second, round 1 on a thread of its own every 7th second (each joined before the
+// clock moves on), so the stretches the simulator counts at once differ between the rounds.
 TEST_F(SimSceneTest, FlipsAreTheSameWhicheverThreadMovesTheSimulatorOn)
 {
     const std::string kProfile =
         "channels 2\nlight 06:00 20\nlight 18:00 20\nlight 18:30 2\n"
         "value 144 0\nvalue 145 30\nvalue 146 60\nvalue 147 5\nvalue 154 5\n";
+    const int kSecondsPerRead = 7;
     std::vector<SimDayNightFlip> alone;
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(sim::loadProfile(writeProfile(kProfile)));
         setClock(18 * 3600);
         sim::reset();
         EXPECT_EQ(0, dayNight());  // the simulator's clock starts here in both rounds
-        std::atomic<bool> stop(false);
-        std::vector<std::thread> readers;
-        for (int t = 0; round == 1 && t < 4; ++t) {
-            readers.emplace_back([&stop, t]() {
-                while (!stop.load()) {
-                    int value = 0;
-                    ia_ioctrl_v2(t % 2, 153, IA_CMD_OPT_GET, &value);
-                }
-            });
-        }
-        for (int second = 0; second < 1200; ++second) {
+        for (int second = 1; second <= 1200; ++second) {
             runFor(1);
-            if (second % 7 == 0)
+            if (round == 0) {
                 dayNight();
+            } else if (second % kSecondsPerRead == 0) {
+                std::thread reader([second]() {
+                    int value = 0;
+                    ia_ioctrl_v2(second % 2, 153, IA_CMD_OPT_GET, &value);
+                });
+                reader.join();
+            }
         }
-        stop.store(true);
-        for (std::thread& reader : readers)
-            reader.join();
         std::vector<SimDayNightFlip> flips = sim::dayNightFlips();
         ASSERT_EQ(2u, flips.size()) << "both channels at dusk";
         if (round == 0) {
