@@ -1,6 +1,7 @@
 // Shared test support: a scratch camera root and a controller whose internals tests may read.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,14 +59,15 @@ class ScratchRoot {
 public:
     ScratchRoot()
     {
-        char pattern[] = "/tmp/sensor-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        std::string pattern = scratchBase() + kPrefix + "XXXXXX";
+        const char* made = mkdtemp(&pattern[0]);
         // A fixed fallback name would be shared by tests running at once, and removed by
         // whichever ends first: without a root of its own no test may run.
         if (made == nullptr) {
             std::perror("ScratchRoot: mkdtemp");
             std::abort();
         }
+        ++s_nLive;
         m_strRoot = made;
         setenv("SENSOR_ROOT", m_strRoot.c_str(), 1);
         setenv("SENSOR_WAIT_SCALE", "0", 1);
@@ -73,6 +75,7 @@ public:
     }
     ~ScratchRoot()
     {
+        --s_nLive;
         std::error_code ignored;
         std::filesystem::remove_all(m_strRoot, ignored);
     }
@@ -106,6 +109,25 @@ public:
     }
 
 private:
+    static constexpr const char* kPrefix = "/sensor-test-";
+
+    // Where a new root goes: /tmp, or, in the child a death test starts, inside the root the
+    // child inherited. That child runs its test again in a process of its own and dies inside
+    // it before any destructor, so only the parent's fixture, which removes its own root, can
+    // take the child's away.
+    static std::string scratchBase()
+    {
+        const std::string strTmp = "/tmp";
+        const char* szInherited = std::getenv("SENSOR_ROOT");
+        if (s_nLive.load() != 0 || szInherited == nullptr ||
+            std::string(szInherited).rfind(strTmp + kPrefix, 0) != 0 ||
+            !std::filesystem::is_directory(szInherited))
+            return strTmp;
+        return szInherited;
+    }
+
+    // Roots alive in this process: none while a death test's child builds its fixture.
+    static inline std::atomic<int> s_nLive{0};
     // Declared before the root, so they are saved before it changes them.
     SavedEnv m_objSavedRoot{"SENSOR_ROOT"};
     SavedEnv m_objSavedWaitScale{"SENSOR_WAIT_SCALE"};
