@@ -1,11 +1,13 @@
 #!/bin/sh
 # Measures what the library costs on the board: the stripped size of libsensorparam.so for
 # x86-64 and armhf at -O2 and -Os, and what it imports. Builds only the library, in
-# build-cost/ (the armhf builds need the packages that scripts/test-arm.sh installs).
+# build-cost/; installs the build set and the armhf cross set when missing.
 #   sh scripts/cost.sh
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+sh "$top/scripts/setup.sh"
+sh "$top/scripts/setup.sh" --arm
 out="$top/build-cost"
 jobs="${SENSOR_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 mkdir -p "$out"

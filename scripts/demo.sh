@@ -39,8 +39,13 @@ files="$root/mnt/mtd/code/config_file"
 
 echo
 echo "== the parameter files of that camera root, decoded (brightness and contrast lines)"
-show --root "$root" decode "$files/sensor1_0.cfg" decode "$files/sensor1_1.cfg" |
-    grep -E '^\$|KEY_(BRIGHTNESS|CONTRAST) *$'
+# The decode's own status decides, not the filter's (the command line shown always matches).
+decoded=$(show --root "$root" decode "$files/sensor1_0.cfg" decode "$files/sensor1_1.cfg") || {
+    printf '%s\n' "$decoded"
+    echo "demo: the decode failed" >&2
+    exit 1
+}
+printf '%s\n' "$decoded" | grep -E '^\$|KEY_(BRIGHTNESS|CONTRAST) *$'
 
 echo
 echo "== a restart loads them again; by the time rule the sensor thread takes scheme 1 at 20:00"

@@ -19,7 +19,13 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
     -DSENSOR_FUZZ=ON -DSENSOR_BUILD_TESTS=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target sensor_fuzz_targets >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 
-targets=$(cd "$corpora" && ls -d fuzz_* )
+# The targets the build defines, each with its committed corpus: a target without one would be
+# built and never run.
+targets=$(sed -n 's/^sensor_add_fuzz_target(\([a-z_]*\)[ )].*/\1/p' "$top/fuzz/CMakeLists.txt")
+[ -n "$targets" ] || { echo "fuzz: no target found in fuzz/CMakeLists.txt"; exit 1; }
+for target in $targets; do
+    [ -d "$corpora/$target" ] || { echo "fuzz: $target has no corpus folder fuzz/corpus/$target"; exit 1; }
+done
 # The camera's own paths must not appear: every target runs in a scratch root.
 camera_paths="/mnt/mtd /hd1 /tmp/Debug.sign /tmp/merge_style_ch*"
 present_before=$(ls -d $camera_paths 2>/dev/null)

@@ -1,12 +1,16 @@
 #!/bin/sh
 # Installs Debian packages the project needs, when any is missing (root). Without arguments:
-# the build tools and libraries; with arguments: those packages (a name ending in ":armhf"
-# adds that architecture first). The one place the project's scripts install anything.
+# the build tools and libraries; --arm: the 32-bit ARM cross build and qemu-user; with other
+# arguments: those packages (a name ending in ":armhf" adds that architecture first). The one
+# place the project's scripts install anything.
 #   sh scripts/setup.sh                          build set
+#   sh scripts/setup.sh --arm                    the armhf cross set
 #   sh scripts/setup.sh chromium chromium-driver  further packages
 set -eu
 
-if [ "$#" -gt 0 ]; then
+if [ "${1:-}" = "--arm" ]; then
+    PACKAGES="g++-arm-linux-gnueabihf qemu-user libtinyxml-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libedit-dev:armhf"
+elif [ "$#" -gt 0 ]; then
     PACKAGES="$*"
 else
     PACKAGES="cmake g++ make pkg-config binutils clang-format libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev libcpp-httplib-dev clang libclang-rt-dev"

@@ -8,9 +8,10 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-arm"
 jobs="${SENSOR_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-PACKAGES="g++-arm-linux-gnueabihf qemu-user libtinyxml-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libedit-dev:armhf"
 
-sh "$top/scripts/setup.sh" $PACKAGES
+# The build set first: the script also runs on its own, on a machine nothing else set up.
+sh "$top/scripts/setup.sh"
+sh "$top/scripts/setup.sh" --arm
 
 qemu=$(command -v qemu-arm)
 # Debian's armhf C library and loader under /, not the cross toolchain's copies: that loader

@@ -58,7 +58,10 @@ stage_browser() {
     fi
     /usr/bin/python3 "$top/tests/browser/serve_browser_test.py" "$top/build/tools/sensorctl"
     rc=$?
-    [ "$rc" -eq 77 ] && return 0
+    if [ "$rc" -eq 77 ]; then
+        echo "SKIPPED: browser: the test found no browser, driver or Selenium to drive"
+        return 0
+    fi
     return "$rc"
 }
 # libFuzzer targets: every committed corpus replayed, then each target fuzzed for
@@ -73,7 +76,7 @@ stage_tsan() {
 }
 STAGES="format suite sanitizers tsan arm fuzz browser"
 
-passed=0; failed=0; failed_stages=""
+passed=0; failed=0; failed_stages=""; skipped_stages=""
 for name in $STAGES; do
     log="$logs/$name.log"
     printf '== %s ==\n' "$name"
@@ -82,7 +85,10 @@ for name in $STAGES; do
     took=$(( $(date +%s) - start ))
     # CTest's summary and the names of failed tests, not the whole build output.
     grep -E '^SKIPPED|^[0-9]+% tests passed|^The following tests FAILED|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess)' "$log"
-    if [ "$ok" -eq 1 ]; then
+    if [ "$ok" -eq 1 ] && grep -q '^SKIPPED' "$log"; then
+        skipped_stages="$skipped_stages $name"
+        printf '%s: skipped after %ss\n' "$name" "$took"
+    elif [ "$ok" -eq 1 ]; then
         passed=$((passed + 1))
         printf '%s: passed in %ss\n' "$name" "$took"
     else
@@ -93,9 +99,17 @@ for name in $STAGES; do
     fi
 done
 
-if [ "$failed" -eq 0 ]; then
+stages=$(echo $STAGES | wc -w)
+# A stage that could not run here is no failure, but the verdict names it.
+skipped=""
+[ -n "$skipped_stages" ] && skipped=", skipped:$skipped_stages"
+if [ "$failed" -eq 0 ] && [ -z "$skipped_stages" ]; then
     echo "verdict: PASS, all $passed stages passed ($STAGES)"
     exit 0
 fi
-echo "verdict: FAIL, $failed of $((passed + failed)) stages failed:$failed_stages"
+if [ "$failed" -eq 0 ]; then
+    echo "verdict: PASS, $passed of $stages stages passed$skipped"
+    exit 0
+fi
+echo "verdict: FAIL, $failed of $stages stages failed:$failed_stages$skipped"
 exit 1
