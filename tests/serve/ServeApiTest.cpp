@@ -375,8 +375,10 @@ TEST_F(ServeApiTest, RefusalsNameTheirReasonAndChangeNothing)
     json objBefore = get("/api/values").objBody;
     ASSERT_FALSE(objBefore["values"].empty());
     // The library reads at most one group per row of the table and answers 0 all the same.
+    const unsigned nRows = get("/api/status").objBody["rows"];
+    ASSERT_GT(nRows, 0u);
     std::string strPastTheTable;
-    for (size_t i = 0; i <= objBefore["values"].size(); ++i)
+    for (unsigned i = 0; i < nRows; ++i)
         strPastTheTable += "(34,50)";
     strPastTheTable += "(2353,60)";
     struct Case {
