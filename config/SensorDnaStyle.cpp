@@ -31,6 +31,14 @@ const int kStyleValueLibraryDefault = 100;
 // the value minus this base.
 const int kStyleValueCustomBase = 200;
 
+// A channel that counts from 1, less one: the library's channel. Below 1 there is no channel
+// (and the smallest int has no number one less), so the library is asked for channel -1,
+// which names none.
+struct ChannelNumber {
+    int nChannel;
+    int operator-(int p_nOne) const { return nChannel >= p_nOne ? nChannel - p_nOne : -1; }
+};
+
 // Commands whose default the style may choose among the library's allowed values.
 const int kStyleChosenDefaults[] = {IA_CMD_MAX_SHUTTER,       IA_CMD_FIX_SHUTTER,
                                     IA_CMD_MIN_SHUTTER,       IA_CMD_MIN_SHUTTER_NIGHT,
@@ -352,9 +360,11 @@ int ModifyNodebyCmdId(TiXmlElement* pRoot, int nCmdId)
     return 0;
 }
 
-int adaptDnaStyle(int p_channelID, const char* szStyle, std::unique_ptr<TiXmlDocument>& p_pAdapted,
+int adaptDnaStyle(int p_nChannel, const char* szStyle, std::unique_ptr<TiXmlDocument>& p_pAdapted,
                   bool showWDR, bool showLDC)
 {
+    // The checks name the library's channel as the channel less one.
+    const ChannelNumber p_channelID{p_nChannel};
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
     SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));

@@ -5,6 +5,7 @@
 // declarations identical.
 #include "config/SensorBeawayFlag.h"
 #include "controller/SensorSchedule.h"
+#include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
 
@@ -15,6 +16,8 @@ const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 // The name the host gives the per-controller background thread.
 const char* const kSensorThreadName = "SensorThread";
 
+// Channels count from 1.
+const int kFirstChannel = 1;
 // Device type whose only sensor is thermal: its controller always runs as channel 2.
 const int kThermalOnlyDevice = DeviceType::THERMAL_DEVICE;
 // The channel that is the thermal sensor on the two-sensor devices.
@@ -25,11 +28,6 @@ const int kThermalChannelDevices[] = {
     DeviceType::BINOCULAR_DEVICE, DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE,
     DeviceType::THERMAL_IPDOME,
 };
-
-// Results of the schedule check.
-const int kScheduleStartInvalid = 505;
-const int kScheduleEndInvalid = 506;
-const int kScheduleNotOrdered = 507;
 
 bool hasThermalChannel(int p_nDeviceType)
 {
@@ -103,9 +101,16 @@ ISensorController::~ISensorController()
 void ISensorController::setChannelID(int p_nChannelID)
 {
     int nDeviceType = m_objMachineInfo.getDeviceType();
-    m_nCameraID = p_nChannelID;
-    if (nDeviceType == kThermalOnlyDevice)
+    if (nDeviceType == kThermalOnlyDevice) {
         m_nCameraID = kThermalChannel;
+    } else {
+        // Channels count from 1, and the library's channel is one less: below 1 there is no
+        // channel to address (the smallest int has not even a number one less), so the
+        // channel stays as it was.
+        SENSOR_ASSERT(p_nChannelID >= kFirstChannel, "p_nChannelID(%d)\n", p_nChannelID);
+        if (p_nChannelID >= kFirstChannel)
+            m_nCameraID = p_nChannelID;
+    }
     if (m_nCameraID == kThermalChannel && hasThermalChannel(nDeviceType))
         m_bThermal = true;
 }

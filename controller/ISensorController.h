@@ -86,7 +86,8 @@ public:
     ISensorController& operator=(const ISensorController&) = delete;
 
     // Sets the channel (from 1); a thermal-only device always runs as channel 2, and channel 2
-    // of a device with a thermal channel is marked thermal. No lock; before init only.
+    // of a device with a thermal channel is marked thermal. A channel below 1 is reported and
+    // leaves the channel as it was. No lock; before init only.
     void setChannelID(int p_nChannelID);
     // The channel's video module (owned by the host, may be null), notified of the keys that
     // need it. No lock; before init only.
@@ -159,7 +160,8 @@ public:
     // Applies p_nNum records in order: skip when saving an unchanged value, the key's rules
     // (catalogue traits), its map row's handler with the set option, and on success, with
     // p_bSave, the value stored in the current scheme. Stops at the first failing record.
-    // 0; -1 without tables or map (or a null array); -key of the failing record's map row;
+    // 0; -1 without tables or map (or a null array), or for a record whose key is 0 or above
+    // 2^31 - 1 (never sent); -key of the failing record's map row;
     // -key of the array's first record when the infrared budget refuses a record. Caller's
     // lock: the host uses the text or single-key form.
     int setParameters(KeyVal* p_pKeyval, u32 p_nNum, bool p_bSave);
@@ -172,7 +174,8 @@ public:
     // mirror, and flushes at once so that it survives a restart; setDNMode the day/night mode;
     // the others the wide dynamic range, highlight and backlight compensation, defog, noise
     // reduction and beaway keys their names say). True when the set succeeded (and, for the
-    // mirror, flush answered 0: a file that was not written is a failure). Host lock (through
+    // mirror, the file was written or the current scheme's window kept flush from writing it:
+    // a file that did not land is a failure). Host lock (through
     // setParameter and flush); any host thread.
     bool setMirrorMode(int p_nVal);
     bool setDNMode(int p_nVal);

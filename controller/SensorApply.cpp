@@ -7,6 +7,7 @@
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "controller/SensorRecordCommands.h"
+#include "controller/SensorSchedule.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorKeyVal.h"
 
@@ -23,6 +24,12 @@ const u32 kIrPowerBudget = 100;
 const int kTraceLevel = 5;
 // What every entry answers on a controller without tables or map: not a key of the map.
 const int kNotReady = -1;
+// What a record whose key is out of range answers. Keys count from 1 and stay below 2^31, so
+// that every refusal can be the key's negative: key 0 (which no map row holds) would answer
+// success for a refusal, and the keys the host's int form shows as negative a positive number
+// or none at all. Such a record never reaches a handler.
+const int kKeyOutOfRange = -1;
+const u32 kLargestKey = 0x7fffffffu;
 // Name of the row used for a key the map does not know.
 const char kUnknownKeyName[] = "unknow key";
 
@@ -37,6 +44,17 @@ keycmd unknownKeyRow(u32 p_nKey)
     strncpy(stRow.szKey, kUnknownKeyName, sizeof(stRow.szKey));
     strncpy(stRow.szFunc, "ISensorController::doIaCmd", sizeof(stRow.szFunc));
     return stRow;
+}
+
+bool isKeyInRange(u32 p_nKey)
+{
+    return p_nKey != 0 && p_nKey <= kLargestKey;
+}
+
+// The answer of a refused record: its key's negative, which every key in range has.
+int negativeKey(u32 p_nKey)
+{
+    return -static_cast<int>(p_nKey);
 }
 
 }  // namespace
@@ -63,13 +81,17 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nNum, bool p_bSave
 int ISensorController::applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave)
 {
     KeyVal& stRecord = p_pKeyval[p_nIndex];
+    // Checked first, so that a record after the first one only runs when the first one's key
+    // (the budget's answer) is in range too.
+    if (!isKeyInRange(stRecord.key))
+        return kKeyOutOfRange;
     if (p_bSave && isKeyValSame(stRecord))
         return SNS_SUCCESS;
     if (applyDirectRule(stRecord, p_nIndex, p_bSave))
         return SNS_SUCCESS;
     bool bCarryOut = shareDayNight(stRecord);
     if (m_bisLimitedIrPower && irBudgetExceeded(stRecord))
-        return -static_cast<int>(p_pKeyval[0].key);
+        return negativeKey(p_pKeyval[0].key);
     u32 nHandleKey = stRecord.key;
     if (!resolveLightPair(stRecord, nHandleKey))
         return SNS_SUCCESS;
@@ -136,9 +158,10 @@ bool ISensorController::shareDayNight(const KeyVal& p_stKeyVal)
         return true;
     if (m_nCurScheme != 0)
         return false;
-    // With a single scheme there is no night scheme: table 1 is then the factory table.
-    if (m_stSysConf.nSchemeSum > 1)
-        setKeyValToCache(1, p_stKeyVal.key, static_cast<u32>(p_stKeyVal.value), true);
+    // With a single scheme, table 1 is the factory table, which the night then makes current:
+    // it gets the copy too, so that the night reads what the sensor holds and the morning
+    // sends nothing for it. The factory rows are read from the style again at every init.
+    setKeyValToCache(1, p_stKeyVal.key, static_cast<u32>(p_stKeyVal.value), true);
     return true;
 }
 
@@ -184,9 +207,9 @@ bool ISensorController::resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandl
     bool bIntelligent = static_cast<int>(nLightType) == kLightTypeIntelligent;
     if (bFirst == bIntelligent)
         return false;
-    // Before the first scheme is current there is no table to mirror into, and while the
-    // factory table is current (a reset applying it) it is no user's table to change.
-    if (nScheme >= 0 && static_cast<u32>(nScheme) < m_stSysConf.nSchemeSum) {
+    // Before the first scheme is current there is no table to mirror into; the factory table,
+    // while current, takes the copy like any other (init reads its rows from the style again).
+    if (nScheme >= 0) {
         setKeyValToCache(static_cast<u32>(nScheme), pInfo->nPairKey,
                          static_cast<u32>(p_stKeyVal.value), true);
     }
@@ -236,7 +259,7 @@ int ISensorController::carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleK
                    stRow.szKey, stRow.nKey, nValue, KEYCMD_FUNC_LEN, stRow.szFunc, stRow.nIaCmd,
                    nRet);
     }
-    return -static_cast<int>(stRow.nKey);
+    return negativeKey(stRow.nKey);
 }
 
 #undef SENSOR_REPORT_FUNCTION
@@ -265,14 +288,15 @@ int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave)
     return setParameters(&stRecord, 1, p_bSave);
 }
 
-// The mirror setting is saved at once: the host expects it to survive a restart, so a save
-// that did not happen (the file not written, or a schedule that keeps flush from writing) is
-// a failure.
+// The mirror setting is saved at once so that it survives a restart. A schedule window that
+// keeps flush from writing leaves the mirror applied and in the table, as hosts expect of a
+// set that succeeded; only a file that was to be written and did not land is a failure.
 bool ISensorController::setMirrorMode(int p_nVal)
 {
     if (!setNamedKey(*this, __func__, p_nVal))
         return false;
-    return SNS_SUCCESS == flush();
+    int nFlush = flush();
+    return nFlush == SNS_SUCCESS || isScheduleRefusal(nFlush);
 }
 
 bool ISensorController::setDNMode(int p_nVal)

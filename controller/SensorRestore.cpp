@@ -43,9 +43,9 @@ int ISensorController::restore(int p_nKey)
     SENSOR_ASSERT(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey);
     if (-1 == nPos)
         return -1;
-    // A copy, so that a handler adjusting the value cannot change the stored one.
-    KeyVal stKeyVal = m_ppUserKeyVal[m_nCurScheme][nPos];
-    return setParameters(&stKeyVal, 1, false);
+    // The row itself: a handler that adjusts the value (wide dynamic range or beaway hidden
+    // make it 0) leaves the table holding what the pipeline now has.
+    return setParameters(&m_ppUserKeyVal[m_nCurScheme][nPos], 1, false);
 }
 
 bool ISensorController::restoreAeMode()

@@ -7,6 +7,17 @@
 const u32 kScheduleHourFactor = 100;
 const u32 kScheduleDayEnd = 2400;
 
+// What the schedule check answers for a window it refuses; flush then writes nothing.
+const int kScheduleStartInvalid = 505;
+const int kScheduleEndInvalid = 506;
+const int kScheduleNotOrdered = 507;
+
+inline bool isScheduleRefusal(int p_nCode)
+{
+    return p_nCode == kScheduleStartInvalid || p_nCode == kScheduleEndInvalid ||
+           p_nCode == kScheduleNotOrdered;
+}
+
 // A scheme's window: start and end as schedule values.
 struct SchemeWindow {
     u32 nStart;

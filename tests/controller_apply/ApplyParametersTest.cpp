@@ -1,9 +1,11 @@
 // Tests of applying parameters: the per-record rules, the entries and the named setters.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
+#include "host/HostTestControls.h"
 #include "tests/controller_apply/ApplyTestSupport.h"
 
 using namespace applytest;
@@ -189,6 +191,17 @@ TEST_F(ApplyTest, PairCopiesAreSkippedWhileNoSchemeIsCurrent)
     EXPECT_EQ(0, m_pCtl->setParameter(168, 1, true));  // light type 0 without a scheme: dropped
     EXPECT_EQ((std::vector<Sent>{{169, kSet, 3}}), sent());
     EXPECT_EQ(vecBefore, allTables()) << "no table was written";
+}
+
+TEST_F(ApplyTest, PairCopyReachesTheFactoryTableWhileItIsCurrent)
+{
+    layout(2, 2);
+    EXPECT_EQ(0, m_pCtl->setParameter(171, 3, true));
+    EXPECT_EQ((std::vector<Sent>{{169, kSet, 3}}), sent());
+    EXPECT_EQ(3, cached(2, 175)) << "the partner row takes the copy";
+    EXPECT_EQ(0, cached(2, 171)) << "the factory table refuses the store itself";
+    EXPECT_EQ(0, cached(0, 175));
+    EXPECT_EQ(0, cached(1, 175));
 }
 
 TEST_F(ApplyTest, LightTypeSetEarlierInTheArrayDecidesOnlyWhenSaved)
@@ -442,6 +455,41 @@ TEST_F(ApplyTest, UnknownKeyRefusedByTheSensorIsNotStored)
     EXPECT_FALSE(sim::getStoredValue(0, 7, nValue));
 }
 
+// Keys count from 1 and stay below 2^31: key 0 would answer success for a refusal (-0), the
+// others a positive number, and the smallest int no negative at all. Each is refused before
+// anything is sent or stored, even where the table and the sensor know the number.
+TEST_F(ApplyTest, KeysOutOfRangeAreRefusedWithoutACallOrAStore)
+{
+    const int arrKeys[] = {0, -1, -34, INT_MIN};
+    std::vector<KeyVal> vecRows = defaultRows();
+    for (int nKey : arrKeys) {
+        vecRows.push_back({static_cast<u32>(nKey), 3});
+        sim::setValue(0, nKey, 0);
+    }
+    layout(1, 0, vecRows);
+    const std::vector<KeyVal> vecBefore = allTables();
+    for (int nKey : arrKeys) {
+        SCOPED_TRACE(testing::Message() << "key " << nKey);
+        KeyVal arrRecord[] = {{static_cast<u32>(nKey), 7}};
+        std::string strText = "(" + std::to_string(nKey) + ",7)";
+        EXPECT_EQ(-1, m_pCtl->setParameter(nKey, 7, true));
+        EXPECT_EQ(-1, m_pCtl->setParameter(nKey, 7, false));
+        EXPECT_EQ(-1, m_pCtl->setParameters(strText, true));
+        EXPECT_EQ(-1, m_pCtl->setParameters(arrRecord, 1, true));
+        EXPECT_EQ(7, arrRecord[0].value);
+    }
+    EXPECT_TRUE(sim::calls().empty());
+    EXPECT_TRUE(m_objVideo.notifications().empty());
+    EXPECT_EQ(vecBefore, allTables());
+
+    // In an array the records before the refused one are applied, those after it untouched.
+    KeyVal arrRecords[] = {{34, 60}, {0, 7}, {2337, 61}};
+    EXPECT_EQ(-1, m_pCtl->setParameters(arrRecords, 3, true));
+    EXPECT_EQ((std::vector<Sent>{{34, kSet, 60}}), sent());
+    EXPECT_EQ(60, cached(0, 34));
+    EXPECT_EQ(50, cached(0, 2337));
+}
+
 TEST_F(ApplyTest, TracesOfAppliedRecordsNeedALevelAboveFive)
 {
     layout(1, 0);
@@ -632,4 +680,41 @@ TEST_F(ApplyTest, MirrorSetterFlushesTheScheme)
     int nValue = 2;
     EXPECT_TRUE(m_pCtl->setHLCSwitch(nValue));
     EXPECT_TRUE(fileBytes(m_objRoot, kScheme0File).empty());
+}
+
+// The mirror is applied and in the table whenever the set succeeded; only a file that was to
+// be written and did not land makes the setter fail. A window that keeps flush from writing
+// is no such file.
+TEST_F(ApplyTest, MirrorSetterFailsOnlyWhenItsFileDidNotLand)
+{
+    struct Case {
+        const char* szName;
+        int nStartHour, nEndHour;  // the current scheme's window
+        bool bWriteFails;
+        bool bAnswer;
+        bool bWritten;
+    };
+    const Case cases[] = {
+        {"window 00:00-24:00, written", 0, 24, false, true, true},
+        {"start 25:00 (505)", 25, 24, false, true, false},
+        {"end 25:00 (506)", 0, 25, false, true, false},
+        {"start not before end (507)", 22, 6, false, true, false},
+        {"the file write fails", 0, 24, true, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.szName);
+        m_pCtl->releaseTables();
+        layout(2, 0);
+        setCached(0, 8001, k.nStartHour);
+        setCached(0, 8003, k.nEndHour);
+        m_objRoot.makeParent(kScheme0File);
+        std::remove(m_objRoot.path(kScheme0File).c_str());
+        if (k.bWriteFails)
+            hosttest::limitWrites(0);
+        EXPECT_EQ(k.bAnswer, m_pCtl->setMirrorMode(1));
+        hosttest::clearWriteLimit();
+        EXPECT_EQ((std::vector<Sent>{{2384, kSet, 1}}), sent());
+        EXPECT_EQ(1, cached(0, 2384));
+        EXPECT_EQ(k.bWritten, !fileBytes(m_objRoot, kScheme0File).empty());
+    }
 }

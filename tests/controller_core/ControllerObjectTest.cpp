@@ -1,4 +1,7 @@
 // Tests of the controller object: fresh state, machine file, channel rules, schedule check, flags.
+#include <climits>
+
+#include "config/sensor.h"
 #include "tests/controller_core/CoreTestSupport.h"
 
 using coretest::CoreTest;
@@ -81,15 +84,43 @@ TEST_P(ChannelRuleTest, SetChannelIdFollowsTheDeviceType)
     EXPECT_EQ(k.bThermal, m_pCtl->m_bThermal);
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceTypes, ChannelRuleTest,
-                         ::testing::Values(ChannelCase{13, 1, 2, true}, ChannelCase{13, 2, 2, true},
-                                           ChannelCase{13, 3, 2, true}, ChannelCase{14, 2, 2, true},
-                                           ChannelCase{14, 1, 1, false},
-                                           ChannelCase{5, 2, 2, false}, ChannelCase{17, 2, 2, true},
-                                           ChannelCase{19, 2, 2, true}, ChannelCase{23, 2, 2, true},
-                                           ChannelCase{23, 1, 1, false},
-                                           ChannelCase{104, 2, 2, false},
-                                           ChannelCase{0, 1, 1, false}));
+INSTANTIATE_TEST_SUITE_P(
+    DeviceTypes, ChannelRuleTest,
+    ::testing::Values(ChannelCase{13, 1, 2, true}, ChannelCase{13, 2, 2, true},
+                      ChannelCase{13, 3, 2, true}, ChannelCase{14, 2, 2, true},
+                      ChannelCase{14, 1, 1, false}, ChannelCase{5, 2, 2, false},
+                      ChannelCase{17, 2, 2, true}, ChannelCase{19, 2, 2, true},
+                      ChannelCase{23, 2, 2, true}, ChannelCase{23, 1, 1, false},
+                      ChannelCase{104, 2, 2, false}, ChannelCase{0, 1, 1, false},
+                      // Below 1 there is no channel: it stays as it was.
+                      ChannelCase{5, 0, 1, false}, ChannelCase{14, -1, 1, false},
+                      ChannelCase{0, INT_MIN, 1, false}, ChannelCase{13, INT_MIN, 2, true}));
+
+TEST_F(CoreTest, ChannelBelowOneIsReportedAndNeverReachesTheLibrary)
+{
+    m_pCtl->setChannelID(3);
+    testing::internal::CaptureStdout();
+    m_pCtl->setChannelID(INT_MIN);
+    std::string strOut = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(3, m_pCtl->m_nCameraID);
+    EXPECT_NE(std::string::npos, strOut.find("p_nChannelID(-2147483648)")) << strOut;
+
+    // The style adaptation, called with such a channel directly, asks the library for channel
+    // -1, which names none, and carries on with the style as it is.
+    for (int nChannel : {0, -7, INT_MIN}) {
+        sim::clearCalls();
+        std::string strStyle;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(0, getDnaStyle(nChannel, "<SensorStyle><c id=\"34\" value=\"5\"/></SensorStyle>",
+                                 strStyle, true, true));
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, strStyle.find("value=\"5\"")) << strStyle;
+        std::vector<SimIaCall> vecCalls = sim::calls();
+        ASSERT_FALSE(vecCalls.empty());
+        for (const SimIaCall& stCall : vecCalls)
+            EXPECT_EQ(-1, stCall.channel) << nChannel;
+    }
+}
 
 TEST_F(CoreTest, NothingClearsTheThermalFlag)
 {

@@ -354,40 +354,46 @@ TEST_F(FaultRepairTest, InitRemovesTemporariesLeftBesideTheParameterFiles)
         EXPECT_EQ(m_objRoot.readFile(strDir + strName), "keep") << strName;
 }
 
-// --- with one scheme there is no scheme 1 to copy into ----------------------------------------
+// --- with one scheme the night is the factory table, and it shows what the day set ---------
 
-TEST_F(FaultRepairTest, CopiesIntoASchemeThatDoesNotExistAreSkipped)
+TEST_F(FaultRepairTest, OneSchemeNightReadsTheSharedValuesAndTheMorningSendsNothingNew)
 {
     LifeController& objCtl = bringUp(1, detail(1));
     objCtl.freezeThread();
     ASSERT_EQ(objCtl.m_stSysConf.nSchemeSum, 1u);
-    std::vector<KeyVal> vecFactory = factory(objCtl);
-    int nThreshold = valueOf(vecFactory, 145);
+    int nThreshold = valueOf(factory(objCtl), 145);
     ASSERT_NE(nThreshold, kNoRow);
-    ASSERT_NE(valueOf(vecFactory, 161), kNoRow);
-    ASSERT_NE(valueOf(vecFactory, 168), kNoRow);
 
-    // Schemes follow day and night: scheme 0 would hand its day/night values to scheme 1.
+    // Schemes follow day and night; the day sets the threshold they share.
     ASSERT_EQ(objCtl.setParameter(8000, 2, true), 0);
     ASSERT_EQ(objCtl.setParameter(145, nThreshold + 5, true), 0);
-    // The factory table current (as a reset applies it): a pair key's copy has no user table.
-    ASSERT_EQ(objCtl.setParameter(8000, 0, true), 0);
-    ASSERT_TRUE(objCtl.setParamScheme(1));
-    bool bIntelligentType = valueOf(vecFactory, 224) == 2;
-    u32 nKey = bIntelligentType ? 168 : 161;  // the key of the pair in force
-    u32 nPartner = bIntelligentType ? 161 : 168;
-    int nKeyFactory = valueOf(vecFactory, nKey);
-    int nPartnerFactory = valueOf(vecFactory, nPartner);
-    objCtl.setParameter(static_cast<int>(nKey), std::max(nKeyFactory, nPartnerFactory) + 1, true);
+    EXPECT_EQ(valueOf(factory(objCtl), 145), nThreshold + 5);
 
-    // The factory values read back unchanged with the factory table current.
+    sim::setDayNight(0, 1);
+    sim::clearCalls();
+    objCtl.sensorThread();
+    int nScheme = -1;
+    EXPECT_TRUE(objCtl.getParamScheme(nScheme));
+    EXPECT_EQ(nScheme, 1);
+    EXPECT_EQ(countCalls(145, IA_CMD_OPT_SET), 0) << "the sensor already holds it";
     int nValue = 0;
     EXPECT_TRUE(objCtl.getParameter(145, nValue));
-    EXPECT_EQ(nValue, nThreshold);
-    EXPECT_TRUE(objCtl.getParameter(static_cast<int>(nPartner), nValue));
-    EXPECT_EQ(nValue, nPartnerFactory);
-    EXPECT_TRUE(objCtl.getParameter(static_cast<int>(nKey), nValue));
-    EXPECT_EQ(nValue, nKeyFactory);
+    EXPECT_EQ(nValue, nThreshold + 5);
+
+    sim::setDayNight(0, 0);
+    sim::clearCalls();
+    objCtl.sensorThread();
+    EXPECT_TRUE(objCtl.getParamScheme(nScheme));
+    EXPECT_EQ(nScheme, 0);
+    EXPECT_EQ(countCalls(145, IA_CMD_OPT_SET), 0) << "a value that did not change is not sent";
+    EXPECT_TRUE(objCtl.getParameter(145, nValue));
+    EXPECT_EQ(nValue, nThreshold + 5);
+
+    // The next start reads the factory rows from the style again.
+    objCtl.uinit();
+    ASSERT_TRUE(objCtl.init(module(detail(1))));
+    objCtl.freezeThread();
+    EXPECT_EQ(valueOf(factory(objCtl), 145), nThreshold);
 }
 
 // --- a scheme's file read back does not depend on an earlier request --------------------------

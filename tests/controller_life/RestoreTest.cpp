@@ -26,6 +26,31 @@ TEST_F(RestoreTest, RestoreSendsTheStoredValueAgain)
     EXPECT_EQ(m_objCtl.value(0, 34), 50);
 }
 
+// The handler works on the row itself: with wide dynamic range hidden it makes the mode 0,
+// and that is what the table then holds; shown, the stored mode is sent and kept.
+TEST_F(RestoreTest, RestoreHandsTheRowItselfToTheHandler)
+{
+    struct Case {
+        bool bShowWdr;
+        Sets vecSent;
+        int nStored;
+    };
+    const Case cases[] = {{false, {}, 0}, {true, {{2368, 1}}, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bShowWdr ? "shown" : "hidden");
+        m_objCtl.releaseTables();
+        std::vector<KeyVal> vecRows = rows();
+        vecRows.push_back({2368, 1});
+        layout(4, vecRows);
+        m_objCtl.m_bShowWDRFalg = k.bShowWdr;
+        sim::clearCalls();
+        EXPECT_EQ(m_objCtl.restore(2368), SNS_SUCCESS);
+        EXPECT_EQ(setsSent(), k.vecSent);
+        EXPECT_EQ(m_objCtl.value(0, 2368), k.nStored);
+        EXPECT_EQ(m_objCtl.value(1, 2368), 1) << "only the current scheme's row";
+    }
+}
+
 TEST_F(RestoreTest, RestoreOfAKeyNoTableHoldsIsReported)
 {
     EXPECT_EQ(m_objCtl.restore(999), -1);
