@@ -119,8 +119,7 @@ const int kDayFromHourCmd = 151;
 const int kDayFromMinuteCmd = 152;
 const int kDnSensitivityCmd = 154;
 const int kLightTypeCmd = 224;
-// Values of a lamp's command.
-const int kLampAuto = 0;
+// The value of a lamp's command that switches it on (0 is off), as the library sends it.
 const int kLampOn = 1;
 // The flips kept for sensorctl's day and the tests; a day has far fewer.
 const size_t kMaxFlips = 10000;
@@ -776,11 +775,11 @@ private:
         int level = 0;
         int lightType = valueOf(channel, kLightTypeCmd);
         for (const SimIlluminator& lamp : profileOf(channel).vecIlluminators) {
-            int mode = valueOf(channel, lamp.nCmd);
-            bool automatic = mode == kLampAuto && state == SIM_DN_NIGHT &&
-                             std::find(lamp.vecAutoLightTypes.begin(), lamp.vecAutoLightTypes.end(),
-                                       lightType) != lamp.vecAutoLightTypes.end();
-            if (mode == kLampOn || automatic) {
+            // Switched on, a lamp lights with the night, for the light types it serves.
+            bool lit = valueOf(channel, lamp.nCmd) == kLampOn && state == SIM_DN_NIGHT &&
+                       std::find(lamp.vecAutoLightTypes.begin(), lamp.vecAutoLightTypes.end(),
+                                 lightType) != lamp.vecAutoLightTypes.end();
+            if (lit) {
                 level += lamp.nLevel;
             }
         }

@@ -31,8 +31,8 @@ struct SimAutofocus {
 };
 
 // A lamp of the camera: while the light of command nCmd is on, the sensor measures nLevel more.
-// The command's values: 1 on, 2 off, 0 automatic (on at night while the light type, command
-// 224, is one of vecAutoLightTypes).
+// The command's values: 0 off, 1 on (lit at night while the light type, command 224, is one of
+// vecAutoLightTypes), as the library switches them.
 struct SimIlluminator {
     int nCmd = 0;
     int nLevel = 0;

@@ -86,10 +86,10 @@ range 149 default 18 min 0 max 23
 range 150 default 0 min 0 max 59
 range 151 default 6 min 0 max 23
 range 152 default 0 min 0 max 59
-# Infrared (160) and white light (168): automatic, on, off. Lit, they raise the measured level;
-# automatic lights the lamp at night when the light type (224) is one of those listed.
-list 160 default 0 items 0 1 2
-list 168 default 0 items 0 1 2
+# Infrared (160) and white light (168): off, on. Switched on, a lamp lights at night while the
+# light type (224) is one of those listed, and raises the measured level.
+list 160 default 0 items 0 1
+list 168 default 0 items 0 1
 illuminator 160 level 25 types 0 2
 illuminator 168 level 35 types 1
 

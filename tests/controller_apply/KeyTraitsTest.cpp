@@ -95,7 +95,7 @@ TEST(KeyTraits, CatalogueRowsCarryTheListedTraits)
 // one set in the day scheme is carried out and handed on to the night scheme.
 TEST_F(KeyTraitsTest, DayNightSharingFollowsTheTrait)
 {
-    // 1 and 2 are values that every key's list or range in the sensor's profile allows.
+    // 1 is a value that every key's list or range in the sensor's profile allows.
     for (const KeyEffects& k : kKeyEffects) {
         if (k.nLightPartner != 0)
             continue;  // the pair rule decides those
@@ -107,12 +107,13 @@ TEST_F(KeyTraitsTest, DayNightSharingFollowsTheTrait)
         EXPECT_EQ(k.bDayNightShared, sim::calls().empty());
         EXPECT_EQ(1, cached(1, k.nKey));
 
+        setCached(1, k.nKey, 0);
         m_pCtl->m_nCurScheme = 0;
         sim::clearCalls();
-        EXPECT_EQ(0, m_pCtl->setParameter(static_cast<int>(k.nKey), 2, true));
+        EXPECT_EQ(0, m_pCtl->setParameter(static_cast<int>(k.nKey), 1, true));
         EXPECT_FALSE(sim::calls().empty());
-        EXPECT_EQ(2, cached(0, k.nKey));
-        EXPECT_EQ(k.bDayNightShared ? 2 : 1, cached(1, k.nKey));
+        EXPECT_EQ(1, cached(0, k.nKey));
+        EXPECT_EQ(k.bDayNightShared ? 1 : 0, cached(1, k.nKey));
     }
 }
 

@@ -105,8 +105,8 @@ protected:
 // between the thresholds changes nothing, a crossing must hold for the whole delay.
 TEST_F(SimSceneTest, AutomaticStateFlipsAfterTheDelayAndHoldsInsideTheHysteresis)
 {
-    ASSERT_EQ(0, iaSet(0, 160, 2));
-    ASSERT_EQ(0, iaSet(0, 168, 2));
+    ASSERT_EQ(0, iaSet(0, 160, 0));
+    ASSERT_EQ(0, iaSet(0, 168, 0));
     sim::setLux(luxForLevel(80));
     EXPECT_EQ(0, dayNight());
 
@@ -144,7 +144,7 @@ TEST_F(SimSceneTest, AutomaticStateFlipsAfterTheDelayAndHoldsInsideTheHysteresis
 
 TEST_F(SimSceneTest, ThresholdsAndSensitivityComeFromTheLibrarysRecords)
 {
-    ASSERT_EQ(0, iaSet(0, 160, 2));
+    ASSERT_EQ(0, iaSet(0, 160, 0));
     sim::setLux(luxForLevel(45));
     setThresholds(50, 70);
     EXPECT_EQ(std::vector<int>({0, 0, 0, 0, 0, 1}), statesOver(6))
@@ -167,7 +167,7 @@ TEST_F(SimSceneTest, ThresholdsAndSensitivityComeFromTheLibrarysRecords)
 TEST_F(SimSceneTest, InfraredAtNightMakesCloseThresholdsOscillate)
 {
     sim::setLux(luxForLevel(20));
-    ASSERT_EQ(0, iaSet(0, 160, 0));  // automatic infrared, light type infrared
+    ASSERT_EQ(0, iaSet(0, 160, 1));  // infrared on, light type infrared
     setThresholds(30, 60);
     statesOver(6);
     ASSERT_EQ(1, dayNight());
@@ -188,15 +188,21 @@ TEST_F(SimSceneTest, InfraredAtNightMakesCloseThresholdsOscillate)
             << "the crossing holds 5 s, flips on the 6th";
     }
 
-    // An infrared lamp switched on by hand lights in the day too; a white light does not
-    // come on by itself while the light type is infrared.
-    ASSERT_EQ(0, iaSet(0, 160, 1));
+    // A lamp switched on lights only at night; a white light switched on stays dark while the
+    // light type is infrared, so with the infrared off the night loses the 25 points.
+    sim::setDayNight(0, 1);
     ASSERT_TRUE(sim::sceneReading(0, reading));
-    ASSERT_EQ(0, iaSet(0, 160, 2));
-    ASSERT_EQ(0, iaSet(0, 168, 0));
+    ASSERT_EQ(0, iaSet(0, 160, 0));
+    ASSERT_EQ(0, iaSet(0, 168, 1));
     SimSceneReading off;
     ASSERT_TRUE(sim::sceneReading(0, off));
     EXPECT_NEAR(25.0, reading.level - off.level, 0.01);
+    ASSERT_EQ(0, iaSet(0, 160, 1));
+    sim::setDayNight(0, 0);
+    SimSceneReading day;
+    ASSERT_TRUE(sim::sceneReading(0, day));
+    EXPECT_NEAR(off.level, day.level, 0.01) << "by day the lamp adds nothing";
+    sim::clearDayNight(0);
 }
 
 TEST_F(SimSceneTest, ForcedAndTimedModesActWhenSentAndAtTheirTimes)
@@ -233,7 +239,7 @@ TEST_F(SimSceneTest, TraceTellsEachFlip)
 {
     TraceCapture trace;
     sim::setTrace(trace.stream());
-    ASSERT_EQ(0, iaSet(1, 160, 2));
+    ASSERT_EQ(0, iaSet(1, 160, 0));
     ASSERT_EQ(0, iaSet(1, 147, 0));
     sim::setLux(0);
     runFor(1);
@@ -408,7 +414,7 @@ TEST_F(SimSceneTest, LightCurveInterpolatesAcrossMidnightAndCloudsAreSeeded)
 TEST_F(SimSceneTest, FixedLuxFromTheEnvironmentOrTheControl)
 {
     SavedEnv savedLux("SENSOR_SIM_LUX");
-    ASSERT_EQ(0, iaSet(0, 160, 2));  // no lamp lighting the dark
+    ASSERT_EQ(0, iaSet(0, 160, 0));  // no lamp lighting the dark
     setenv("SENSOR_SIM_LUX", "0", 1);
     SimSceneReading reading;
     ASSERT_TRUE(sim::sceneReading(0, reading));
