@@ -457,27 +457,34 @@ TEST_F(ApplyTest, UnknownKeyRefusedByTheSensorIsNotStored)
 
 // Keys count from 1 and stay below 2^31: key 0 would answer success for a refusal (-0), the
 // others a positive number, and the smallest int no negative at all. Each is refused before
-// anything is sent or stored, even where the table and the sensor know the number.
+// anything is sent or stored, whether the sensor would take the number or refuse it, and
+// even where the table holds it.
 TEST_F(ApplyTest, KeysOutOfRangeAreRefusedWithoutACallOrAStore)
 {
     const int arrKeys[] = {0, -1, -34, INT_MIN};
     std::vector<KeyVal> vecRows = defaultRows();
-    for (int nKey : arrKeys) {
+    for (int nKey : arrKeys)
         vecRows.push_back({static_cast<u32>(nKey), 3});
-        sim::setValue(0, nKey, 0);
-    }
     layout(1, 0, vecRows);
     const std::vector<KeyVal> vecBefore = allTables();
-    for (int nKey : arrKeys) {
-        SCOPED_TRACE(testing::Message() << "key " << nKey);
-        KeyVal arrRecord[] = {{static_cast<u32>(nKey), 7}};
-        std::string strText = "(" + std::to_string(nKey) + ",7)";
-        EXPECT_EQ(-1, m_pCtl->setParameter(nKey, 7, true));
-        EXPECT_EQ(-1, m_pCtl->setParameter(nKey, 7, false));
-        EXPECT_EQ(-1, m_pCtl->setParameters(strText, true));
-        EXPECT_EQ(-1, m_pCtl->setParameters(arrRecord, 1, true));
-        EXPECT_EQ(7, arrRecord[0].value);
+    for (bool bSensorTakesIt : {true, false}) {
+        for (int nKey : arrKeys) {
+            SCOPED_TRACE(testing::Message() << "key " << nKey << (bSensorTakesIt ? " taken" : ""));
+            sim::clearInjections();
+            if (bSensorTakesIt)
+                sim::setValue(0, nKey, 0);
+            else
+                sim::injectResult(nKey, kSet, SIM_IA_ERR_COMMAND);
+            KeyVal arrRecord[] = {{static_cast<u32>(nKey), 7}};
+            std::string strText = "(" + std::to_string(nKey) + ",7)";
+            EXPECT_EQ(-1, m_pCtl->setParameter(nKey, 7, true));
+            EXPECT_EQ(-1, m_pCtl->setParameter(nKey, 7, false));
+            EXPECT_EQ(-1, m_pCtl->setParameters(strText, true));
+            EXPECT_EQ(-1, m_pCtl->setParameters(arrRecord, 1, true));
+            EXPECT_EQ(7, arrRecord[0].value);
+        }
     }
+    sim::clearInjections();
     EXPECT_TRUE(sim::calls().empty());
     EXPECT_TRUE(m_objVideo.notifications().empty());
     EXPECT_EQ(vecBefore, allTables());
