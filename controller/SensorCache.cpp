@@ -170,10 +170,12 @@ int ISensorController::storeCurrentScheme(u32 p_nScheme)
                   paramFilePath(m_nCameraID, static_cast<int>(p_nScheme), m_bThermal).c_str());
     if (!bStyleRead)
         return -1;
-    // Without the current version beside it, the next start takes every scheme file for one
-    // of another version and removes it: what was flushed would not be what it loads. The
-    // version goes first, so that no table is stored that the next start would drop.
-    if (SNS_SUCCESS != setVersion(m_nVersion))
+    // Without the current version beside it (none, or another), the next start takes every
+    // scheme file for one of another version and removes it: what was flushed would not be
+    // what it loads. The version goes first, so that no table is stored that the next start
+    // would drop. One that is there but cannot be read (or replaced) removes nothing.
+    u32 nStored = 0;
+    if (SNS_SUCCESS != setVersion(m_nVersion) && versionState(nStored) == VERSION_OTHER)
         return -1;
     std::string strPath = paramFilePath(m_nCameraID, static_cast<int>(p_nScheme), m_bThermal);
     return keyValToFile(&strPath[0], m_ppUserKeyVal[p_nScheme], m_nKeyValSum);

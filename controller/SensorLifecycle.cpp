@@ -351,17 +351,24 @@ void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
         m_bShowLDCFlag = true;
 }
 
+ISensorController::VersionState ISensorController::versionState(u32& p_nStored) const
+{
+    if (SNS_SUCCESS == getVersion(&p_nStored))
+        return p_nStored == m_nVersion ? VERSION_CURRENT : VERSION_OTHER;
+    struct stat stInfo;
+    const std::string strVersionFile = sensorPath(SENSOR_VERSION_FILE);
+    if (::stat(strVersionFile.c_str(), &stInfo) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return VERSION_OTHER;
+    return VERSION_UNREAD;
+}
+
 bool ISensorController::schemeFilesMatchVersion()
 {
-    const std::string strVersionFile = sensorPath(SENSOR_VERSION_FILE);
     u32 nVersion = 0;
-    const bool bRead = SNS_SUCCESS == getVersion(&nVersion);
-    if (bRead && nVersion == m_nVersion)
+    const VersionState eState = versionState(nVersion);
+    if (eState == VERSION_CURRENT)
         return true;
-    struct stat stInfo;
-    const bool bMissing =
-        ::stat(strVersionFile.c_str(), &stInfo) != 0 && (errno == ENOENT || errno == ENOTDIR);
-    if (bRead || bMissing) {
+    if (eState == VERSION_OTHER) {
         // Another version, or none at all (the first start): the files are of another format.
         SENSOR_WARN(
             "check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf "
@@ -369,11 +376,14 @@ bool ISensorController::schemeFilesMatchVersion()
             nVersion, m_nVersion);
         return false;
     }
+    const std::string strVersionFile = sensorPath(SENSOR_VERSION_FILE);
+    struct stat stInfo;
+    const bool bDirectory = ::stat(strVersionFile.c_str(), &stInfo) == 0 && S_ISDIR(stInfo.st_mode);
     // There, but not read whole: that tells nothing about the files' format, and removing them
     // would lose every saved value to a single read error. The version is written anew at the
     // end of init, once a directory in its place is gone.
     const bool bVersionFileRead = false;
-    if (S_ISDIR(stInfo.st_mode)) {
+    if (bDirectory) {
         const bool bRemoved = ::rmdir(strVersionFile.c_str()) == 0;
         SENSOR_ASSERT(bVersionFileRead,
                       "%s is a directory (%s), the scheme files are loaded as they are\n",

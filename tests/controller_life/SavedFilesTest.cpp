@@ -183,11 +183,14 @@ TEST_P(UnreadVersionTest, SchemesAreLoadedAsTheyAreAndTheFileWritten)
         EXPECT_EQ(version(), std::string("\x08\x00\x00\x00", 4));
     }
 
-    // The next start finds the same: values kept, and a repaired file read as it is.
+    // A flush stores, since what is there removes nothing; the next start finds the same:
+    // values kept, and a repaired file read as it is.
+    ASSERT_EQ(objCtl.setParameter(34, kUserBrightness + 1, true), SNS_SUCCESS);
+    EXPECT_EQ(objCtl.flush(), SNS_SUCCESS);
     objCtl.uinit();
     const std::string strNext = logOf([&] { ASSERT_TRUE(objCtl.init(module(kZoomDetail))); });
     objCtl.freezeThread();
-    EXPECT_EQ(objCtl.value(0, 34), kUserBrightness);
+    EXPECT_EQ(objCtl.value(0, 34), kUserBrightness + 1);
     EXPECT_EQ(strNext.find(GetParam().szReport) == std::string::npos, bRepairable) << strNext;
 }
 
