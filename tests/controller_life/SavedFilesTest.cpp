@@ -214,6 +214,29 @@ INSTANTIATE_TEST_SUITE_P(
             "loaded"}),
     [](const ::testing::TestParamInfo<VersionCase>& p_stInfo) { return p_stInfo.param.szName; });
 
+// A version change removes what stands at a scheme file's name as "rm -rf" does: a directory
+// with its contents, a link but not what it points to.
+TEST_F(SavedFilesTest, VersionChangeRemovesDirectoriesAndLinksButNoTarget)
+{
+    const std::string strCanary = "/mnt/mtd/other/canary";
+    m_objRoot.writeFile(strCanary, "canary");
+    m_objRoot.writeFile(schemeFile(1, 2) + "/deeper/file", "x");
+    m_objRoot.writeFile(schemeFile(1, 5) + "/file", "x");  // past the pattern's schemes 0 to 3
+    std::filesystem::create_directory_symlink(m_objRoot.path("/mnt/mtd/other"),
+                                              m_objRoot.path(schemeFile(1, 1)));
+    m_objRoot.writeFile(kVersionFile, std::string("\x07\x00\x00\x00", 4));
+
+    LifeController& objCtl = bringUp(1, "(max_scheme=6)(lensId=1)");
+    objCtl.freezeThread();
+    EXPECT_EQ(m_objRoot.readFile(strCanary), "canary");
+    for (int s : {1, 2, 5}) {
+        const std::string strPath = m_objRoot.path(schemeFile(1, s));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(strPath)))
+            << s;
+        EXPECT_EQ(keysOf(readTable(m_objRoot, schemeFile(1, s))), keysOf(factory(objCtl))) << s;
+    }
+}
+
 // --- a short scheme file is reported ------------------------------------------------------
 
 TEST_F(SavedFilesTest, ShortOrEmptySchemeFileIsReportedWithTheReadersSizeCheck)
