@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include "config/SensorDnaAdapt.h"
+#include "config/SensorMergedStyle.h"
 #include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
 #include "diag/SensorDebug.h"
@@ -99,14 +100,20 @@ int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKey
     // The adaptation and the parse of its result, kept as one tree; the checks are the ones of
     // the adapted text and its parse.
     AdaptedStyle strDnaStyle;
-    auto getDnaStyle = [](int p_nChannel, const char* p_szText, AdaptedStyle& p_stAdapted,
-                          bool p_bShowWDR, bool p_bShowLDC) {
-        return adaptDnaStyle(p_nChannel, p_szText, p_stAdapted.pDoc, p_bShowWDR, p_bShowLDC);
+    int nAdapted = SNS_SUCCESS;
+    auto getDnaStyle = [&nAdapted](int p_nChannel, const char* p_szText, AdaptedStyle& p_stAdapted,
+                                   bool p_bShowWDR, bool p_bShowLDC) {
+        nAdapted = adaptDnaStyle(p_nChannel, p_szText, p_stAdapted.pDoc, p_bShowWDR, p_bShowLDC);
+        return nAdapted;
     };
     SENSOR_ASSERT(SNS_SUCCESS == getDnaStyle(p_channelID,p_szStyle, strDnaStyle,p_bShowWDRFalg,p_bShowLDCFlag));
 
     AdaptedStyleReader objDnaStyleDoc(strDnaStyle);
     SENSOR_ASSERT(objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8));
+    // The reader only looks at the tree, so asking again costs nothing.
+    if (nAdapted != SNS_SUCCESS ||
+        !objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8))
+        noteStyleReadFailure("the style could not be adapted");
 
     TiXmlElement* pRootNode = objDnaStyleDoc.RootElement();
     if (p_pnKeyValNum != nullptr)

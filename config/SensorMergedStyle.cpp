@@ -50,3 +50,27 @@ std::unique_ptr<TiXmlDocument> takeMergedStyle(const char* p_szText)
         return nullptr;
     return pDoc;
 }
+
+namespace {
+
+thread_local std::string t_strStyleReadFailure;
+
+}  // namespace
+
+void clearStyleReadFailure()
+{
+    t_strStyleReadFailure.clear();
+}
+
+void noteStyleReadFailure(const std::string& p_strWhy)
+{
+    // The first failure is the cause; what follows from it (an empty text that does not parse,
+    // a merge without a style) adds nothing.
+    if (t_strStyleReadFailure.empty())
+        t_strStyleReadFailure = p_strWhy.empty() ? "style not read" : p_strWhy;
+}
+
+const std::string& styleReadFailure()
+{
+    return t_strStyleReadFailure;
+}

@@ -228,6 +228,13 @@ public:
     }
 };
 
+// A text that parsed leaves at least one node; one refused unparsed (nested too deep) leaves
+// none and no error, one that failed midway leaves the error.
+bool parsedWhole(const TiXmlDocument& p_objDoc)
+{
+    return !p_objDoc.Error() && p_objDoc.FirstChild() != nullptr;
+}
+
 // The style's text is in the tree now and the buffer will hold the merged text: until then it
 // is an empty text, its room given back (a shrink, which leaves the buffer valid if it fails).
 void releaseStyleText(char** ui_style)
@@ -304,9 +311,13 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     std::unique_ptr<StyleInOwnBuffer> pMerged(new StyleInOwnBuffer());
     StyleInOwnBuffer& doc_style = *pMerged;
     SENSOR_ASSERT(doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8));
+    if (!parsedWhole(doc_style))
+        noteStyleReadFailure("the style document does not parse");
     releaseStyleText(ui_style);
     StyleDocument doc_style_div(StyleDocument::KeepParsed);
     SENSOR_ASSERT(doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8));
+    if (!parsedWhole(doc_style_div))
+        noteStyleReadFailure("the style diversity document does not parse");
 
     // The reports below are the field's trace of which blocks applied and why, so they are
     // issued from here rather than from helpers.
@@ -359,15 +370,17 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     }
 
     const char* filename = strFileName.c_str();
-    if (bSaved && pSaved != nullptr) {
+    if (pSaved != nullptr) {
         // The file holds exactly these bytes: they are the merged text, without reading the
-        // file back. The check is the one of the read-back below.
+        // file back. The check is the one of the read-back below. A file that could not be
+        // written (a full or read-only /tmp) fails that check, and the channel goes on with the
+        // printed text all the same: it is what the file would have held.
         free(*ui_style);
         *ui_style = pSaved;
         traceFileLoad(filename);
         const INT64 file_len = static_cast<INT64>(nSaved);
-        auto loadFromFile = [](const char*, char*, INT64 p_nLen) {
-            return static_cast<int>(p_nLen);
+        auto loadFromFile = [bSaved](const char*, char*, INT64 p_nLen) {
+            return bSaved ? static_cast<int>(p_nLen) : -1;
         };
         SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);
         if (doc_style.RootElement() != nullptr &&

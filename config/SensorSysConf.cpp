@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/SensorMergedStyle.h"
 #include "config/sensor.h"
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
@@ -73,6 +74,14 @@ const DeviceTypeStyle* findDeviceType(int p_nDeviceType)
         }
     }
     return nullptr;
+}
+
+// A document that gave no text at all (missing, empty or unreadable) leaves the channel without
+// the rows it describes.
+void noteUnreadDocument(const char* p_szText, const std::string& p_strFileName)
+{
+    if (p_szText == nullptr || p_szText[0] == '\0')
+        noteStyleReadFailure(p_strFileName + " is missing, empty or unreadable");
 }
 
 // Unknown device types take the dome documents.
@@ -147,6 +156,7 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
                 SysConfig* p_stSysConf)
 {
     memset(p_stSysConf, 0, sizeof(*p_stSysConf));
+    clearStyleReadFailure();
     fillModuleConfig(p_objModuleConfigure, &p_stSysConf->moduleConfig);
 
     if (SNS_SUCCESS != getDetailFieldTou32(p_stSysConf->moduleConfig.szDetail, "max_scheme",
@@ -208,6 +218,8 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
         SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
     }
 
+    noteUnreadDocument(p_stSysConf->szUIStyle, strStyleFileName);
+
     const std::string strStyleDivFileName = sensorPath(stDocuments.szDiversity);
     char* ui_styleDiversity = nullptr;
     INT64 nDiversityLen = 0;
@@ -227,6 +239,8 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
         };
         SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
     }
+
+    noteUnreadDocument(ui_styleDiversity, strStyleDivFileName);
 
     SENSOR_ASSERT(SNS_SUCCESS == mergeStyle(p_nChannelID,&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
     free(ui_styleDiversity);

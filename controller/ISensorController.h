@@ -526,6 +526,20 @@ protected:
     SENSOR_INTERNAL ModuleConfigure resetModuleConfigure();
     // Whether the last init found or created every scheme file (a reset answers with it).
     bool m_bSchemeFilesStored = false;
+    // Whether the last init stored the version file (a reset answers with it too).
+    bool m_bVersionStored = false;
+    // Set by an init that could not read the style whole: its tables lack rows the saved
+    // files hold, so nothing may replace those files (flush and reset refuse).
+    bool m_bStyleUnread = false;
+    // What the version file tells of the scheme files: of this version, of another one (or of
+    // none: a first start), or nothing (there, but not read whole). p_nStored: what was read.
+    enum VersionState { VERSION_CURRENT, VERSION_OTHER, VERSION_UNREAD };
+    SENSOR_INTERNAL VersionState versionState(u32& p_nStored) const;
+    // The version check of init: false when the scheme files are to be removed.
+    SENSOR_INTERNAL bool schemeFilesMatchVersion();
+    // flush's write of the current scheme p_nScheme (with the version file it needs); -1
+    // when the table or the version did not land or must not replace the file.
+    SENSOR_INTERNAL int storeCurrentScheme(u32 p_nScheme);
     // [apply]
     // The steps setParameters takes for one record (SensorApply.cpp).
     SENSOR_INTERNAL int applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave);

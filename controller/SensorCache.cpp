@@ -158,7 +158,25 @@ int ISensorController::flush()
     int nCheck = paramCheck();
     if (nCheck != SNS_SUCCESS)
         return nCheck;
+    return storeCurrentScheme(nScheme);
+}
 
-    std::string strPath = paramFilePath(m_nCameraID, static_cast<int>(nScheme), m_bThermal);
-    return keyValToFile(&strPath[0], m_ppUserKeyVal[nScheme], m_nKeyValSum);
+int ISensorController::storeCurrentScheme(u32 p_nScheme)
+{
+    // A table that lacks the rows of an unread style would replace the saved file by a
+    // shorter one; the file stays until a start reads the style.
+    const bool bStyleRead = !m_bStyleUnread;
+    SENSOR_ASSERT(bStyleRead, "style not read at init: %s kept, the table is not written\n",
+                  paramFilePath(m_nCameraID, static_cast<int>(p_nScheme), m_bThermal).c_str());
+    if (!bStyleRead)
+        return -1;
+    // Without the current version beside it (none, or another), the next start takes every
+    // scheme file for one of another version and removes it: what was flushed would not be
+    // what it loads. The version goes first, so that no table is stored that the next start
+    // would drop. One that is there but cannot be read (or replaced) removes nothing.
+    u32 nStored = 0;
+    if (SNS_SUCCESS != setVersion(m_nVersion) && versionState(nStored) == VERSION_OTHER)
+        return -1;
+    std::string strPath = paramFilePath(m_nCameraID, static_cast<int>(p_nScheme), m_bThermal);
+    return keyValToFile(&strPath[0], m_ppUserKeyVal[p_nScheme], m_nKeyValSum);
 }

@@ -1,17 +1,19 @@
 // Start-up and shut-down of a controller: init builds a whole channel, uinit takes it down again.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <dirent.h>
 #include <glob.h>
 #include <string>
-#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 #include "config/SensorKeys.h"
+#include "config/SensorMergedStyle.h"
 #include "config/sensor.h"
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
@@ -52,6 +54,35 @@ const int kBeawayMaxLimitedHeight = 255;
 // longer than that is not one, and only its start is looked at.
 const u32 kMaxSchemeFileRecords = 1024;
 
+// The display flags of a fresh start (the constructor's): every init reads the factory rows
+// with these, so a reset lays out the same rows and writes the same files as a first start,
+// whatever the video module later hides.
+const bool kFreshShowWDR = true;
+const bool kFreshShowLDC = true;
+
+// What "rm -rf" does with one path: a directory with its contents (a link is removed, not
+// followed); nothing there is no error. False when something could not be removed.
+bool removeTree(const std::string& p_strPath)
+{
+    struct stat stInfo;
+    if (::lstat(p_strPath.c_str(), &stInfo) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(stInfo.st_mode))
+        return ::unlink(p_strPath.c_str()) == 0 || errno == ENOENT;
+    bool bRemoved = true;
+    if (DIR* pDir = ::opendir(p_strPath.c_str())) {
+        while (struct dirent* pEntry = ::readdir(pDir)) {
+            const std::string strName = pEntry->d_name;
+            if (strName != "." && strName != "..")
+                bRemoved = removeTree(p_strPath + "/" + strName) && bRemoved;
+        }
+        ::closedir(pDir);
+    } else {
+        bRemoved = false;
+    }
+    return (::rmdir(p_strPath.c_str()) == 0 || errno == ENOENT) && bRemoved;
+}
+
 // The text as a glob(3) pattern that matches only itself.
 std::string globLiteral(const std::string& p_strText)
 {
@@ -72,11 +103,8 @@ bool removeMatching(const std::string& p_strPattern)
     std::memset(&stMatches, 0, sizeof(stMatches));
     int nResult = glob(p_strPattern.c_str(), 0, nullptr, &stMatches);
     bool bRemoved = nResult == 0 || nResult == GLOB_NOMATCH;
-    for (size_t i = 0; nResult == 0 && i < stMatches.gl_pathc; ++i) {
-        std::error_code objError;
-        std::filesystem::remove_all(stMatches.gl_pathv[i], objError);
-        bRemoved = bRemoved && !objError;
-    }
+    for (size_t i = 0; nResult == 0 && i < stMatches.gl_pathc; ++i)
+        bRemoved = removeTree(stMatches.gl_pathv[i]) && bRemoved;
     globfree(&stMatches);
     return bRemoved;
 }
@@ -156,9 +184,7 @@ bool ISensorController::removeSchemeFiles()
     // Schemes past the pattern's 0 to 3: each by its own name, nothing else can be reached.
     for (u32 i = kPatternSchemes; i < m_stSysConf.nSchemeSum; ++i) {
         std::string strPath = paramFilePath(m_nCameraID, static_cast<int>(i), m_bThermal);
-        std::error_code objError;
-        std::filesystem::remove_all(strPath, objError);
-        bRemoved = bRemoved && !objError;
+        bRemoved = removeTree(strPath) && bRemoved;
     }
     return bRemoved;
 }
@@ -219,6 +245,13 @@ bool ISensorController::loadExistingScheme(u32 p_nScheme, const char* p_szPath)
     std::vector<KeyVal> vecRecords;
     if (loadKeyValRecords(p_szPath, vecRecords, kMaxSchemeFileRecords) != 0)
         return false;
+    if (vecRecords.size() < m_nKeyValSum) {
+        // Short or empty: its records are taken by key below all the same, and the reader's
+        // own size check tells the field log which file fell short and by how much.
+        std::vector<KeyVal> vecCheck(m_nKeyValSum);
+        std::string strPath = p_szPath;
+        keyValFromFile(&strPath[0], vecCheck.data(), m_nKeyValSum);
+    }
     KeyVal* pTable = m_ppUserKeyVal[p_nScheme];
     std::memcpy(pTable, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
     // The n-th row of a key takes the n-th record of that key, found through the positions of
@@ -250,6 +283,13 @@ bool ISensorController::prepareSchemeFile(u32 p_nScheme)
     if (loadExistingScheme(p_nScheme, szTmp)) {
         readSchemeMode(p_nScheme);
         return true;
+    }
+    if (m_bStyleUnread && access(szTmp, F_OK) != 0) {
+        // Created from a table that lacks rows, the file would be written again from the
+        // whole style only after its next version change: it waits for a start that reads it.
+        std::memcpy(m_ppUserKeyVal[p_nScheme], m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+        readSchemeMode(p_nScheme);
+        return false;
     }
     bool bStored = true;
     if (access(szTmp, F_OK) != 0) {
@@ -311,6 +351,51 @@ void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
         m_bShowLDCFlag = true;
 }
 
+ISensorController::VersionState ISensorController::versionState(u32& p_nStored) const
+{
+    if (SNS_SUCCESS == getVersion(&p_nStored))
+        return p_nStored == m_nVersion ? VERSION_CURRENT : VERSION_OTHER;
+    struct stat stInfo;
+    const std::string strVersionFile = sensorPath(SENSOR_VERSION_FILE);
+    if (::stat(strVersionFile.c_str(), &stInfo) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return VERSION_OTHER;
+    return VERSION_UNREAD;
+}
+
+bool ISensorController::schemeFilesMatchVersion()
+{
+    u32 nVersion = 0;
+    const VersionState eState = versionState(nVersion);
+    if (eState == VERSION_CURRENT)
+        return true;
+    if (eState == VERSION_OTHER) {
+        // Another version, or none at all (the first start): the files are of another format.
+        SENSOR_WARN(
+            "check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf "
+            "/mnt/mtd/code/config*/sensor*\n",
+            nVersion, m_nVersion);
+        return false;
+    }
+    const std::string strVersionFile = sensorPath(SENSOR_VERSION_FILE);
+    struct stat stInfo;
+    const bool bDirectory = ::stat(strVersionFile.c_str(), &stInfo) == 0 && S_ISDIR(stInfo.st_mode);
+    // There, but not read whole: that tells nothing about the files' format, and removing them
+    // would lose every saved value to a single read error. The version is written anew at the
+    // end of init, once a directory in its place is gone.
+    const bool bVersionFileRead = false;
+    if (bDirectory) {
+        const bool bRemoved = ::rmdir(strVersionFile.c_str()) == 0;
+        SENSOR_ASSERT(bVersionFileRead,
+                      "%s is a directory (%s), the scheme files are loaded as they are\n",
+                      strVersionFile.c_str(), bRemoved ? "removed" : "cannot be removed");
+    } else {
+        SENSOR_ASSERT(bVersionFileRead,
+                      "%s could not be read, the scheme files are loaded as they are\n",
+                      strVersionFile.c_str());
+    }
+    return true;
+}
+
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 {
     SensorReportBatch objReportBatch;
@@ -321,6 +406,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_READY));
     m_nStatus.fetch_or(SENSOR_STATUS_INIT);
     SENSOR_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
+    m_bStyleUnread = false;
 
     // Tables laid out without an init (as tests do) are kept; only new buffers are made.
     if (m_ppUserKeyVal == nullptr) {
@@ -328,26 +414,30 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         if (m_pstKeyValCopy == nullptr)
             m_pstKeyValCopy = static_cast<KeyVal*>(std::malloc(m_nKeyCmdSum * sizeof(KeyVal)));
         // The factory table holds m_nKeyCmdSum rows: the style is read into that room only.
+        // The rows are those of a fresh start, whatever flags the previous init derived.
         u32 nRoom = m_nKeyCmdSum;
         auto getFctData = [nRoom](int p_nChannel, char* p_szStyle, KeyVal* p_pKeyVal,
-                                  u32* p_pnKeyValNum, bool p_bShowWDR, bool p_bShowLDC) {
-            return ::getFctData(p_nChannel, p_szStyle, p_pKeyVal, p_pnKeyValNum, p_bShowWDR,
-                                p_bShowLDC, nRoom);
+                                  u32* p_pnKeyValNum, bool, bool) {
+            return ::getFctData(p_nChannel, p_szStyle, p_pKeyVal, p_pnKeyValNum, kFreshShowWDR,
+                                kFreshShowLDC, nRoom);
         };
         SENSOR_ASSERT(SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum,m_bShowWDRFalg,m_bShowLDCFlag),
                       "m_nKeyValSum(%d)\n", m_nKeyValSum);
+        if (m_nKeyValSum == 0)
+            noteStyleReadFailure("the style holds no parameter");
+        m_bStyleUnread = !styleReadFailure().empty();
+        const bool bStyleRead = !m_bStyleUnread;
+        SENSOR_ASSERT(bStyleRead,
+                      "style not read (%s), m_nKeyValSum(%d): the saved parameter files are kept "
+                      "and not replaced until a start reads the style\n",
+                      styleReadFailure().c_str(), m_nKeyValSum);
         layoutSchemeTables();
     }
 
     removeStaleTemporaries(sensorPath(SENSOR_VERSION_FILE));
-    u32 nVersion = 0;
-    if (SNS_SUCCESS != getVersion(&nVersion) || nVersion != m_nVersion) {
-        SENSOR_WARN(
-            "check the sensor version,   local(%u) --> libimgtune.so(%u), source the cmd: rm -rf "
-            "/mnt/mtd/code/config*/sensor*\n",
-            nVersion, m_nVersion);
+    // A table short of rows says nothing about the files' version, and must not replace them.
+    if (!m_bStyleUnread && !schemeFilesMatchVersion())
         removeSchemeFiles();
-    }
 
     MachineInfo objMachineInfo;
     SystemInfoParser::parseMachineInfo(sensorPath(kMachineInfoFile), objMachineInfo);
@@ -356,7 +446,15 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     for (u32 i = 0; m_ppUserKeyVal != nullptr && i < m_stSysConf.nSchemeSum; ++i)
         bStored = prepareSchemeFile(i) && bStored;
     m_bSchemeFilesStored = bStored;
-    SENSOR_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+    // The check names the write as field logs know it; the wrapper keeps its result.
+    int nVersionStored = -1;
+    auto setVersion = [&nVersionStored](u32 p_nVersion) {
+        nVersionStored = ::setVersion(p_nVersion);
+        return nVersionStored;
+    };
+    if (!m_bStyleUnread)
+        SENSOR_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+    m_bVersionStored = SNS_SUCCESS == nVersionStored;
 
     if (m_pKeyCmdMap == nullptr)
         buildKeyCmdMap();

@@ -121,6 +121,12 @@ bool ISensorController::resetParameters()
     HostLock objLock(this, __FILE__, __LINE__);
     if (!isReady())
         return false;
+    // Without the whole style the factory table lacks rows: files created from it would be
+    // shorter than the saved ones they replace. The channel stays as it is.
+    const bool bStyleRead = !m_bStyleUnread;
+    SENSOR_ASSERT(bStyleRead, "style not read at init: the saved parameter files are kept\n");
+    if (!bStyleRead)
+        return false;
     // Until the reset is done (the bit is cleared before the lock is released) the sensor
     // thread neither waits nor switches.
     StatusBit objResetting(this, SENSOR_STATUS_RESET);
@@ -134,5 +140,7 @@ bool ISensorController::resetParameters()
     ModuleConfigure objModuleConfigure = resetModuleConfigure();
     SENSOR_ASSERT(init(objModuleConfigure));
     m_nCurScheme = 0;
-    return bRemoved && m_bSchemeFilesStored;
+    // Without the version file the next start removes the files just created, and whatever
+    // is flushed until then.
+    return bRemoved && m_bSchemeFilesStored && m_bVersionStored;
 }

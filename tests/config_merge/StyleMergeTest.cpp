@@ -348,12 +348,14 @@ TEST_F(MergeTest, MalformedDiversityAppliesTheBlocksParsedBeforeTheFault)
     EXPECT_EQ(std::string::npos, strMerged.find("key=\"light\""));
 }
 
-TEST_F(MergeTest, UnwritableMergedFileLeavesAnEmptyText)
+TEST_F(MergeTest, UnwritableMergedFileLeavesTheMergedTextInMemory)
 {
+    const std::string strWritten = merge(BASE_STYLE, "<block/>");
+    ASSERT_NE("", strWritten);
     ScratchRoot objBare;  // no /tmp below this root: the save and the read-back fail
     const std::string strMerged = merge(BASE_STYLE, "<block/>");
     EXPECT_EQ(0, m_nResult);
-    EXPECT_EQ("", strMerged);
+    EXPECT_EQ(strWritten, strMerged);
     EXPECT_EQ(1, assertionCount(m_strOutput, "loadFromFile(filename, *ui_style, file_len) > 0"));
 }
 
