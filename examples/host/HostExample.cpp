@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "controller/ISensorController.h"
-#include "controller/SensorVersion.h"
+#include <sensorparam/controller/ISensorController.h>
+#include <sensorparam/controller/SensorVersion.h>
 
 namespace {
 
