@@ -136,3 +136,22 @@ sensor_install_pc(sensorparam-sim sensorparam-sim sensorsim
     "PC stand-in of the camera's image-algorithm library and video module for sensorparam" "")
 install(EXPORT sensorparam-simTargets NAMESPACE sensorparam::
         DESTINATION ${SENSOR_INSTALL_CMAKEDIR} COMPONENT sensorparam-sim)
+
+# --- the conformance kit (component sensorparam): its sources and the sample camera tree the
+# channel check starts from, under share/sensorparam/conformance/ ---
+set(SENSOR_CONFORMANCE_DIR ${SENSOR_INSTALL_DATADIR}/conformance)
+install(FILES
+        ${SENSOR_SOURCE_ROOT}/conformance/CMakeLists.txt
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceChannel.cpp
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceHostServices.h
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceLayout.cpp
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceMain.cpp
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceReport.cpp
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceReport.h
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceServices.cpp
+        DESTINATION ${SENSOR_CONFORMANCE_DIR} COMPONENT sensorparam)
+install(DIRECTORY ${SENSOR_SOURCE_ROOT}/examples/cameras/ipc-zoom/
+        DESTINATION ${SENSOR_CONFORMANCE_DIR}/root COMPONENT sensorparam PATTERN .gitkeep EXCLUDE)
+install(DIRECTORY ${SENSOR_SOURCE_ROOT}/examples/sensorConfig/
+        DESTINATION ${SENSOR_CONFORMANCE_DIR}/root/hd1/moduleConfig/sensorConfig
+        COMPONENT sensorparam)
