@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ConformanceReport.h"
+#include "conformance/ConformanceReport.h"
 
 namespace conformance {
 

@@ -8,7 +8,7 @@
 #include <sensorparam/interfaces/ia_ioctrl.h>
 #include <type_traits>
 
-#include "ConformanceHostServices.h"
+#include "conformance/ConformanceHostServices.h"
 
 namespace {
 

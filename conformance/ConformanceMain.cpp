@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ConformanceReport.h"
+#include "conformance/ConformanceReport.h"
 
 #ifndef SENSOR_CONFORMANCE_DATA_DIR
 #define SENSOR_CONFORMANCE_DATA_DIR "root"

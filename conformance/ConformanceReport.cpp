@@ -1,5 +1,5 @@
 // Check lines of the conformance kit.
-#include "ConformanceReport.h"
+#include "conformance/ConformanceReport.h"
 
 #include <cstdio>
 #include <cstdlib>

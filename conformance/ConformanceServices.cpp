@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "ConformanceHostServices.h"
-#include "ConformanceReport.h"
+#include "conformance/ConformanceHostServices.h"
+#include "conformance/ConformanceReport.h"
 
 namespace conformance {
 
