@@ -48,8 +48,10 @@ timeout 1200 chroot "$root" /bin/sh -eu -c "
           -DSENSOR_BUILD_TOOLS=OFF -DSENSOR_BUILD_TESTS=OFF -DSENSOR_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build build -j $jobs >/dev/null
     cmake --install build --prefix /tmp/sensorparam/prefix >/dev/null
-    objdump -T prefix/lib/libsensorparam.so.1 | grep -o 'GLIBC_[0-9.]*' | sort -u -V | tail -n 1 |
-        sed 's/^/library needs at most /'
+    for family in GLIBC GLIBCXX CXXABI; do
+        objdump -T prefix/lib/libsensorparam.so.1 | grep -o \"\${family}_[0-9][0-9.]*\" |
+            sort -u -V | tail -n 1 | sed 's/^/built here, the library needs at most /'
+    done
     cmake -S prefix/share/sensorparam/conformance -B kit -DCMAKE_PREFIX_PATH=/tmp/sensorparam/prefix >/dev/null
     cmake --build kit -j $jobs >/dev/null
     mkdir scratch
