@@ -34,6 +34,16 @@ grep -q 'sensorhost\|sensorsim' "$lib/lib/pkgconfig/sensorparam.pc" "$lib"/lib/c
     fail "the library's package files pull in a PC stand-in"
 [ "$(PKG_CONFIG_PATH="$lib/lib/pkgconfig" pkg-config --modversion sensorparam)" = "$version" ] ||
     fail "sensorparam.pc does not carry version $version"
+# Usable where TinyXML installed no .pc file, as in many firmware sysroots: nothing but the
+# package's own directory on the search path.
+flags=$(PKG_CONFIG_LIBDIR="$lib/lib/pkgconfig" PKG_CONFIG_PATH="" pkg-config --cflags --libs sensorparam) ||
+    fail "sensorparam.pc needs another package's .pc file"
+# shellcheck disable=SC2086
+set -- $flags
+[ "$#" -eq 3 ] && [ "$3" = "-lsensorparam" ] &&
+    [ "$(cd "${1#-I}" && pwd -P)" = "$(cd "$lib/include" && pwd -P)" ] &&
+    [ "$(cd "${2#-L}" && pwd -P)" = "$(cd "$lib/lib" && pwd -P)" ] ||
+    fail "sensorparam.pc gives '$flags', not the prefix's include and library directories and -lsensorparam"
 grep -q "#define SENSOR_PROJECT_VERSION \"$version\"" "$lib/include/sensorparam/controller/SensorVersion.h" ||
     fail "SensorVersion.h does not carry version $version"
 
