@@ -11,18 +11,34 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/SensorVersion.h.in
                ${SENSOR_GENERATED_DIR}/controller/SensorVersion.h)
 add_library(sensor_version INTERFACE)
 target_include_directories(sensor_version INTERFACE $<BUILD_INTERFACE:${SENSOR_GENERATED_DIR}>)
-target_link_libraries(sensorctl_core PUBLIC sensor_version)
+if(TARGET sensorctl_core)
+    target_link_libraries(sensorctl_core PUBLIC sensor_version)
+endif()
 
 set(SENSOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/sensorparam)
 set(SENSOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/sensorparam)
 set(SENSOR_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/sensorparam)
 
-# Headers keep their root-relative paths below include/sensorparam/, so the includes between
-# them ("interfaces/OVMutex.h") resolve there as in the source tree.
+# Headers keep their root-relative paths below include/sensorparam/, and their includes of one
+# another are rewritten to that prefix ("interfaces/OVMutex.h" becomes
+# <sensorparam/interfaces/OVMutex.h>): a host puts only PREFIX/include on its include path, so no
+# folder of ours (interfaces/, config/) can be mistaken for one of its own. The source tree keeps
+# its root-relative includes.
+set(SENSOR_INSTALL_HEADER_DIR ${PROJECT_BINARY_DIR}/install-include)
 function(sensor_install_headers component)
     foreach(header ${ARGN})
         get_filename_component(dir ${header} DIRECTORY)
-        install(FILES ${SENSOR_SOURCE_ROOT}/${header}
+        file(READ ${SENSOR_SOURCE_ROOT}/${header} text)
+        string(REGEX REPLACE
+            "#include \"((controller|config|diag|interfaces|storage|host|sim)/[A-Za-z0-9_]+\\.h)\""
+            "#include <sensorparam/\\1>" text "${text}")
+        # Written through configure_file, so an unchanged header keeps its time stamp.
+        file(WRITE ${SENSOR_INSTALL_HEADER_DIR}/${header}.in "${text}")
+        configure_file(${SENSOR_INSTALL_HEADER_DIR}/${header}.in
+                       ${SENSOR_INSTALL_HEADER_DIR}/${header} COPYONLY)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                     ${SENSOR_SOURCE_ROOT}/${header})
+        install(FILES ${SENSOR_INSTALL_HEADER_DIR}/${header}
                 DESTINATION ${SENSOR_INSTALL_INCLUDEDIR}/${dir} COMPONENT ${component})
     endforeach()
 endfunction()
@@ -42,12 +58,13 @@ function(sensor_install_pc component name library description requires)
 endfunction()
 
 # --- the library (component sensorparam) ---
-target_include_directories(sensorparam INTERFACE $<INSTALL_INTERFACE:${SENSOR_INSTALL_INCLUDEDIR}>)
+target_include_directories(sensorparam INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS sensorparam EXPORT sensorparamTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         COMPONENT sensorparam NAMELINK_COMPONENT sensorparam)
 # The controller header and everything it includes, plus the declarations of the exported file
-# and codec functions and what they include (check_package.sh compiles each one on its own).
+# and codec functions and what they include (check_package.sh compiles each one on its own),
+# and every host service the library imports: a host implements them from these headers.
 sensor_install_headers(sensorparam
     controller/ISensorController.h
     controller/SensorKeyIndex.h
@@ -56,7 +73,12 @@ sensor_install_headers(sensorparam
     diag/SensorPaths.h
     interfaces/GThread.h
     interfaces/ModuleConfigure.h
+    interfaces/OVFile.h
+    interfaces/OVLogger.h
     interfaces/OVMutex.h
+    interfaces/OrvaneTime.h
+    interfaces/StringHandler.h
+    interfaces/SySystem.h
     interfaces/SensorTypes.h
     interfaces/SensorZoomFocusParam.h
     interfaces/SystemInfoParser.h
@@ -70,9 +92,11 @@ install(FILES ${SENSOR_GENERATED_DIR}/controller/SensorVersion.h
 install(FILES ${SENSOR_SOURCE_ROOT}/interfaces/PlatformImports.txt
               ${SENSOR_SOURCE_ROOT}/controller/SensorExports.txt
         DESTINATION ${SENSOR_INSTALL_DATADIR} COMPONENT sensorparam)
+# TinyXML is named as a library, not as a pkg-config package: many firmware sysroots install no
+# tinyxml.pc, and a program linking the shared library needs neither its headers nor its flags.
 sensor_install_pc(sensorparam sensorparam sensorparam
     "Sensor parameter library of an IP camera (the host provides the platform)"
-    "Requires.private: tinyxml")
+    "Libs.private: -ltinyxml")
 install(EXPORT sensorparamTargets NAMESPACE sensorparam::
         DESTINATION ${SENSOR_INSTALL_CMAKEDIR} COMPONENT sensorparam)
 configure_package_config_file(${SENSOR_SOURCE_ROOT}/cmake/sensorparamConfig.cmake.in
@@ -85,15 +109,10 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/sensorparamConfig.cmake
         DESTINATION ${SENSOR_INSTALL_CMAKEDIR} COMPONENT sensorparam)
 
 # --- the PC host framework (component sensorparam-host) ---
-target_include_directories(sensorhost INTERFACE $<INSTALL_INTERFACE:${SENSOR_INSTALL_INCLUDEDIR}>)
+target_include_directories(sensorhost INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS sensorhost EXPORT sensorparam-hostTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sensorparam-host)
 sensor_install_headers(sensorparam-host
-    interfaces/OVFile.h
-    interfaces/OVLogger.h
-    interfaces/OrvaneTime.h
-    interfaces/StringHandler.h
-    interfaces/SySystem.h
     host/HostTestControls.h)
 sensor_install_pc(sensorparam-host sensorparam-host sensorhost
     "PC stand-in of the camera's host framework for sensorparam" "")
@@ -101,7 +120,7 @@ install(EXPORT sensorparam-hostTargets NAMESPACE sensorparam::
         DESTINATION ${SENSOR_INSTALL_CMAKEDIR} COMPONENT sensorparam-host)
 
 # --- the simulated image-algorithm library and video module (component sensorparam-sim) ---
-target_include_directories(sensorsim INTERFACE $<INSTALL_INTERFACE:${SENSOR_INSTALL_INCLUDEDIR}>)
+target_include_directories(sensorsim INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS sensorsim EXPORT sensorparam-simTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sensorparam-sim)
 sensor_install_headers(sensorparam-sim
@@ -117,3 +136,22 @@ sensor_install_pc(sensorparam-sim sensorparam-sim sensorsim
     "PC stand-in of the camera's image-algorithm library and video module for sensorparam" "")
 install(EXPORT sensorparam-simTargets NAMESPACE sensorparam::
         DESTINATION ${SENSOR_INSTALL_CMAKEDIR} COMPONENT sensorparam-sim)
+
+# --- the conformance kit (component sensorparam): its sources and the sample camera tree the
+# channel check starts from, under share/sensorparam/conformance/ ---
+set(SENSOR_CONFORMANCE_DIR ${SENSOR_INSTALL_DATADIR}/conformance)
+install(FILES
+        ${SENSOR_SOURCE_ROOT}/conformance/CMakeLists.txt
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceChannel.cpp
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceHostServices.h
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceLayout.cpp
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceMain.cpp
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceReport.cpp
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceReport.h
+        ${SENSOR_SOURCE_ROOT}/conformance/ConformanceServices.cpp
+        DESTINATION ${SENSOR_CONFORMANCE_DIR} COMPONENT sensorparam)
+install(DIRECTORY ${SENSOR_SOURCE_ROOT}/examples/cameras/ipc-zoom/
+        DESTINATION ${SENSOR_CONFORMANCE_DIR}/root COMPONENT sensorparam PATTERN .gitkeep EXCLUDE)
+install(DIRECTORY ${SENSOR_SOURCE_ROOT}/examples/sensorConfig/
+        DESTINATION ${SENSOR_CONFORMANCE_DIR}/root/hd1/moduleConfig/sensorConfig
+        COMPONENT sensorparam)

@@ -47,6 +47,16 @@ stage_sanitizers() {
 stage_arm() {
     sh "$top/scripts/test-arm.sh"
 }
+# A library-only armhf build against a minimal sysroot, installed with DESTDIR, and the
+# conformance kit built from that staging tree alone and run under qemu-user.
+stage_staging() {
+    sh "$top/scripts/test-staging.sh"
+}
+# The library and the conformance kit built and run with the oldest supported toolchain (GCC 10
+# in a Debian 11 root kept under /var/cache); skipped where no such root can be made.
+stage_oldest() {
+    sh "$top/scripts/test-oldest.sh"
+}
 # The page of `sensorctl serve` in headless Chromium. Skips (and says so) only where no browser
 # can be installed; about 10 s.
 stage_browser() {
@@ -74,7 +84,7 @@ stage_tsan() {
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp" \
         build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON "$sanitizer_flags"
 }
-STAGES="format suite sanitizers tsan arm fuzz browser"
+STAGES="format suite sanitizers tsan arm staging oldest fuzz browser"
 
 passed=0; failed=0; failed_stages=""; skipped_stages=""
 for name in $STAGES; do

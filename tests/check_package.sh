@@ -28,12 +28,22 @@ major=${version%%.*}
     fail "libsensorparam.so is not the development link to libsensorparam.so.$major"
 soname=$(objdump -p "$lib/lib/libsensorparam.so.$version" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libsensorparam.so.$major" ] || fail "SONAME is '$soname'"
-stray=$(find "$lib" -name '*sensorhost*' -o -name '*sensorsim*' -o -name 'Sim*.h' -o -name 'OVFile.h')
+stray=$(find "$lib" -name '*sensorhost*' -o -name '*sensorsim*' -o -name 'Sim*.h' -o -name 'HostTestControls.h')
 [ -z "$stray" ] || fail "the library component carries PC stand-ins: $stray"
 grep -q 'sensorhost\|sensorsim' "$lib/lib/pkgconfig/sensorparam.pc" "$lib"/lib/cmake/sensorparam/sensorparamTargets*.cmake &&
     fail "the library's package files pull in a PC stand-in"
 [ "$(PKG_CONFIG_PATH="$lib/lib/pkgconfig" pkg-config --modversion sensorparam)" = "$version" ] ||
     fail "sensorparam.pc does not carry version $version"
+# Usable where TinyXML installed no .pc file, as in many firmware sysroots: nothing but the
+# package's own directory on the search path.
+flags=$(PKG_CONFIG_LIBDIR="$lib/lib/pkgconfig" PKG_CONFIG_PATH="" pkg-config --cflags --libs sensorparam) ||
+    fail "sensorparam.pc needs another package's .pc file"
+# shellcheck disable=SC2086
+set -- $flags
+[ "$#" -eq 3 ] && [ "$3" = "-lsensorparam" ] &&
+    [ "$(cd "${1#-I}" && pwd -P)" = "$(cd "$lib/include" && pwd -P)" ] &&
+    [ "$(cd "${2#-L}" && pwd -P)" = "$(cd "$lib/lib" && pwd -P)" ] ||
+    fail "sensorparam.pc gives '$flags', not the prefix's include and library directories and -lsensorparam"
 grep -q "#define SENSOR_PROJECT_VERSION \"$version\"" "$lib/include/sensorparam/controller/SensorVersion.h" ||
     fail "SensorVersion.h does not carry version $version"
 
@@ -41,7 +51,7 @@ grep -q "#define SENSOR_PROJECT_VERSION \"$version\"" "$lib/include/sensorparam/
 # reported missing as the optional components they are.
 mkdir -p "$tmp/probe"
 cat >"$tmp/probe/CMakeLists.txt" <<'PROBE'
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.16)
 project(probe LANGUAGES CXX)
 find_package(sensorparam REQUIRED OPTIONAL_COMPONENTS host sim)
 if(NOT TARGET sensorparam::sensorparam)
@@ -58,10 +68,19 @@ cmake -S "$tmp/probe" -B "$tmp/probe/build" -DCMAKE_PREFIX_PATH="$lib" \
 grep -q "probe: sensorparam $version" "$tmp/probe.log" ||
     fail "find_package(sensorparam) does not report version $version"
 
-# 2. Every public header stands on its own with only the installed include directory.
-(cd "$lib/include/sensorparam" && find . -name '*.h' | sed 's|^\./||') | while read -r h; do
-    printf '#include "%s"\n' "$h" |
-        "$cxx" -std=c++17 -fsyntax-only -I "$lib/include/sensorparam" -x c++ - ||
+# 2. The library component carries every host service the library imports, and every public
+# header stands on its own, included with its prefix from the installed include directory
+# alone: no include of ours may resolve through a generic folder such as interfaces/.
+for service in GThread ModuleConfigure OVFile OVLogger OVMutex OrvaneTime StringHandler SySystem \
+               SystemInfoParser VideoStreamModule ia_ioctrl; do
+    [ -f "$lib/include/sensorparam/interfaces/$service.h" ] ||
+        fail "the library component lacks the host service header interfaces/$service.h"
+done
+unprefixed=$(grep -rn '#include "' "$lib/include" | head -n 3)
+[ -z "$unprefixed" ] || fail "installed headers include without the sensorparam/ prefix: $unprefixed"
+(cd "$lib/include" && find . -name '*.h' | sed 's|^\./||') | while read -r h; do
+    printf '#include <%s>\n' "$h" |
+        "$cxx" -std=c++17 -fsyntax-only -I "$lib/include" -x c++ - ||
         { echo "FAIL: installed header $h does not compile on its own"; exit 1; }
 done || exit 1
 

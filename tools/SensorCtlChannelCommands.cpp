@@ -201,6 +201,12 @@ Outcome cmdStatus(Session& p_objSession, Channel& p_objChannel, const Invocation
     result("start-up reports: %zu\n", vecStartup.size());
     for (const LibraryReport& stReport : vecStartup)
         result("  %s (%s)\n", stReport.strCheck.c_str(), stReport.strWhere.c_str());
+    // The library starts without a usable style, but its tables then have no row to keep a
+    // value in: every set is dropped.
+    if (objController.getSensorStatus() == 1 && objController.rows() == 0)
+        result(
+            "start-up finding: the style documents gave no parameter rows, so every value "
+            "set is dropped (see /hd1/moduleConfig/sensorConfig/)\n");
     return Outcome::Ok;
 }
 

@@ -4,11 +4,10 @@
 // the camera's file system (machine file, style documents, parameter-file directory).
 #include <cstdio>
 #include <cstdlib>
+#include <sensorparam/controller/ISensorController.h>
+#include <sensorparam/controller/SensorVersion.h>
 #include <string>
 #include <vector>
-
-#include "controller/ISensorController.h"
-#include "controller/SensorVersion.h"
 
 namespace {
 

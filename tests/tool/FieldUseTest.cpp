@@ -269,6 +269,27 @@ TEST_F(ToolTest, StartUpReportsAreNamedAndListedByStatus)
     EXPECT_THAT(stRun.strOut, HasSubstr("(sensor.cpp:initSysConf:"));
 }
 
+// Style documents without a control leave the channel up with no row to keep a value in:
+// status says that every value is dropped; a sound camera has no such finding.
+TEST_F(ToolTest, StatusFindsThatAStyleWithoutRowsDropsEveryValue)
+{
+    const std::string strFinding =
+        "start-up finding: the style documents gave no parameter rows, "
+        "so every value set is dropped (see /hd1/moduleConfig/sensorConfig/)";
+    EXPECT_THAT(run({"status", "--quiet"}).outLines(), Not(Contains(strFinding)));
+    std::string strRoot = freshRoot();
+    ASSERT_FALSE(strRoot.empty());  // else the files replaced below are the machine's own
+    const std::string strStyles = strRoot + "/hd1/moduleConfig/sensorConfig";
+    fs::remove_all(strStyles);
+    for (const char* szFile : {"/style/Style.xml", "/styleDiversity/StyleDiversity.xml"}) {
+        fs::create_directories(fs::path(strStyles + szFile).parent_path());
+        std::ofstream(strStyles + szFile) << "<?xml version=\"1.0\"?><root/>\n";
+    }
+    ToolRun stRun = run({"--root", strRoot, "--quiet", "status"});
+    EXPECT_THAT(stRun.outLines(), Contains("rows: 0")) << stRun.strErr;
+    EXPECT_THAT(stRun.outLines(), Contains(strFinding));
+}
+
 // A root a channel cannot run on is refused before anything runs, naming what is missing.
 TEST_F(ToolTest, UnusableRootsAreRefusedUpFront)
 {
