@@ -52,11 +52,11 @@ sensor_install_headers(sensorparam
     controller/ISensorController.h
     controller/SensorKeyIndex.h
     config/sensor.h
-    diag/OVRuntimeError.h
     diag/SensorPaths.h
     interfaces/GThread.h
     interfaces/ModuleConfigure.h
     interfaces/OVMutex.h
+    interfaces/OVRuntimeError.h
     interfaces/SensorTypes.h
     interfaces/SensorZoomFocusParam.h
     interfaces/SystemInfoParser.h
