@@ -211,8 +211,8 @@ public:
     DebugSwitchWatch()
     {
         // A child of fork shares the watch's queue with its parent: what one reads the other
-        // would miss. The child sets up a queue of its own, and the lock is not taken across
-        // the fork, so the child does not start with it held.
+        // would miss. The child sets up a queue of its own; the forking thread holds the lock
+        // across the fork, so that in the child no other thread's look holds it.
         pthread_atfork(&lockBeforeFork, &unlockAfterFork, &markChildAfterFork);
     }
 
@@ -364,8 +364,11 @@ private:
             if (nRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return bConcerned;
             if (nRead <= 0) {
-                // The queue itself failed: from now on the file is read at every report.
-                close(m_nFd);
+                // The queue itself failed: from now on the file is read at every report. A
+                // descriptor that is no longer ours (closed behind the library's back) may
+                // belong to someone else by now, and is left alone.
+                if (nRead == 0 || errno != EBADF)
+                    close(m_nFd);
                 m_nFd = -1;
                 m_nDirWatch = -1;
                 m_nFileWatch = -1;

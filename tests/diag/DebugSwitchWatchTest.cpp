@@ -191,13 +191,15 @@ TEST_F(DebugSwitchWatchTest, ChangeWhoseEventWasDroppedInAFullQueueShowsInTheNex
         {"removed", [](DebugSwitchWatchTest& t) { t.removeSwitch(); }, false},
     };
     const std::string strOther = sidePath("other");
+    const std::string strMoved = sidePath("moved");
+    writeTestFile(strOther, "");
     for (const SwitchStep& stStep : vecSteps) {
         ASSERT_EQ(!stStep.bShown, traceShown()) << stStep.szWhat;
-        // Another file created and removed fills the queue (events of other names alternate,
-        // so the kernel does not merge them).
-        for (int i = 0; i < nLimit / 2 + 16; ++i) {
-            writeTestFile(strOther, "");
-            ASSERT_EQ(0, unlink(strOther.c_str()));
+        // Another file renamed back and forth fills the queue (two events a rename, of other
+        // names, which the kernel does not merge).
+        for (int i = 0; i < nLimit / 4 + 16; ++i) {
+            ASSERT_EQ(0, rename(strOther.c_str(), strMoved.c_str()));
+            ASSERT_EQ(0, rename(strMoved.c_str(), strOther.c_str()));
         }
         stStep.fnChange(*this);
         EXPECT_EQ(stStep.bShown, traceShown()) << stStep.szWhat;
