@@ -69,13 +69,13 @@ sensor_install_headers(sensorparam
     controller/ISensorController.h
     controller/SensorKeyIndex.h
     config/sensor.h
-    diag/OVRuntimeError.h
     diag/SensorPaths.h
     interfaces/GThread.h
     interfaces/ModuleConfigure.h
     interfaces/OVFile.h
     interfaces/OVLogger.h
     interfaces/OVMutex.h
+    interfaces/OVRuntimeError.h
     interfaces/OrvaneTime.h
     interfaces/StringHandler.h
     interfaces/SySystem.h

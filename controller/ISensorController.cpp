@@ -82,6 +82,7 @@ ISensorController::ISensorController()
     m_pSensorThread = new GThread(objBody, kSensorThreadName, objOnStart, objOnStop);
 
     m_nStatus = 0;
+    sensorReloadRoot();
     SystemInfoParser::parseMachineInfo(sensorPath(kMachineInfoFile), m_objMachineInfo);
 }
 

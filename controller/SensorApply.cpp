@@ -270,7 +270,6 @@ int ISensorController::carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleK
 int ISensorController::setParameters(const std::string& p_strParameters, bool p_bSave)
 {
     HostLock lock(this, __FILE__, __LINE__);
-    SensorReportBatch objReportBatch;
     SENSOR_DBG("p_Parameters1111111111(%s)\n", p_strParameters.c_str());
     if (!isReady())
         return kNotReady;
@@ -282,7 +281,6 @@ int ISensorController::setParameters(const std::string& p_strParameters, bool p_
 int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave)
 {
     HostLock lock(this, __FILE__, __LINE__);
-    SensorReportBatch objReportBatch;
     SENSOR_DBG("p_Parameters22222222222(%d, %d)\n", p_nKey, p_nVal);
     KeyVal stRecord = {static_cast<u32>(p_nKey), p_nVal};
     return setParameters(&stRecord, 1, p_bSave);

@@ -398,7 +398,7 @@ bool ISensorController::schemeFilesMatchVersion()
 
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 {
-    SensorReportBatch objReportBatch;
+    sensorReloadRoot();
     // A host that configures a running channel again: what the first init built (thread,
     // tables, style) would otherwise be kept, leaked or run twice beside the new configuration.
     if ((m_nStatus.load() & SENSOR_STATUS_READY) != 0)

@@ -312,7 +312,6 @@ bool ISensorController::getParameters(const std::string& p_strIds, std::string& 
 bool ISensorController::getAllParameters(std::string& p_strText)
 {
     HostLock objLock(this, __FILE__, __LINE__);
-    SensorReportBatch objReportBatch;
     if (!isReady())
         return false;
     char szTmp[kPathLen];

@@ -119,7 +119,6 @@ int ISensorController::switch_to(int p_nScheme, bool p_bFull)
     if (!isReady() || !isSchemeIndex(p_nScheme))
         return -1;
     StatusBit objSwitching(this, SENSOR_STATUS_SWITCH);
-    SensorReportBatch objReportBatch;
     m_nLastScheme = m_nCurScheme.load();
     m_nCurScheme = p_nScheme;
     if (p_bFull) {

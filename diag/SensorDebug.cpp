@@ -13,15 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
-#include "interfaces/OVFile.h"
 #include "interfaces/OVLogger.h"
 
 std::atomic<int> g_nDebugLevel{1};
@@ -33,8 +34,8 @@ namespace {
 const int kDefaultDebugLevel = 1;
 // The switch file: first line the level, second line the abort switch.
 const char* const kDebugSwitchFile = SENSOR_DEBUG_SWITCH_FILE;
-// OVFile's read mode as the switch file is opened with.
-const int kSwitchFileReadMode = 1;
+// Bytes of the switch file that count: its two lines are a few bytes.
+const size_t kSwitchReadLimit = 4096;
 
 const char* const kErrorLogFile = SENSOR_ERROR_LOG_FILE;
 // Rotation limits handed to the host logger: bytes per log file and files kept.
@@ -102,179 +103,368 @@ std::string formatf(const char* format, ...)
     return text;
 }
 
-// Reading the switch file at every report cost a path lookup (and, while the file exists, an
-// open and two reads) per report, shown or not, and reports are frequent. The directory of the
-// file is watched instead: a report asks the watch whether anything happened to the file (one
-// read of the watch's queue, nothing when the queue is empty) and re-reads the file only then.
-// Where no watch can be set (no inotify, no directory yet) the report checks the file itself.
-//
-// A report also skips asking when the previous ask was less than kSwitchRecheckNanoseconds ago,
-// or, when this thread's previous report (or batch) was less than that ago, when the previous
-// ask was less than kBatchRecheckNanoseconds ago. A writer in this thread needs at least an
-// open or an unlink between two of its reports, each far longer than kSwitchRecheckNanoseconds,
-// so its change shows at its next report; a writer elsewhere is seen within
-// kBatchRecheckNanoseconds, and at once by a thread that has been away from the library.
-const long kSwitchRecheckNanoseconds = 1000;
-// The bound on changes made elsewhere, for a thread that keeps reporting (and within a
-// SensorReportBatch).
-const long kBatchRecheckNanoseconds = 1000000;
-// Reports of a batch between two readings of the clock.
-const unsigned kBatchReportsPerClockRead = 8;
-thread_local int t_nReportBatchDepth = 0;
-thread_local unsigned t_nBatchReports = 0;
-// When this thread was last known to be inside the library (a report, or the end of its
-// outermost batch): the time since then bounds what it has had to change the switch file itself.
-thread_local long long t_nLastInside = LLONG_MIN / 2;
-// Room for a batch of watch events; larger batches are read in several goes.
-const size_t kWatchBufferSize = 4096;
-
-long long monotonicNanoseconds()
+// The switch file's two lines, as the globals take them.
+void takeSwitchLines(const std::string& p_strLevelLine, const std::string& p_strAbortLine)
 {
-    timespec stNow;
-    clock_gettime(CLOCK_MONOTONIC, &stNow);
-    return static_cast<long long>(stNow.tv_sec) * 1000000000LL + stNow.tv_nsec;
+    g_nDebugLevel.store(p_strLevelLine.empty() ? kDefaultDebugLevel : atoi(p_strLevelLine.c_str()),
+                        std::memory_order_relaxed);
+    g_bEnAssert.store(!p_strAbortLine.empty() && atoi(p_strAbortLine.c_str()) != 0,
+                      std::memory_order_relaxed);
 }
 
+void takeDefaults()
+{
+    g_nDebugLevel.store(kDefaultDebugLevel, std::memory_order_relaxed);
+    g_bEnAssert.store(false, std::memory_order_relaxed);
+}
+
+// The next line of p_strText from p_nAt on, without its end of line ("\n", and a "\r" before
+// it); empty at the end.
+std::string nextLine(const std::string& p_strText, size_t& p_nAt)
+{
+    if (p_nAt >= p_strText.size())
+        return std::string();
+    size_t nEnd = p_strText.find('\n', p_nAt);
+    if (nEnd == std::string::npos)
+        nEnd = p_strText.size();
+    std::string strLine = p_strText.substr(p_nAt, nEnd - p_nAt);
+    p_nAt = nEnd + 1;
+    if (!strLine.empty() && strLine.back() == '\r')
+        strLine.pop_back();
+    return strLine;
+}
+
+// Sets both globals from the switch file at p_strPath as it stands. /tmp is world-writable on
+// a camera, so anything may sit at the path: only a regular file is opened (a FIFO would hold
+// the open, a device would see it), the open never waits, and what the open finds must still
+// be a regular file; anything else is there but cannot be read, which leaves the globals as
+// they are. Only the first kSwitchReadLimit bytes count, so a huge file costs neither time nor
+// memory.
+void readSwitchFile(const std::string& p_strPath)
+{
+    struct stat stFile;
+    if (stat(p_strPath.c_str(), &stFile) != 0) {
+        takeDefaults();
+        return;
+    }
+    if (!S_ISREG(stFile.st_mode))
+        return;
+    const int nFd = open(p_strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (nFd < 0)
+        return;
+    // Replaced between the two looks.
+    if (fstat(nFd, &stFile) != 0 || !S_ISREG(stFile.st_mode)) {
+        close(nFd);
+        return;
+    }
+    std::string strText(kSwitchReadLimit, '\0');
+    size_t nGot = 0;
+    bool bFailed = false;
+    while (nGot < strText.size()) {
+        const ssize_t nRead = read(nFd, &strText[nGot], strText.size() - nGot);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead < 0)
+            bFailed = true;
+        if (nRead <= 0)
+            break;
+        nGot += static_cast<size_t>(nRead);
+    }
+    close(nFd);
+    if (bFailed)
+        return;
+    strText.resize(nGot);
+    size_t nAt = 0;
+    const std::string strLevelLine = nextLine(strText, nAt);
+    const std::string strAbortLine = nextLine(strText, nAt);
+    takeSwitchLines(strLevelLine, strAbortLine);
+}
+
+// Every report sees the switch as it stands when the report starts: a report that starts
+// after the call that created, removed or rewrote the file returned (in any thread or
+// process) goes by the new contents. Reading the file at every report would cost an open (and
+// while it exists a read and a close) each time, and reports are frequent. The file and its
+// directory are watched instead (inotify): the kernel queues the event inside the call that
+// changes them, so a report that finds the queue empty knows the file is as last read, with
+// one non-blocking read. Only when the queue holds an event for the file is the file read
+// again, after the watches are set anew, so that a change during the read queues again.
+//
+// One lock covers looking at the queue and reading the file: a thread that took an event out
+// of the queue holds it until the globals show the file, so another thread that then finds the
+// queue empty cannot go on with the level from before.
+//
+// The directory watch sees the file created, removed or renamed in or out; the watch on the
+// file itself sees it written, truncated or its permissions changed. A file the watches
+// cannot stand for (a symbolic link, whose target may change anywhere; a file that cannot be
+// watched) is read at every report while it is there, and so is the file when no watch can
+// be set at all. A missing directory holds no file: the defaults stand, and each report tries
+// to watch it. The directories above the file's own are taken to stay (on the camera, "/").
 class DebugSwitchWatch {
 public:
-    // Brings both globals up to date for a report.
-    void refresh()
+    // Never destroyed: reports may come from threads that outlive static destruction.
+    static DebugSwitchWatch& instance()
     {
-        // Within a batch the clock itself is read only every few reports.
-        if (t_nReportBatchDepth > 0 && (++t_nBatchReports % kBatchReportsPerClockRead) != 0)
-            return;
-        lookForThread(t_nReportBatchDepth > 0);
+        static DebugSwitchWatch* s_pWatch = new DebugSwitchWatch();
+        return *s_pWatch;
     }
 
-    // The look that opens a batch.
-    void startBatch() { lookForThread(false); }
+    DebugSwitchWatch()
+    {
+        // A child of fork shares the watch's queue with its parent: what one reads the other
+        // would miss. The child sets up a queue of its own; the forking thread holds the lock
+        // across the fork, so that in the child no other thread's look holds it.
+        pthread_atfork(&lockBeforeFork, &unlockAfterFork, &markChildAfterFork);
+    }
+
+    // Brings both globals up to date for a report.
+    void look()
+    {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        const std::string* pRoot = &sensorRoot();
+        if (pRoot != m_pRoot || m_bForked) {
+            restart(pRoot);
+            return;
+        }
+        switch (m_eState) {
+        case WatchState::kWatched:
+            if (drainEvents())
+                rescan();
+            return;
+        case WatchState::kFileUnvouched:
+            if (drainEvents())
+                rescan();
+            else
+                readSwitchFile(m_strPath);
+            return;
+        case WatchState::kNoDirectory:
+            rescan();
+            return;
+        case WatchState::kUnwatched:
+            readSwitchFile(m_strPath);
+            return;
+        }
+    }
+
+    // Reads the file now, in turn with the looks, so that what the file said before a change
+    // never overwrites what a look found after it.
+    void readNow()
+    {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        readSwitchFile(sensorPath(kDebugSwitchFile));
+    }
 
 private:
-    // A thread that was inside the library less than kSwitchRecheckNanoseconds ago cannot
-    // have changed the file since (no change of a file is that quick), and what it saw then
-    // holds for it now; only the batch rule's bound on changes made elsewhere asks for a look.
-    void lookForThread(bool p_bInBatch)
-    {
-        const long long nNow = monotonicNanoseconds();
-        const bool bStraight = nNow - t_nLastInside < kSwitchRecheckNanoseconds;
-        t_nLastInside = nNow;
-        look(nNow, p_bInBatch || bStraight ? kBatchRecheckNanoseconds : kSwitchRecheckNanoseconds);
-    }
+    enum class WatchState {
+        // The queue stands for the file: absent, not a regular file, or a watched one.
+        kWatched,
+        // The directory is watched but the file there is not: read at every report.
+        kFileUnvouched,
+        // The file's directory is missing: every report tries to watch it.
+        kNoDirectory,
+        // No watch can be set: every report reads the file.
+        kUnwatched,
+    };
 
-    // Asks the watch unless the previous look is less than p_nRecheck old.
-    void look(long long nNow, long p_nRecheck)
+    // A new root (or the first look, or the first in a child of fork): watches set from
+    // scratch for the file under it.
+    void restart(const std::string* p_pRoot)
     {
-        if (nNow - m_nLastCheck.load(std::memory_order_acquire) < p_nRecheck)
-            return;
-        std::lock_guard<std::mutex> objLock(m_objMutex);
-        if (m_strRoot != sensorRoot() || m_nDirWatch < 0) {
-            m_strRoot = sensorRoot();
-            arm(sensorPath(kDebugSwitchFile));
-            updateDebugLevel();
-        } else if (drainEvents()) {
-            // Set before the read, so that a change after the read shows in the queue.
-            watchFile();
-            updateDebugLevel();
+        if (m_bForked) {
+            if (m_nFd >= 0)
+                close(m_nFd);
+            m_nFd = -1;
+            m_nDirWatch = -1;
+            m_nFileWatch = -1;
+            m_bForked = false;
         }
-        // A watch that broke while draining is set again, and the file read, at the next look.
-        // The time from before the look: a change after it is as far from the next look.
-        m_nLastCheck.store(nNow, std::memory_order_release);
-    }
-
-    // Watches the directory of the file (its creation, removal, renaming and writes show
-    // there) and the file itself (writes through a link to it show only there); leaves no
-    // directory watch when it cannot be set, and the reports then check the file themselves.
-    void arm(const std::string& p_strPath)
-    {
+        m_pRoot = p_pRoot;
+        m_strPath = *p_pRoot + kDebugSwitchFile;
+        const std::string::size_type nSlash = m_strPath.rfind('/');
+        m_strDirectory = m_strPath.substr(0, nSlash + 1);
+        m_strName = m_strPath.substr(nSlash + 1);
+        dropWatch(m_nDirWatch);
+        dropWatch(m_nFileWatch);
         if (m_nFd < 0)
             m_nFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        m_strPath = p_strPath;
-        if (m_nFd < 0)
+        if (m_nFd < 0) {
+            m_eState = WatchState::kUnwatched;
+            readSwitchFile(m_strPath);
             return;
-        if (m_nDirWatch >= 0)
-            inotify_rm_watch(m_nFd, m_nDirWatch);
-        m_nDirWatch = -1;
-        std::string::size_type nSlash = p_strPath.rfind('/');
-        m_strName = nSlash == std::string::npos ? p_strPath : p_strPath.substr(nSlash + 1);
-        const std::string strDirectory =
-            nSlash == std::string::npos ? "." : p_strPath.substr(0, nSlash + 1);
-        m_nDirWatch = inotify_add_watch(m_nFd, strDirectory.c_str(), kDirectoryMask);
-        watchFile();
-        drainEvents();
+        }
+        rescan();
     }
 
-    void watchFile()
+    // Sets the watches that are missing, and then, with them in place, reads the file.
+    void rescan()
     {
-        if (m_nFileWatch >= 0)
-            inotify_rm_watch(m_nFd, m_nFileWatch);
-        m_nFileWatch = inotify_add_watch(m_nFd, m_strPath.c_str(), kFileMask);
+        if (m_nDirWatch < 0) {
+            m_nDirWatch = inotify_add_watch(m_nFd, m_strDirectory.c_str(), kDirectoryMask);
+            if (m_nDirWatch < 0) {
+                dropWatch(m_nFileWatch);
+                if (errno == ENOENT || errno == ENOTDIR) {
+                    m_eState = WatchState::kNoDirectory;
+                    takeDefaults();
+                } else {
+                    m_eState = WatchState::kUnwatched;
+                    readSwitchFile(m_strPath);
+                }
+                return;
+            }
+        }
+        struct stat stEntry;
+        if (lstat(m_strPath.c_str(), &stEntry) != 0) {
+            dropWatch(m_nFileWatch);
+            if (errno == ENOENT) {
+                // Its creation shows in the directory.
+                m_eState = WatchState::kWatched;
+                takeDefaults();
+            } else {
+                m_eState = WatchState::kFileUnvouched;
+                readSwitchFile(m_strPath);
+            }
+            return;
+        }
+        if (S_ISLNK(stEntry.st_mode)) {
+            dropWatch(m_nFileWatch);
+            m_eState = WatchState::kFileUnvouched;
+            readSwitchFile(m_strPath);
+            return;
+        }
+        if (!S_ISREG(stEntry.st_mode)) {
+            // Not read, and it can only become a file through the directory: both stay.
+            dropWatch(m_nFileWatch);
+            m_eState = WatchState::kWatched;
+            return;
+        }
+        const int nWatch = inotify_add_watch(m_nFd, m_strPath.c_str(), kFileMask | IN_DONT_FOLLOW);
+        if (nWatch != m_nFileWatch)
+            dropWatch(m_nFileWatch);
+        m_nFileWatch = nWatch;
+        m_eState = nWatch >= 0 ? WatchState::kWatched : WatchState::kFileUnvouched;
+        readSwitchFile(m_strPath);
     }
 
-    // Empties the watch's queue; true when an event may concern the file.
+    void dropWatch(int& p_nWatch)
+    {
+        if (p_nWatch >= 0 && m_nFd >= 0)
+            inotify_rm_watch(m_nFd, p_nWatch);
+        p_nWatch = -1;
+    }
+
+    // Takes every event out of the queue; true when one may concern the file, and then the
+    // watches that no longer stand for it are dropped, so that rescan() sets them anew.
     bool drainEvents()
     {
         bool bConcerned = false;
         alignas(inotify_event) char arrBuffer[kWatchBufferSize];
         for (;;) {
-            ssize_t nRead = read(m_nFd, arrBuffer, sizeof(arrBuffer));
+            const ssize_t nRead = read(m_nFd, arrBuffer, sizeof(arrBuffer));
             if (nRead < 0 && errno == EINTR)
                 continue;
-            if (nRead <= 0)
+            if (nRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return bConcerned;
+            if (nRead <= 0) {
+                // The queue itself failed: from now on the file is read at every report. A
+                // descriptor that is no longer ours (closed behind the library's back) may
+                // belong to someone else by now, and is left alone.
+                if (nRead == 0 || errno != EBADF)
+                    close(m_nFd);
+                m_nFd = -1;
+                m_nDirWatch = -1;
+                m_nFileWatch = -1;
+                m_eState = WatchState::kUnwatched;
+                readSwitchFile(m_strPath);
+                return false;
+            }
             for (ssize_t nAt = 0; nAt < nRead;) {
                 const inotify_event* pEvent =
                     reinterpret_cast<const inotify_event*>(arrBuffer + nAt);
                 nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
-                if (pEvent->mask & IN_Q_OVERFLOW) {
-                    bConcerned = true;
-                } else if (pEvent->wd == m_nFileWatch) {
-                    bConcerned = true;
-                    if (pEvent->mask & IN_IGNORED)
-                        m_nFileWatch = -1;
-                } else if (pEvent->wd == m_nDirWatch) {
-                    if (pEvent->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-                        bConcerned = true;
-                        m_nDirWatch = -1;
-                    } else if (pEvent->len > 0 && m_strName == pEvent->name) {
-                        bConcerned = true;
-                    }
-                }
+                bConcerned = takeEvent(*pEvent) || bConcerned;
             }
+            // A read that left room for the largest event emptied the queue.
+            if (static_cast<size_t>(nRead) <= sizeof(arrBuffer) - kLargestEvent)
+                return bConcerned;
         }
     }
 
-    static const uint32_t kDirectoryMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
-                                           IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+    // True when the event may concern the file.
+    bool takeEvent(const inotify_event& p_stEvent)
+    {
+        if (p_stEvent.mask & IN_Q_OVERFLOW) {
+            // Events were lost, a directory's removal perhaps among them: set everything anew.
+            dropWatch(m_nDirWatch);
+            dropWatch(m_nFileWatch);
+            return true;
+        }
+        if (p_stEvent.wd == m_nDirWatch && m_nDirWatch >= 0) {
+            if (p_stEvent.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                // The directory went (or moved): its watch stands for nothing now.
+                if (p_stEvent.mask & IN_IGNORED)
+                    m_nDirWatch = -1;
+                dropWatch(m_nDirWatch);
+                return true;
+            }
+            return p_stEvent.len > 0 && m_strName == p_stEvent.name;
+        }
+        if (p_stEvent.wd == m_nFileWatch && m_nFileWatch >= 0) {
+            if (p_stEvent.mask & IN_IGNORED)
+                m_nFileWatch = -1;
+            return true;
+        }
+        // The last words of a watch given up before.
+        return false;
+    }
+
+    static void lockBeforeFork() { instance().m_objMutex.lock(); }
+    static void unlockAfterFork() { instance().m_objMutex.unlock(); }
+    static void markChildAfterFork()
+    {
+        DebugSwitchWatch& objWatch = instance();
+        objWatch.m_bForked = true;
+        objWatch.m_objMutex.unlock();
+    }
+
+    // Entries of the directory coming and going; what happens inside the file shows on the
+    // file's own watch, so writes to the other files of a busy /tmp stay out of the queue.
+    static const uint32_t kDirectoryMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    // Written, truncated, closed after writing, or its permissions or links changed.
     static const uint32_t kFileMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+    // Room for a batch of events; larger batches are read in several goes.
+    static const size_t kWatchBufferSize = 4096;
+    static const size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
 
     std::mutex m_objMutex;
-    std::atomic<long long> m_nLastCheck{LLONG_MIN / 2};
+    WatchState m_eState = WatchState::kUnwatched;
+    // The root the watches were set for; nullptr before the first look.
+    const std::string* m_pRoot = nullptr;
+    // Set in a child of fork: the queue is the parent's.
+    bool m_bForked = false;
     int m_nFd = -1;
     int m_nDirWatch = -1;
     int m_nFileWatch = -1;
-    std::string m_strRoot;
     std::string m_strPath;
+    std::string m_strDirectory;
     std::string m_strName;
 };
 
-// Never destroyed: reports may come from threads that outlive static destruction.
-DebugSwitchWatch& debugSwitchWatch()
+std::atomic<SensorLookObserver> g_fnLookObserver{nullptr};
+
+// Looks at the switch as a report does.
+int lookAtSwitch()
 {
-    static DebugSwitchWatch* s_pWatch = new DebugSwitchWatch();
-    return *s_pWatch;
+    DebugSwitchWatch::instance().look();
+    const int nLevel = g_nDebugLevel.load(std::memory_order_relaxed);
+    if (SensorLookObserver fnObserver = g_fnLookObserver.load(std::memory_order_acquire))
+        fnObserver(nLevel);
+    return nLevel;
 }
 
-void refreshForReport()
-{
-    debugSwitchWatch().refresh();
-}
-
-// Refreshes the level and tells whether a block needing minLevel is shown.
+// Looks at the switch and tells whether a block needing minLevel is shown.
 bool blockShown(int minLevel)
 {
-    refreshForReport();
-    return g_nDebugLevel.load(std::memory_order_relaxed) >= minLevel;
+    return lookAtSwitch() >= minLevel;
 }
 
 // Prefix, optional header, message and reset, written in one piece so that reports from
@@ -344,21 +534,6 @@ void reportAssertion(const char* file, const char* function, int line, const cha
 
 }  // namespace
 
-SensorReportBatch::SensorReportBatch()
-{
-    // The batch starts with a look, so that what this thread did before the call is seen
-    // inside it.
-    if (t_nReportBatchDepth == 0)
-        debugSwitchWatch().startBatch();
-    ++t_nReportBatchDepth;
-}
-
-SensorReportBatch::~SensorReportBatch()
-{
-    if (--t_nReportBatchDepth == 0)
-        t_nLastInside = monotonicNanoseconds();
-}
-
 bool sensorReportShown(SensorReportKind kind)
 {
     return blockShown(kReportKinds[kind].minLevel);
@@ -366,23 +541,12 @@ bool sensorReportShown(SensorReportKind kind)
 
 void updateDebugLevel()
 {
-    std::string path = sensorPath(kDebugSwitchFile);
-    if (access(path.c_str(), F_OK) != 0) {
-        g_nDebugLevel.store(kDefaultDebugLevel, std::memory_order_relaxed);
-        g_bEnAssert.store(false, std::memory_order_relaxed);
-        return;
-    }
-    OVFile file;
-    if (!file.open(path.c_str(), kSwitchFileReadMode)) {
-        return;
-    }
-    std::string levelLine = file.ReadOneLine();
-    std::string abortLine = file.ReadOneLine();
-    file.close();
-    g_nDebugLevel.store(levelLine.empty() ? kDefaultDebugLevel : atoi(levelLine.c_str()),
-                        std::memory_order_relaxed);
-    g_bEnAssert.store(!abortLine.empty() && atoi(abortLine.c_str()) != 0,
-                      std::memory_order_relaxed);
+    DebugSwitchWatch::instance().readNow();
+}
+
+void sensorObserveLooks(SensorLookObserver p_fnObserver)
+{
+    g_fnLookObserver.store(p_fnObserver, std::memory_order_release);
 }
 
 void sensorReportAssert(const char* file, const char* function, int line, const char* check,
@@ -431,8 +595,7 @@ void sensorReportNotice(const char* file, const char* function, int line, const 
 
 void sensorColourLine(int minLevel, int colour, const char* format, ...)
 {
-    refreshForReport();
-    if (g_nDebugLevel.load(std::memory_order_relaxed) <= minLevel) {
+    if (lookAtSwitch() <= minLevel) {
         return;
     }
     va_list args;

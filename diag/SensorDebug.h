@@ -20,12 +20,15 @@
 #define SENSOR_REPORT_SIGNATURE __PRETTY_FUNCTION__
 #endif
 
-// Report threshold; higher shows more. Re-read from the switch file at every report.
+// Report threshold; higher shows more. Every report sees the switch file as it stands when
+// the report starts.
 extern SENSOR_API std::atomic<int> g_nDebugLevel;
 // When true, a failed assertion aborts the process after its report.
 extern SENSOR_API std::atomic<bool> g_bEnAssert;
 
-// Refreshes both globals from the debug switch file.
+// Refreshes both globals from the debug switch file now: no file gives the defaults (level 1,
+// no abort); a file that is there but cannot be read as a regular file (no permission, a
+// FIFO, a socket, a directory, a device) leaves both as they are. Never blocks. Any thread.
 SENSOR_API void updateDebugLevel();
 
 // Report kinds, in the order of the tag table.
@@ -41,20 +44,12 @@ enum SensorReportKind {
 // report). Lets a site skip building a large message that nobody would see.
 bool sensorReportShown(SensorReportKind kind);
 
-// Marks, for the life of the object, a library call on this thread whose reports come in quick
-// succession (init, applying or reading a table). It starts with a look at the debug switch;
-// inside it the switch is looked at no more than once a millisecond (the clock read every few
-// reports): this thread cannot change the switch file before the call returns, and a change
-// made elsewhere shows within that time. A batch that this thread starts within a microsecond
-// of its previous report or batch (too short for any change of a file) keeps to the same
-// millisecond at its start. Nests; any thread.
-class SensorReportBatch {
-public:
-    SensorReportBatch();
-    ~SensorReportBatch();
-    SensorReportBatch(const SensorReportBatch&) = delete;
-    SensorReportBatch& operator=(const SensorReportBatch&) = delete;
-};
+// Called at every look at the switch (each report block, each sensorReportShown), on the
+// reporting thread once the look is done, with the level the report goes on with. It may
+// change the switch file before it returns, and the report's next look sees the change. For
+// tests that follow the level of each report; nullptr (the start) calls nothing. Any thread.
+using SensorLookObserver = void (*)(int p_nLevel);
+void sensorObserveLooks(SensorLookObserver p_fnObserver);
 
 // Colour numbers the reports use.
 enum SensorColour {

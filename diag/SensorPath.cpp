@@ -1,36 +1,69 @@
 // Rooting of the camera's absolute paths under $SENSOR_ROOT, for files and for shell commands.
 #include "diag/SensorPath.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <forward_list>
+#include <mutex>
 
 namespace {
 
 // Environment variable naming the directory that stands for the camera's "/".
 const char* const kRootVariable = "SENSOR_ROOT";
 
-// The root of this moment: read at every call so that tests and tools may move it.
-std::string currentRoot()
+// Every root that was ever in force, the newest first. None is freed: a path being built on
+// another thread may still read the one it loaded. A process moves its root a handful of
+// times (a test suite once per test), so they stay small.
+struct RootRegistry {
+    std::mutex objMutex;
+    std::forward_list<std::string> lstRoots;
+    std::atomic<const std::string*> pCurrent{nullptr};
+};
+
+// Never destroyed: paths are built by threads that outlive static destruction.
+RootRegistry& rootRegistry()
 {
-    const char* root = getenv(kRootVariable);
-    return root != nullptr ? std::string(root) : std::string();
+    static RootRegistry* s_pRegistry = new RootRegistry();
+    return *s_pRegistry;
+}
+
+// The environment's root, put in force when it differs from the one in force.
+const std::string& loadRoot(RootRegistry& p_objRegistry)
+{
+    std::lock_guard<std::mutex> objLock(p_objRegistry.objMutex);
+    const char* szRoot = getenv(kRootVariable);
+    const std::string strRoot = szRoot != nullptr ? szRoot : "";
+    const std::string* pCurrent = p_objRegistry.pCurrent.load(std::memory_order_relaxed);
+    if (pCurrent != nullptr && *pCurrent == strRoot)
+        return *pCurrent;
+    p_objRegistry.lstRoots.push_front(strRoot);
+    pCurrent = &p_objRegistry.lstRoots.front();
+    p_objRegistry.pCurrent.store(pCurrent, std::memory_order_release);
+    return *pCurrent;
 }
 
 }  // namespace
 
-const char* sensorRoot()
+const std::string& sensorRoot()
 {
-    const char* root = getenv(kRootVariable);
-    return root != nullptr ? root : "";
+    RootRegistry& objRegistry = rootRegistry();
+    const std::string* pCurrent = objRegistry.pCurrent.load(std::memory_order_acquire);
+    return pCurrent != nullptr ? *pCurrent : loadRoot(objRegistry);
+}
+
+void sensorReloadRoot()
+{
+    loadRoot(rootRegistry());
 }
 
 std::string sensorPath(const std::string& cameraPath)
 {
-    return currentRoot() + cameraPath;
+    return sensorRoot() + cameraPath;
 }
 
 std::string sensorShellRoot()
 {
-    std::string root = currentRoot();
+    const std::string& root = sensorRoot();
     if (root.empty()) {
         return root;
     }

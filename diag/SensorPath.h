@@ -5,12 +5,20 @@
 
 #include "interfaces/SensorTypes.h"
 
-// The camera path prefixed by $SENSOR_ROOT (unset or empty: the path as it stands).
-std::string sensorPath(const std::string& cameraPath);
+// The root in force: $SENSOR_ROOT as it stood at the first use or at the last
+// sensorReloadRoot() ("" when unset). The text lives as long as the process, and a root that
+// comes into force gets a text of its own, so the address tells whether the root moved. Any
+// thread.
+const std::string& sensorRoot();
 
-// The root of this moment as it stands in the environment ("" when unset); cheaper than a
-// path for telling whether the root moved.
-const char* sensorRoot();
+// Reads $SENSOR_ROOT again. The library does so when a controller is made and at each init,
+// so a tool or test that moves the root before either needs nothing more; code that moves it
+// and then opens camera paths directly calls this first. Not while another thread changes the
+// environment.
+void sensorReloadRoot();
+
+// The camera path prefixed by the root in force (no root: the path as it stands).
+std::string sensorPath(const std::string& cameraPath);
 
 // The root as a shell word that the shell takes literally ('' quoted), or an empty text when
 // there is no root; put it directly before a camera path in a command.

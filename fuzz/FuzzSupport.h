@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "controller/ISensorController.h"
+#include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
 #include "host/HostTestControls.h"
 
@@ -42,6 +43,7 @@ inline const std::string& scratchRoot()
         }
         std::string strRoot = szMade;
         setenv("SENSOR_ROOT", strRoot.c_str(), 1);
+        sensorReloadRoot();
         setenv("SENSOR_WAIT_SCALE", "0", 1);
         unsetenv("SENSOR_CLOCK");
         for (const char* szDir : {"/tmp", "/mnt/mtd/code/config_file", "/mnt/mtd/log",

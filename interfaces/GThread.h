@@ -8,7 +8,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "diag/OVRuntimeError.h"
+#include "interfaces/OVRuntimeError.h"
 #include "interfaces/SensorTypes.h"
 
 // Shared counter of a SafePointer family. It remembers which object it guards so that a

@@ -1,7 +1,12 @@
 #!/bin/sh
-# Fails when the library's layers stop pointing one way: a file of storage/, config/ or diag/
-# that includes a controller/ header, a quoted include not written from the repository root,
-# or a member of ISensorController defined outside controller/.
+# Fails when the code's layers stop pointing one way: a file that includes a folder its layer
+# may not see, a quoted include not written from the repository root, or a member of
+# ISensorController defined outside controller/.
+#
+# The library's layers, lowest first: interfaces <- diag <- storage <- config <- controller;
+# tools/ sits on the library and on the PC stand-ins. host/ and sim/ stand in for the platform
+# beside the library: they see interfaces/ and themselves, never the library. tests/, fuzz/,
+# benchmarks/ and examples/ sit on top and may include any folder.
 top="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$top" || exit 1
 status=0
@@ -10,13 +15,38 @@ status=0
 sources=$(find . \( -name 'build*' -o -name '.git' \) -prune -o \
     -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.cc' -o -name '*.hpp' \) -print | sort)
 
-# The lower layers see nothing of the controller.
-upward=$(for dir in storage config diag; do
-    [ -d "$dir" ] && grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]controller/' \
-        $(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' \)) /dev/null
+# The folders a layer may include besides its own.
+below() {
+    case "$1" in
+    interfaces) echo "" ;;
+    diag) echo "interfaces" ;;
+    storage) echo "interfaces diag" ;;
+    config) echo "interfaces diag storage" ;;
+    controller) echo "interfaces diag storage config" ;;
+    tools) echo "interfaces diag storage config controller host sim" ;;
+    host | sim) echo "interfaces" ;;
+    esac
+}
+
+upward=$(for dir in interfaces diag storage config controller tools host sim; do
+    [ -d "$dir" ] || continue
+    files=$(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.cc' -o -name '*.hpp' \))
+    [ -n "$files" ] || continue
+    allowed=$(below "$dir")
+    grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^/">]+/' $files /dev/null |
+        while IFS= read -r line; do
+            name=$(printf '%s\n' "$line" |
+                sed -E 's/.*#[[:space:]]*include[[:space:]]*[<"]([^">]*)[">].*/\1/')
+            folder=${name%%/*}
+            # A system header such as <sys/stat.h> names no folder of the tree.
+            [ -d "$top/$folder" ] || continue
+            [ "$folder" = "$dir" ] && continue
+            case " $allowed " in *" $folder "*) continue ;; esac
+            printf '%s   [%s/ may include: %s]\n' "$line" "$dir" "${allowed:-nothing else}"
+        done
 done)
 if [ -n "$upward" ]; then
-    echo "lower layer includes the controller:"
+    echo "include against the layers:"
     printf '%s\n' "$upward"
     status=1
 fi

@@ -244,6 +244,7 @@ void useRoot(const std::string& p_strRoot)
     fs::path objAbsolute = fs::absolute(p_strRoot, objError);
     setenv("SENSOR_ROOT",
            objError ? p_strRoot.c_str() : objAbsolute.lexically_normal().string().c_str(), 1);
+    sensorReloadRoot();
 }
 
 bool readChannelConfiguration(int p_nChannel, MachineInfo& p_objMachine,

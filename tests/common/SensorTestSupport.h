@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "controller/ISensorController.h"
+#include "diag/SensorPath.h"
 
 // The whole content of a file; empty when it cannot be read.
 inline std::string readTestFile(const std::string& p_strPath)
@@ -70,6 +71,7 @@ public:
         ++s_nLive;
         m_strRoot = made;
         setenv("SENSOR_ROOT", m_strRoot.c_str(), 1);
+        sensorReloadRoot();
         setenv("SENSOR_WAIT_SCALE", "0", 1);
         unsetenv("SENSOR_CLOCK");
     }
@@ -126,8 +128,15 @@ private:
         return szInherited;
     }
 
+    // The library reads the root again once the environment has it back (declared first, so
+    // destroyed last).
+    struct ReloadAtEnd {
+        ~ReloadAtEnd() { sensorReloadRoot(); }
+    };
+
     // Roots alive in this process: none while a death test's child builds its fixture.
     static inline std::atomic<int> s_nLive{0};
+    ReloadAtEnd m_objReloadAtEnd;
     // Declared before the root, so they are saved before it changes them.
     SavedEnv m_objSavedRoot{"SENSOR_ROOT"};
     SavedEnv m_objSavedWaitScale{"SENSOR_WAIT_SCALE"};

@@ -1,8 +1,13 @@
 // Tests of the debug switch file, the five report kinds, the logged notice and the abort.
 #define SENSOR_SOURCE_FILE "SensorDebugTest.cpp"
 
+#include <cstring>
+#include <filesystem>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "diag/SensorDebug.h"
 #include "tests/diag/DiagTestSupport.h"
@@ -277,19 +282,66 @@ TEST_F(ReportFormatTest, RemovingTheSwitchFileRestoresTheDefaultsAtTheNextReport
     EXPECT_FALSE(g_bEnAssert.load());
 }
 
-TEST_F(ReportFormatTest, UnreadableSwitchFileKeepsThePreviousValues)
+// Things at the switch path that are there but are no file to read; each is made at the path.
+struct NonFileCase {
+    const char* szWhat;
+    bool (*fnMake)(const std::string& p_strPath);
+};
+
+const NonFileCase kNonFileCases[] = {
+    // Opened for reading the ordinary way, a FIFO without a writer holds the reader forever.
+    {"a FIFO",
+     [](const std::string& p_strPath) {
+         return mkfifo(p_strPath.c_str(), 0666) == 0;
+     }},
+    {"a socket",
+     [](const std::string& p_strPath) {
+         sockaddr_un stAddress = {};
+         stAddress.sun_family = AF_UNIX;
+         if (p_strPath.size() >= sizeof(stAddress.sun_path))
+             return false;
+         std::memcpy(stAddress.sun_path, p_strPath.c_str(), p_strPath.size() + 1);
+         const int nSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bBound = nSocket >= 0 && bind(nSocket, reinterpret_cast<sockaddr*>(&stAddress),
+                                                  sizeof(stAddress)) == 0;
+         if (nSocket >= 0)
+             close(nSocket);
+         return bBound;
+     }},
+    {"a directory",
+     [](const std::string& p_strPath) {
+         return mkdir(p_strPath.c_str(), 0755) == 0;
+     }},
+};
+
+// Long enough for any report on a loaded machine; only a report that blocks reaches it.
+const unsigned kHangSeconds = 60;
+
+TEST_F(ReportFormatTest, WhatIsNoFileAtTheSwitchPathKeepsThePreviousValuesWithoutBlocking)
 {
-    writeSwitch("6\n1\n");
-    updateDebugLevel();
-    removeSwitch();
-    // A directory in its place exists but cannot be opened as a file.
-    ASSERT_EQ(0, mkdir(m_objRoot.path(kSwitchFile).c_str(), 0755));
-    updateDebugLevel();
-    EXPECT_EQ(6, g_nDebugLevel.load());
-    EXPECT_TRUE(g_bEnAssert.load());
-    rmdir(m_objRoot.path(kSwitchFile).c_str());
-    updateDebugLevel();
-    EXPECT_EQ(1, g_nDebugLevel.load());
+    const std::string strPath = m_objRoot.path(kSwitchFile);
+    for (const NonFileCase& stCase : kNonFileCases) {
+        writeSwitch("6\n1\n");
+        updateDebugLevel();
+        ASSERT_EQ(6, g_nDebugLevel.load()) << stCase.szWhat;
+        removeSwitch();
+        ASSERT_TRUE(stCase.fnMake(strPath)) << stCase.szWhat;
+        // A report that blocked would end the whole program here rather than wait for ever.
+        alarm(kHangSeconds);
+        const std::string strShown = captureStdout([] { SENSOR_DBG("shown\n"); });
+        updateDebugLevel();
+        alarm(0);
+        EXPECT_NE(std::string::npos, strShown.find("shown")) << stCase.szWhat;
+        EXPECT_EQ(6, g_nDebugLevel.load()) << stCase.szWhat;
+        EXPECT_TRUE(g_bEnAssert.load()) << stCase.szWhat;
+        // Replaced by a file again, it counts at the next report.
+        std::filesystem::remove(strPath);
+        writeSwitch("2\n");
+        EXPECT_EQ("", captureStdout([] { SENSOR_DBG("hidden\n"); })) << stCase.szWhat;
+        EXPECT_EQ(2, g_nDebugLevel.load()) << stCase.szWhat;
+        EXPECT_FALSE(g_bEnAssert.load()) << stCase.szWhat;
+        removeSwitch();
+    }
 }
 
 TEST_F(ReportFormatTest, UnwritableLogNeverChangesTheCallersResult)

@@ -43,6 +43,18 @@ protected:
         } else {
             unsetenv("SENSOR_ROOT");
         }
+        sensorReloadRoot();
+    }
+
+    // Moves the root as a tool does: the environment, then the library reads it again.
+    static void useRoot(const char* root)
+    {
+        if (root == nullptr) {
+            unsetenv("SENSOR_ROOT");
+        } else {
+            setenv("SENSOR_ROOT", root, 1);
+        }
+        sensorReloadRoot();
     }
 
 private:
@@ -77,11 +89,7 @@ class RootCaseTest : public RootEnvironment, public ::testing::WithParamInterfac
 TEST_P(RootCaseTest, PathAndShellWord)
 {
     const RootCase& c = GetParam();
-    if (c.root == nullptr) {
-        unsetenv("SENSOR_ROOT");
-    } else {
-        setenv("SENSOR_ROOT", c.root, 1);
-    }
+    useRoot(c.root);
     EXPECT_EQ(c.path, sensorPath("/tmp/Debug.sign"));
     EXPECT_EQ(c.shellRoot, sensorShellRoot());
 }
@@ -93,20 +101,45 @@ INSTANTIATE_TEST_SUITE_P(Diag, RootCaseTest, ::testing::ValuesIn(kRootCases),
 
 using SensorRootTest = RootEnvironment;
 
-TEST_F(SensorRootTest, RootIsReadAtEveryCall)
+TEST_F(SensorRootTest, RootIsReadOnceUntilReloaded)
 {
-    setenv("SENSOR_ROOT", "/first", 1);
+    useRoot("/first");
+    const std::string& strFirst = sensorRoot();
     EXPECT_EQ("/first/mnt/mtd/log/SensorError.log", sensorPath("/mnt/mtd/log/SensorError.log"));
+    // The environment alone does not move it: paths are not built from getenv at each look.
     setenv("SENSOR_ROOT", "/second", 1);
+    EXPECT_EQ("/first/mnt/mtd/log/SensorError.log", sensorPath("/mnt/mtd/log/SensorError.log"));
+    EXPECT_EQ("'/first'", sensorShellRoot());
+    sensorReloadRoot();
     EXPECT_EQ("/second/mnt/mtd/log/SensorError.log", sensorPath("/mnt/mtd/log/SensorError.log"));
     EXPECT_EQ("'/second'", sensorShellRoot());
+    // A text read earlier stays as it was, and an unchanged root keeps its text.
+    EXPECT_EQ("/first", strFirst);
+    const std::string* pSecond = &sensorRoot();
+    sensorReloadRoot();
+    EXPECT_EQ(pSecond, &sensorRoot());
+}
+
+TEST_F(SensorRootTest, ControllerReadsTheRootWhenMadeAndAtInit)
+{
+    ScratchRoot scratch;
+    const std::string strOther = scratch.root() + "/other";
+    setenv("SENSOR_ROOT", strOther.c_str(), 1);
+    {
+        ISensorController objCtl;
+        EXPECT_EQ(strOther, sensorRoot());
+        setenv("SENSOR_ROOT", scratch.root().c_str(), 1);
+        objCtl.init(ModuleConfigure());
+        EXPECT_EQ(scratch.root(), sensorRoot());
+        objCtl.uinit();
+    }
 }
 
 TEST_F(SensorRootTest, ShellTakesAHostileRootLiterally)
 {
     ScratchRoot scratch;
     std::string root = scratch.root() + "/a b'c $HOME `false`;*\"\\";
-    setenv("SENSOR_ROOT", root.c_str(), 1);
+    useRoot(root.c_str());
     EXPECT_EQ(root + "/tmp/x", shellOutput("printf '%s' " + sensorShellRoot() + "/tmp/x"));
 }
 
@@ -114,7 +147,7 @@ TEST_F(SensorRootTest, RemovalCommandKeepsItsGlobOutsideTheQuotedRoot)
 {
     ScratchRoot scratch;
     std::string root = scratch.root() + "/cam root's";
-    setenv("SENSOR_ROOT", root.c_str(), 1);
+    useRoot(root.c_str());
     std::string directory = sensorPath("/mnt/mtd/code/config_file");
     std::filesystem::create_directories(directory);
     for (const char* name : {"sensor1_0.cfg", "sensor1_3.cfg", "sensor1_4.cfg", "sensor2_0.cfg"}) {

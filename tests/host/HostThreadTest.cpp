@@ -10,9 +10,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "diag/OVRuntimeError.h"
 #include "interfaces/GThread.h"
 #include "interfaces/OVMutex.h"
+#include "interfaces/OVRuntimeError.h"
 
 namespace {
 

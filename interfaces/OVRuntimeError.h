@@ -1,4 +1,6 @@
-// The library's exception class, raised only by misuse of the thread body's holder.
+// The library's exception class, raised only by misuse of the thread body's holder. The
+// library exports it; it is declared here, beside the platform's SafePointer (GThread.h) that
+// raises it, so that nothing of this folder includes a layer above it.
 #pragma once
 
 #include <exception>
