@@ -339,9 +339,8 @@ SensorOnvifFault SensorOnvifImaging::getOptions(const std::string& p_strToken,
             if (stOption.vecModes.empty())
                 continue;
         } else if (stRow.eKind == SENSOR_ONVIF_LEVEL) {
-            stOption.bRange = true;
-            stOption.dMin = 0;
-            stOption.dMax = 1;
+            // ONVIF offers a normalised level as a flag: the level can be set, over 0..1.
+            stOption.vecModes.push_back("true");
         } else {
             int nMin = 0, nMax = 0;
             if (!pControl->bHasRange && pControl->vecChoices.empty())
