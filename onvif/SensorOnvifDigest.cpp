@@ -25,7 +25,8 @@ void sha1Block(const unsigned char* p_pBlock, uint32_t* p_pState)
         anWords[i] = (uint32_t(p_pBlock[4 * i]) << 24) | (uint32_t(p_pBlock[4 * i + 1]) << 16) |
                      (uint32_t(p_pBlock[4 * i + 2]) << 8) | uint32_t(p_pBlock[4 * i + 3]);
     for (int i = 16; i < 80; ++i)
-        anWords[i] = rotateLeft(anWords[i - 3] ^ anWords[i - 8] ^ anWords[i - 14] ^ anWords[i - 16], 1);
+        anWords[i] =
+            rotateLeft(anWords[i - 3] ^ anWords[i - 8] ^ anWords[i - 14] ^ anWords[i - 16], 1);
     uint32_t a = p_pState[0], b = p_pState[1], c = p_pState[2], d = p_pState[3], e = p_pState[4];
     for (int i = 0; i < 80; ++i) {
         uint32_t f = 0;

@@ -29,7 +29,7 @@ const SensorOnvifModePair kIrCutModes[] = {{0, "AUTO"}, {1, "ON"}, {2, "OFF"}, {
 const SensorOnvifModePair kWdrModes[] = {{0, "OFF"}, {1, "ON"}, {2, "ON"}};
 // 0 auto, 1..4 the fixed light presets (the gains do not apply), 5 manual gains.
 const SensorOnvifModePair kWhiteBalanceModes[] = {{0, "AUTO"}, {5, "MANUAL"}, {1, "AUTO"},
-                                                  {2, "AUTO"}, {3, "AUTO"}, {4, "AUTO"}};
+                                                  {2, "AUTO"}, {3, "AUTO"},   {4, "AUTO"}};
 
 #define SENSOR_ONVIF_MODES(table) table, sizeof(table) / sizeof(table[0])
 
@@ -45,8 +45,8 @@ const SensorOnvifMapRow kImagingMap[] = {
      "BacklightCompensation/Level", "style's level"},
     {"Brightness", "KEY_BRIGHTNESS", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0, "Brightness",
      "style's level"},
-    {"ColorSaturation", "KEY_SATURATION", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0,
-     "ColorSaturation", "style's level"},
+    {"ColorSaturation", "KEY_SATURATION", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0, "ColorSaturation",
+     "style's level"},
     {"Contrast", "KEY_CONTRAST", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0, "Contrast",
      "style's level"},
     {"Exposure/Mode", "KEY_EXPOSE_MODE", SENSOR_ONVIF_MODE, kSame,
@@ -55,14 +55,14 @@ const SensorOnvifMapRow kImagingMap[] = {
      "Exposure/MinExposureTime", "microseconds"},
     {"Exposure/MaxExposureTime", "KEY_MAX_SHUTTER", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0,
      "Exposure/MaxExposureTime", "microseconds"},
-    {"Exposure/MaxGain", "KEY_MAX_GAIN", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0,
-     "Exposure/MaxGain", "style's level (not dB)"},
+    {"Exposure/MaxGain", "KEY_MAX_GAIN", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0, "Exposure/MaxGain",
+     "style's level (not dB)"},
     {"Exposure/ExposureTime", "KEY_FIX_SHUTTER", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0,
      "Exposure/ExposureTime", "microseconds"},
     {"Exposure/Gain", "KEY_FIX_GAIN", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0, "Exposure/Gain",
      "style's level (not dB)"},
-    {"Exposure/Iris", "KEY_IRIS_POSITION", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0,
-     "Exposure/Iris", "lens position (not dB)"},
+    {"Exposure/Iris", "KEY_IRIS_POSITION", SENSOR_ONVIF_NUMBER, kSame, nullptr, 0, "Exposure/Iris",
+     "lens position (not dB)"},
     {"Focus/AutoFocusMode", "KEY_AUTO_FOCUS_MODE", SENSOR_ONVIF_MODE, kSame,
      SENSOR_ONVIF_MODES(kFocusModes), "Focus/AutoFocusModes", "token"},
     {"Focus/NearLimit", "KEY_AUTO_FOCUS_NEAR_LIMIT", SENSOR_ONVIF_NUMBER, kCentimetresToMetres,
@@ -103,7 +103,8 @@ std::string numberText(double p_dValue)
 {
     char szText[32];
     if (std::fabs(p_dValue - std::round(p_dValue)) < kValueTolerance)
-        std::snprintf(szText, sizeof(szText), "%lld", static_cast<long long>(std::llround(p_dValue)));
+        std::snprintf(szText, sizeof(szText), "%lld",
+                      static_cast<long long>(std::llround(p_dValue)));
     else
         std::snprintf(szText, sizeof(szText), "%.6g", p_dValue);
     return szText;
@@ -374,7 +375,8 @@ bool SensorOnvifImaging::sensorAllows(u32 p_nIaCmd, int p_nValue, std::string& p
                      &stAttr) != 0)
         return true;
     if (stAttr.param_type == 0) {
-        int nItems = stAttr.items_cnt < IA_DYNAMIC_ITEM_MAX ? stAttr.items_cnt : IA_DYNAMIC_ITEM_MAX;
+        int nItems =
+            stAttr.items_cnt < IA_DYNAMIC_ITEM_MAX ? stAttr.items_cnt : IA_DYNAMIC_ITEM_MAX;
         for (int i = 0; i < nItems; ++i) {
             if (stAttr.item[i] == p_nValue)
                 return true;
@@ -587,6 +589,15 @@ SensorOnvifFault SensorOnvifImaging::getStatus(const std::string& p_strToken,
         return fault("Receiver", "ter:Action", "ter:SettingsInvalid",
                      "the lens's position could not be read");
     p_stStatus.dPosition = nPosition;
+    // The library tells whether the position command is still running: non-zero while the
+    // motor moves.
+    const SensorKeyInfo* pInfo = findSensorKeyInfoByName(kFocusPositionKey);
+    int nRunning = 0;
+    if (pInfo == nullptr ||
+        !m_objController.getCmdExecStatus(static_cast<int>(pInfo->nIaCmd), nRunning))
+        p_stStatus.strMoveStatus = "UNKNOWN";
+    else
+        p_stStatus.strMoveStatus = nRunning != 0 ? "MOVING" : "IDLE";
     return SensorOnvifFault();
 }
 

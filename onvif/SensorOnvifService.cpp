@@ -91,11 +91,20 @@ std::string escape(const std::string& p_strText)
     std::string strOut;
     for (char ch : p_strText) {
         switch (ch) {
-        case '&': strOut += "&amp;"; break;
-        case '<': strOut += "&lt;"; break;
-        case '>': strOut += "&gt;"; break;
-        case '"': strOut += "&quot;"; break;
-        default: strOut += ch;
+        case '&':
+            strOut += "&amp;";
+            break;
+        case '<':
+            strOut += "&lt;";
+            break;
+        case '>':
+            strOut += "&gt;";
+            break;
+        case '"':
+            strOut += "&quot;";
+            break;
+        default:
+            strOut += ch;
         }
     }
     return strOut;
@@ -110,7 +119,8 @@ std::string number(double p_dValue)
 {
     char szText[32];
     if (std::fabs(p_dValue - std::round(p_dValue)) < 1e-9)
-        std::snprintf(szText, sizeof(szText), "%lld", static_cast<long long>(std::llround(p_dValue)));
+        std::snprintf(szText, sizeof(szText), "%lld",
+                      static_cast<long long>(std::llround(p_dValue)));
     else
         std::snprintf(szText, sizeof(szText), "%.6g", p_dValue);
     return szText;
@@ -299,8 +309,8 @@ bool screenSensorOnvifRequest(const std::string& p_strBody, std::string& p_strWh
 bool readSensorOnvifTime(const std::string& p_strText, time_t& p_nTime)
 {
     int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0, nUsed = 0;
-    if (std::sscanf(p_strText.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &nYear, &nMonth, &nDay,
-                    &nHour, &nMinute, &nSecond, &nUsed) != 6 ||
+    if (std::sscanf(p_strText.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &nYear, &nMonth, &nDay, &nHour,
+                    &nMinute, &nSecond, &nUsed) != 6 ||
         nUsed != 19)
         return false;
     if (nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31 || nHour > 23 || nMinute > 59 ||
@@ -439,8 +449,7 @@ const char* const SensorOnvifService::kDevicePath = "/onvif/device_service";
 const char* const SensorOnvifService::kMediaPath = "/onvif/media_service";
 const char* const SensorOnvifService::kImagingPath = "/onvif/imaging_service";
 
-SensorOnvifService::SensorOnvifService(SensorOnvifImaging& p_objImaging,
-                                       SensorOnvifAuth& p_objAuth,
+SensorOnvifService::SensorOnvifService(SensorOnvifImaging& p_objImaging, SensorOnvifAuth& p_objAuth,
                                        const SensorOnvifDeviceInfo& p_stDevice,
                                        const std::string& p_strBaseUrl,
                                        SensorOnvifAuth::Clock p_fnClock, Delay p_fnDelay)
@@ -481,8 +490,7 @@ SensorOnvifHttpAnswer SensorOnvifService::handleHttp(const std::string& p_strPat
 }
 
 SensorOnvifHttpAnswer SensorOnvifService::answer(const std::string& p_strPath,
-                                                 const std::string& p_strBody,
-                                                 bool& p_bAuthFailed)
+                                                 const std::string& p_strBody, bool& p_bAuthFailed)
 {
     std::string strWhy;
     if (!screenSensorOnvifRequest(p_strBody, strWhy))
@@ -549,7 +557,8 @@ std::string SensorOnvifService::device(const std::string& p_strOperation,
         gmtime_r(&nNow, &stUtc);
         return "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime>" +
                element("tt:DateTimeType", "Manual") + element("tt:DaylightSavings", "false") +
-               "<tt:TimeZone>" + element("tt:TZ", "UTC0") + "</tt:TimeZone><tt:UTCDateTime><tt:Time>" +
+               "<tt:TimeZone>" + element("tt:TZ", "UTC0") +
+               "</tt:TimeZone><tt:UTCDateTime><tt:Time>" +
                element("tt:Hour", std::to_string(stUtc.tm_hour)) +
                element("tt:Minute", std::to_string(stUtc.tm_min)) +
                element("tt:Second", std::to_string(stUtc.tm_sec)) + "</tt:Time><tt:Date>" +
@@ -563,9 +572,9 @@ std::string SensorOnvifService::device(const std::string& p_strOperation,
         return "<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Device>" +
                element("tt:XAddr", m_strBaseUrl + kDevicePath) + "</tt:Device><tt:Imaging>" +
                element("tt:XAddr", m_strBaseUrl + kImagingPath) + "</tt:Imaging><tt:Media>" +
-               element("tt:XAddr", m_strBaseUrl + kMediaPath) +
-               "<tt:StreamingCapabilities>" + element("tt:RTPMulticast", "false") +
-               element("tt:RTP_TCP", "false") + element("tt:RTP_RTSP_TCP", "false") +
+               element("tt:XAddr", m_strBaseUrl + kMediaPath) + "<tt:StreamingCapabilities>" +
+               element("tt:RTPMulticast", "false") + element("tt:RTP_TCP", "false") +
+               element("tt:RTP_RTSP_TCP", "false") +
                "</tt:StreamingCapabilities></tt:Media></tds:Capabilities>"
                "</tds:GetCapabilitiesResponse>";
     }
@@ -655,7 +664,8 @@ std::string SensorOnvifService::imaging(const std::string& p_strOperation,
             size_t nSlash = stOption.strPath.rfind('/');
             std::string strParent =
                 nSlash == std::string::npos ? std::string() : stOption.strPath.substr(0, nSlash);
-            std::string strLeaf = stOption.strPath.substr(nSlash == std::string::npos ? 0 : nSlash + 1);
+            std::string strLeaf =
+                stOption.strPath.substr(nSlash == std::string::npos ? 0 : nSlash + 1);
             std::string strRange = range("tt:" + strLeaf, stOption.dMin, stOption.dMax);
             objWriter.addRaw(strParent, strRange);
         }

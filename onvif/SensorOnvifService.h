@@ -63,11 +63,11 @@ public:
 
     // Each step of the delay, and the most steps: a guesser gets about two tries a second at
     // worst while a mistyped password costs its user a fraction of a second.
-    static const unsigned kDelayStepMs = 250;
-    static const unsigned kMaxDelaySteps = 8;
+    static constexpr unsigned kDelayStepMs = 250;
+    static constexpr unsigned kMaxDelaySteps = 8;
     // Nonces kept at most: a full cache refuses new tokens rather than forget a nonce still
     // inside the window.
-    static const size_t kMaxNonces = 16384;
+    static constexpr size_t kMaxNonces = 16384;
 
 private:
     bool checkLocked(const TiXmlElement* p_pSecurity, std::string& p_strWhy);

@@ -103,7 +103,9 @@ bool OnvifEndpoint::start(const OnvifServeOptions& p_stOptions, ISensorControlle
         error("serve", "--users: %s", strWhy.c_str());
         return false;
     }
-    auto fnClock = []() { return std::time(nullptr); };
+    auto fnClock = []() {
+        return std::time(nullptr);
+    };
     auto fnDelay = [](unsigned p_nMilliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(p_nMilliseconds));
     };
@@ -118,8 +120,8 @@ bool OnvifEndpoint::start(const OnvifServeOptions& p_stOptions, ISensorControlle
 }
 
 sensoronvif::SensorOnvifHttpAnswer OnvifEndpoint::handle(const std::string& p_strPath,
-                                                          const std::string& p_strContentType,
-                                                          const std::string& p_strBody)
+                                                         const std::string& p_strContentType,
+                                                         const std::string& p_strBody)
 {
     return m_pService->handleHttp(p_strPath, p_strContentType, p_strBody);
 }

@@ -29,8 +29,8 @@ bool checkOnvifServeOptions(const OnvifServeOptions& p_stOptions);
 // other bits), lines "user:password" (the first ':' separates them; empty lines and lines
 // starting with '#' are skipped), at least one user, no empty name or password and no name
 // twice. False with the reason otherwise.
-bool loadOnvifUsers(const std::string& p_strPath, std::vector<sensoronvif::SensorOnvifUser>& p_vecUsers,
-                    std::string& p_strWhy);
+bool loadOnvifUsers(const std::string& p_strPath,
+                    std::vector<sensoronvif::SensorOnvifUser>& p_vecUsers, std::string& p_strWhy);
 
 // The services of one channel for a web server: start once, then hand every POST whose path
 // starts with "/onvif/" to handle. handle is thread-safe.

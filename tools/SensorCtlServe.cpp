@@ -1204,9 +1204,9 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
             return false;
         p_objServer.Post("/onvif/.*", [&objOnvif](const httplib::Request& p_objRequest,
                                                   httplib::Response& p_objResponse) {
-            auto stAnswer = objOnvif.handle(p_objRequest.path,
-                                            p_objRequest.get_header_value("Content-Type"),
-                                            p_objRequest.body);
+            auto stAnswer =
+                objOnvif.handle(p_objRequest.path, p_objRequest.get_header_value("Content-Type"),
+                                p_objRequest.body);
             p_objResponse.status = stAnswer.nStatus;
             p_objResponse.set_content(stAnswer.strBody, stAnswer.strContentType);
         });
@@ -1276,7 +1276,8 @@ bool readServeOptions(const std::vector<std::string>& p_vecWords, ServeOptions& 
             if (nOnvif < 0)
                 return false;
         } else {
-            error("serve", "unknown word '%s' (usage: serve [--port N] [--listen ADDR] [--open] "
+            error("serve",
+                  "unknown word '%s' (usage: serve [--port N] [--listen ADDR] [--open] "
                   "[--onvif --users FILE])",
                   strWord.c_str());
             return false;

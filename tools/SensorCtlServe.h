@@ -19,7 +19,7 @@ class Session;
 struct ServeOptions {
     std::string strListen = SENSORCTL_SERVE_DEFAULT_ADDRESS;  // --listen ADDR
     int nPort = SENSORCTL_SERVE_DEFAULT_PORT;                 // --port N (0: any free port)
-    bool bOpen = false;  // --open: print the page's URL on standard output
+    bool bOpen = false;         // --open: print the page's URL on standard output
     OnvifServeOptions stOnvif;  // --onvif --users FILE
 };
 
