@@ -78,10 +78,10 @@ TEST_F(OnvifChannel, SettingsReadTheKeysInOnvifUnits)
     ASSERT_EQ(0, m_objController.setParameters("(34,61)(144,2)(1537,300)(2401,25)(16,2)", true));
     std::map<std::string, std::string> mapSettings = settingsOf(m_objImaging);
     EXPECT_EQ("61", mapSettings["Brightness"]);
-    EXPECT_EQ("OFF", mapSettings["IrCutFilter"]);                     // night: filter out
-    EXPECT_EQ("3", mapSettings["Focus/NearLimit"]);                   // 300 cm
+    EXPECT_EQ("OFF", mapSettings["IrCutFilter"]);    // night: filter out
+    EXPECT_EQ("3", mapSettings["Focus/NearLimit"]);  // 300 cm
     EXPECT_EQ("0.25", mapSettings["Extension/Extension/Extension/Defogging/Level"]);
-    EXPECT_EQ("AUTO", mapSettings["Exposure/Mode"]);                  // shutter priority
+    EXPECT_EQ("AUTO", mapSettings["Exposure/Mode"]);  // shutter priority
     EXPECT_EQ(std::to_string(value(KEY_MAX_SHUTTER)), mapSettings["Exposure/MaxExposureTime"]);
     EXPECT_EQ(std::to_string(value(KEY_R_GAIN)), mapSettings["WhiteBalance/CrGain"]);
 }
@@ -136,7 +136,8 @@ TEST_F(OnvifChannel, SetAppliesConvertsAndFlushes)
 
     // AUTO on a key that already reads AUTO (timed rule) keeps the key as it is.
     ASSERT_EQ(0, m_objController.setParameter(KEY_DN_MODE, 3, true));
-    ASSERT_FALSE(m_objImaging.setImagingSettings(kToken, {{"IrCutFilter", "AUTO"}}, false).failed());
+    ASSERT_FALSE(
+        m_objImaging.setImagingSettings(kToken, {{"IrCutFilter", "AUTO"}}, false).failed());
     EXPECT_EQ(3, value(KEY_DN_MODE));
     ASSERT_FALSE(m_objImaging.setImagingSettings(kToken, {{"Brightness", "20"}}, false).failed());
     EXPECT_EQ(20, value(KEY_BRIGHTNESS));
@@ -166,13 +167,15 @@ TEST_F(OnvifChannel, RefusedSettingsChangeNothing)
     };
     int nBrightness = value(KEY_BRIGHTNESS);
     for (const Case& stCase : astCases) {
-        SensorOnvifFault stFault = m_objImaging.setImagingSettings(kToken, stCase.vecSettings, true);
+        SensorOnvifFault stFault =
+            m_objImaging.setImagingSettings(kToken, stCase.vecSettings, true);
         EXPECT_EQ("ter:InvalidArgVal", stFault.strSubcode) << stCase.vecSettings[0].strValue;
         EXPECT_EQ(stCase.szDetail, stFault.strDetailCode) << stCase.vecSettings[0].strValue;
         EXPECT_EQ(nBrightness, value(KEY_BRIGHTNESS));
         EXPECT_EQ(strBefore, scheme0());
     }
-    SensorOnvifFault stFault = m_objImaging.setImagingSettings("VideoSource_2", {{"Brightness", "10"}}, true);
+    SensorOnvifFault stFault =
+        m_objImaging.setImagingSettings("VideoSource_2", {{"Brightness", "10"}}, true);
     EXPECT_EQ("ter:NoSource", stFault.strDetailCode);
     EXPECT_EQ(nBrightness, value(KEY_BRIGHTNESS));
 }
@@ -188,7 +191,8 @@ TEST_F(OnvifChannel, MovesDriveTheFocusLensWithinItsTravel)
     EXPECT_EQ(nMax, stOptions.dMax);
 
     // The lens takes its time (the simulated one runs its travel in 3 s of its clock).
-    ASSERT_FALSE(m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_ABSOLUTE, 1200}).failed());
+    ASSERT_FALSE(
+        m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_ABSOLUTE, 1200}).failed());
     sensoronvif::SensorOnvifFocusStatus stStatus;
     ASSERT_FALSE(m_objImaging.getStatus(kToken, stStatus).failed());
     EXPECT_EQ("MOVING", stStatus.strMoveStatus);
@@ -196,19 +200,22 @@ TEST_F(OnvifChannel, MovesDriveTheFocusLensWithinItsTravel)
     ASSERT_FALSE(m_objImaging.getStatus(kToken, stStatus).failed());
     EXPECT_EQ(1200, stStatus.dPosition);
     EXPECT_EQ("IDLE", stStatus.strMoveStatus);
-    ASSERT_FALSE(m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_RELATIVE, -200}).failed());
+    ASSERT_FALSE(
+        m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_RELATIVE, -200}).failed());
     hosttest::setClockSeconds(10 * 3600 + 20);
     ASSERT_FALSE(m_objImaging.getStatus(kToken, stStatus).failed());
     EXPECT_EQ(1000, stStatus.dPosition);
     // Past the travel, either way: refused, the lens stays.
-    EXPECT_EQ("ter:SettingsInvalid",
-              m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_RELATIVE, nMax}).strDetailCode);
+    EXPECT_EQ(
+        "ter:SettingsInvalid",
+        m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_RELATIVE, nMax}).strDetailCode);
     EXPECT_EQ("ter:SettingsInvalid",
               m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_ABSOLUTE, nMin - 1.0})
                   .strDetailCode);
     ASSERT_FALSE(m_objImaging.getStatus(kToken, stStatus).failed());
     EXPECT_EQ(1000, stStatus.dPosition);
-    EXPECT_FALSE(m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_CONTINUOUS, 0.5}).failed());
+    EXPECT_FALSE(
+        m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_CONTINUOUS, 0.5}).failed());
     EXPECT_FALSE(m_objImaging.stop(kToken).failed());
 }
 

@@ -59,14 +59,17 @@ protected:
     time_t m_nClock = kNow;
     int m_nNonce = 0;
     std::vector<unsigned> m_vecDelays;
-    sensoronvif::SensorOnvifAuth m_objAuth{{{kUser, kPassword}, {"viewer", "other"}},
-                                           [this]() { return m_nClock; }};
+    sensoronvif::SensorOnvifAuth m_objAuth{{{kUser, kPassword}, {"viewer", "other"}}, [this]() {
+                                               return m_nClock;
+                                           }};
     SensorOnvifService m_objService{m_objImaging,
                                     m_objAuth,
                                     sensoronvif::SensorOnvifDeviceInfo(),
                                     "http://127.0.0.1:8765",
                                     [this]() { return m_nClock; },
-                                    [this](unsigned p_nMs) { m_vecDelays.push_back(p_nMs); }};
+                                    [this](unsigned p_nMs) {
+                                        m_vecDelays.push_back(p_nMs);
+                                    }};
 };
 
 TEST_F(OnvifServed, AValidTokenSetsAndTheFileHoldsIt)
@@ -126,27 +129,26 @@ TEST_F(OnvifServed, RefusedRequestsLeaveTheFilesAsTheyWere)
         {"created too late", strImaging, kSoapType,
          envelope(securityHeader("n-late", created(m_nClock + 301)), setBrightness(5)), 400,
          "ter:NotAuthorized"},
-        {"value outside the options", strImaging, kSoapType,
-         envelope(token(), setBrightness(101)), 400, "ter:SettingsInvalid"},
+        {"value outside the options", strImaging, kSoapType, envelope(token(), setBrightness(101)),
+         400, "ter:SettingsInvalid"},
         {"malformed", strImaging, kSoapType, "<s:Envelope xmlns:s=", 400, "ter:WellFormed"},
         {"not an envelope", strImaging, kSoapType, "<a/>", 400, "VersionMismatch"},
         {"SOAP 1.1 envelope", strImaging, kSoapType,
          "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body/></e:Envelope>",
          400, "VersionMismatch"},
-        {"two requests", strImaging, kSoapType,
-         envelope(token(), kGetSettings + kGetSettings), 400, "ter:Tag"},
+        {"two requests", strImaging, kSoapType, envelope(token(), kGetSettings + kGetSettings), 400,
+         "ter:Tag"},
         {"doctype", strImaging, kSoapType,
          "<!DOCTYPE s [<!ENTITY x \"y\">]>" + envelope(token(), setBrightness(5)), 400,
          "ter:WellFormed"},
         {"entity inside", strImaging, kSoapType,
          envelope(token(), "<!ENTITY x SYSTEM \"file:///etc/passwd\">" + setBrightness(5)), 400,
          "ter:WellFormed"},
-        {"deep nesting", strImaging, kSoapType, envelope(token(), strDeep), 400,
-         "ter:WellFormed"},
+        {"deep nesting", strImaging, kSoapType, envelope(token(), strDeep), 400, "ter:WellFormed"},
         {"10 MB body", strImaging, kSoapType,
          envelope(token(), setBrightness(5) + std::string(10 * 1024 * 1024, ' ')), 413, nullptr},
-        {"SOAP 1.1 content type", strImaging, "text/xml",
-         envelope(token(), setBrightness(5)), 415, nullptr},
+        {"SOAP 1.1 content type", strImaging, "text/xml", envelope(token(), setBrightness(5)), 415,
+         nullptr},
         {"no content type", strImaging, "", envelope(token(), setBrightness(5)), 415, nullptr},
         {"a path that is no service", "/onvif/../../etc/passwd", kSoapType,
          envelope(token(), setBrightness(5)), 404, nullptr},
@@ -193,11 +195,13 @@ TEST_F(OnvifServed, EveryOperationButTheClockNeedsAToken)
         {SensorOnvifService::kImagingPath, "<timg:GetStatus>" + strSource + "</timg:GetStatus>"},
     };
     for (const Operation& stOperation : astOperations) {
-        SensorOnvifHttpAnswer stRefused = post(stOperation.szPath, envelope("", stOperation.strBody));
+        SensorOnvifHttpAnswer stRefused =
+            post(stOperation.szPath, envelope("", stOperation.strBody));
         EXPECT_EQ(400, stRefused.nStatus) << stOperation.strBody;
         EXPECT_NE(std::string::npos, stRefused.strBody.find("ter:NotAuthorized"))
             << stOperation.strBody;
-        SensorOnvifHttpAnswer stAnswer = post(stOperation.szPath, envelope(token(), stOperation.strBody));
+        SensorOnvifHttpAnswer stAnswer =
+            post(stOperation.szPath, envelope(token(), stOperation.strBody));
         EXPECT_EQ(200, stAnswer.nStatus) << stOperation.strBody << ": " << stAnswer.strBody;
     }
     EXPECT_EQ(40, value(KEY_BRIGHTNESS));
