@@ -22,11 +22,16 @@ const char* const kCreated = "2027-01-01T12:00:00Z";
 struct Served {
     ISensorController objController;
     sensoronvif::SensorOnvifImaging objImaging{objController, 1};
-    sensoronvif::SensorOnvifAuth objAuth{{{"admin", kPassword}}, [] { return kClock; }};
-    sensoronvif::SensorOnvifService objService{
-        objImaging,           objAuth, sensoronvif::SensorOnvifDeviceInfo(),
-        "http://127.0.0.1:1", [] { return kClock; },
-        [](unsigned) {}};
+    sensoronvif::SensorOnvifAuth objAuth{{{"admin", kPassword}}, [] {
+                                             return kClock;
+                                         }};
+    sensoronvif::SensorOnvifService objService{objImaging,
+                                               objAuth,
+                                               sensoronvif::SensorOnvifDeviceInfo(),
+                                               "http://127.0.0.1:1",
+                                               [] { return kClock; },
+                                               [](unsigned) {
+                                               }};
 };
 
 Served& served()
@@ -50,7 +55,8 @@ std::string validHeader()
     std::string strNonce = "fuzz-nonce-" + std::to_string(++s_nNonce);
     std::string strDigest =
         sensoronvif::base64Encode(sensoronvif::sha1(strNonce + kCreated + kPassword));
-    return "<s:Header><wsse:Security xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/"
+    return "<s:Header xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><wsse:Security "
+           "xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/"
            "oasis-200401-wss-wssecurity-secext-1.0.xsd\" xmlns:wsu=\"http://docs.oasis-open.org/"
            "wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\"><wsse:UsernameToken>"
            "<wsse:Username>admin</wsse:Username><wsse:Password Type=\"http://docs.oasis-open.org/"
@@ -69,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     Served& objServed = served();
     const char* const aszPaths[] = {sensoronvif::SensorOnvifService::kDevicePath,
                                     sensoronvif::SensorOnvifService::kMediaPath,
-                                    sensoronvif::SensorOnvifService::kImagingPath,
-                                    "/onvif/other"};
+                                    sensoronvif::SensorOnvifService::kImagingPath, "/onvif/other"};
     const char* szPath = aszPaths[p_pData[0] % 4];
     std::string strBody(reinterpret_cast<const char*>(p_pData + 1), p_nSize - 1);
     size_t nMark = strBody.find(kTokenMark);

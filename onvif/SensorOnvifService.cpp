@@ -30,6 +30,7 @@ const size_t kMaxNonceBytes = 64;
 // (the simulated video module has no stream of its own).
 const char* const kProfileToken = "Profile_1";
 const char* const kVideoSourceConfigToken = "VideoSourceConfig_1";
+const char* const kVideoEncoderConfigToken = "VideoEncoderConfig_1";
 const int kNominalWidth = 1920;
 const int kNominalHeight = 1080;
 const int kNominalFramerate = 25;
@@ -236,6 +237,24 @@ SensorOnvifHttpAnswer plainAnswer(int p_nStatus, const std::string& p_strText)
     stAnswer.strContentType = "text/plain; charset=utf-8";
     stAnswer.strBody = p_strText + "\n";
     return stAnswer;
+}
+
+// The stream a profile names. Clients look for one before they use the source; the stream
+// itself is the host's, so this describes it nominally and nothing here serves it.
+std::string videoEncoderConfiguration()
+{
+    return std::string("<tt:VideoEncoderConfiguration token=\"") + kVideoEncoderConfigToken +
+           "\">" + element("tt:Name", kVideoEncoderConfigToken) + element("tt:UseCount", "1") +
+           element("tt:Encoding", "H264") + "<tt:Resolution>" +
+           element("tt:Width", std::to_string(kNominalWidth)) +
+           element("tt:Height", std::to_string(kNominalHeight)) + "</tt:Resolution>" +
+           element("tt:Quality", "5") + "<tt:RateControl>" +
+           element("tt:FrameRateLimit", std::to_string(kNominalFramerate)) +
+           element("tt:EncodingInterval", "1") + element("tt:BitrateLimit", "4096") +
+           "</tt:RateControl><tt:Multicast><tt:Address>" + element("tt:Type", "IPv4") +
+           element("tt:IPv4Address", "0.0.0.0") + "</tt:Address>" + element("tt:Port", "0") +
+           element("tt:TTL", "0") + element("tt:AutoStart", "false") + "</tt:Multicast>" +
+           element("tt:SessionTimeout", "PT60S") + "</tt:VideoEncoderConfiguration>";
 }
 
 std::string tokenOf(const TiXmlElement* p_pRequest)
@@ -612,16 +631,30 @@ std::string SensorOnvifService::device(const std::string& p_strOperation,
 std::string SensorOnvifService::media(const std::string& p_strOperation,
                                       const TiXmlElement* p_pRequest, SensorOnvifFault& p_stFault)
 {
-    (void)p_pRequest;
     const std::string& strSource = m_objImaging.videoSourceToken();
-    if (p_strOperation == "GetProfiles") {
-        return std::string("<trt:GetProfilesResponse><trt:Profiles token=\"") + kProfileToken +
-               "\" fixed=\"true\">" + element("tt:Name", kProfileToken) +
-               "<tt:VideoSourceConfiguration token=\"" + kVideoSourceConfigToken + "\">" +
-               element("tt:Name", kVideoSourceConfigToken) + element("tt:UseCount", "1") +
-               element("tt:SourceToken", strSource) + "<tt:Bounds x=\"0\" y=\"0\" width=\"" +
-               std::to_string(kNominalWidth) + "\" height=\"" + std::to_string(kNominalHeight) +
-               "\"/></tt:VideoSourceConfiguration></trt:Profiles></trt:GetProfilesResponse>";
+    // One profile, the channel's: GetProfile answers it whatever token is asked for only when
+    // the token is its own.
+    auto profile = [&strSource](const char* p_szElement) {
+        return std::string("<") + p_szElement + " token=\"" + kProfileToken + "\" fixed=\"true\">" +
+               element("tt:Name", kProfileToken) + "<tt:VideoSourceConfiguration token=\"" +
+               kVideoSourceConfigToken + "\">" + element("tt:Name", kVideoSourceConfigToken) +
+               element("tt:UseCount", "1") + element("tt:SourceToken", strSource) +
+               "<tt:Bounds x=\"0\" y=\"0\" width=\"" + std::to_string(kNominalWidth) +
+               "\" height=\"" + std::to_string(kNominalHeight) +
+               "\"/></tt:VideoSourceConfiguration>" + videoEncoderConfiguration() + "</" +
+               p_szElement + ">";
+    };
+    if (p_strOperation == "GetProfiles")
+        return "<trt:GetProfilesResponse>" + profile("trt:Profiles") + "</trt:GetProfilesResponse>";
+    if (p_strOperation == "GetProfile") {
+        std::string strToken = textOf(child(p_pRequest, "ProfileToken"));
+        if (strToken != kProfileToken) {
+            p_stFault = senderFault(
+                "ter:InvalidArgVal", "ter:NoProfile",
+                "no profile '" + strToken + "' (the channel's is " + kProfileToken + ")");
+            return std::string();
+        }
+        return "<trt:GetProfileResponse>" + profile("trt:Profile") + "</trt:GetProfileResponse>";
     }
     if (p_strOperation == "GetVideoSources") {
         return "<trt:GetVideoSourcesResponse><trt:VideoSources token=\"" + escape(strSource) +

@@ -46,8 +46,8 @@ struct SensorOnvifDeviceInfo {
     std::string strHardwareId = "sim";
 };
 
-// UsernameToken with PasswordDigest: the digest, the Created window, each nonce once, and a
-// delay that grows with consecutive failures. Thread-safe (own mutex).
+// UsernameToken with PasswordDigest: the digest, the Created window, each nonce once within
+// it, and a delay that grows with consecutive failures. Thread-safe (own mutex).
 class SensorOnvifAuth {
 public:
     typedef std::function<time_t()> Clock;
@@ -65,8 +65,8 @@ public:
     // worst while a mistyped password costs its user a fraction of a second.
     static constexpr unsigned kDelayStepMs = 250;
     static constexpr unsigned kMaxDelaySteps = 8;
-    // Nonces kept at most: a full cache refuses new tokens rather than forget a nonce still
-    // inside the window.
+    // Nonces remembered at most: a full cache refuses new tokens rather than forget a nonce
+    // still inside the window.
     static constexpr size_t kMaxNonces = 16384;
 
 private:

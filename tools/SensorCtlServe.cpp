@@ -1182,7 +1182,10 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
     std::string strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(nPort);
     p_objServer.set_pre_routing_handler(
         [strHost](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-            if (!hostAllowed(p_objRequest, strHost)) {
+            // ONVIF clients name the host without the port; those requests carry their own
+            // password digest, which a page of another site cannot make.
+            bool bOnvif = p_objRequest.path.rfind("/onvif/", 0) == 0;
+            if (!bOnvif && !hostAllowed(p_objRequest, strHost)) {
                 refuse(p_objResponse, 403,
                        "Host must be " + strHost + ": open http://" + strHost + "/");
                 return httplib::Server::HandlerResponse::Handled;

@@ -226,15 +226,21 @@ TEST_F(OnvifServed, FailuresInARowAreSlowedAndASuccessEndsIt)
     EXPECT_EQ(sensoronvif::SensorOnvifAuth::kDelayStepMs, m_vecDelays.back());
 }
 
-TEST_F(OnvifServed, ANonceCountsOnceWithinTheWindowOnly)
+TEST_F(OnvifServed, ANonceCountsOnceWithinTheWindow)
 {
     std::string strHeader = securityHeader("once", created(m_nClock));
     EXPECT_EQ(200, imaging(strHeader, kGetSettings).nStatus);
     m_nClock += 200;
-    EXPECT_EQ(400, imaging(strHeader, kGetSettings).nStatus);
-    // A new Created makes a new digest; the old nonce stays refused while it may still be valid.
+    EXPECT_EQ(400, imaging(strHeader, kGetSettings).nStatus) << "the same token again";
+    // A new Created makes a new digest; the nonce stays refused while a token with it may
+    // still be inside the window.
     EXPECT_EQ(400, imaging(securityHeader("once", created(m_nClock)), kGetSettings).nStatus);
+    // Once the first token's time has left the window, the window refuses that token and the
+    // nonce may come again with a new time.
     m_nClock += 400;
+    SensorOnvifHttpAnswer stLate = imaging(strHeader, kGetSettings);
+    EXPECT_EQ(400, stLate.nStatus);
+    EXPECT_NE(std::string::npos, stLate.strBody.find("Created"));
     EXPECT_EQ(200, imaging(securityHeader("once", created(m_nClock)), kGetSettings).nStatus);
 }
 
