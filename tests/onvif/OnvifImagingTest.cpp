@@ -219,4 +219,54 @@ TEST_F(OnvifChannel, MovesDriveTheFocusLensWithinItsTravel)
     EXPECT_FALSE(m_objImaging.stop(kToken).failed());
 }
 
+// The thermal channel of the bi-spectral sample: its style has brightness and contrast only.
+TEST(OnvifThermal, ASensorWithoutAKeyNeitherOffersNorTakesItsElement)
+{
+    ScratchRoot objRoot;
+    sim::reset();
+    objRoot.copyTree(std::string(SENSOR_SAMPLE_DIR) + "/cameras/thermal-dual");
+    std::filesystem::copy(std::string(SENSOR_SAMPLE_DIR) + "/sensorConfig",
+                          objRoot.path("/hd1/moduleConfig/sensorConfig"),
+                          std::filesystem::copy_options::recursive);
+    SimVideoStreamModule objVideo;
+    ISensorController objController;
+    objController.setChannelID(2);
+    objController.setVideoStreamModule(&objVideo);
+    ModuleConfigure objModule;
+    objModule.setModuleId(2);
+    objModule.setDetail("(max_scheme=2)(lensId=0)(sensor=VOX384)");
+    ASSERT_TRUE(objController.init(objModule));
+    {
+        sensoronvif::SensorOnvifImaging objImaging(objController, 2);
+        const std::string strToken = "VideoSource_2";
+        EXPECT_EQ(strToken, objImaging.videoSourceToken());
+        std::vector<SensorOnvifSetting> vecSettings;
+        ASSERT_FALSE(objImaging.getImagingSettings(strToken, vecSettings).failed());
+        std::vector<std::string> vecPaths;
+        for (const SensorOnvifSetting& stSetting : vecSettings)
+            vecPaths.push_back(stSetting.strPath);
+        EXPECT_EQ((std::vector<std::string>{"Brightness", "Contrast"}), vecPaths);
+        std::vector<SensorOnvifOption> vecOptions;
+        ASSERT_FALSE(objImaging.getOptions(strToken, vecOptions).failed());
+        EXPECT_EQ(2u, vecOptions.size());
+
+        EXPECT_EQ("ter:SettingsInvalid",
+                  objImaging.setImagingSettings(strToken, {{"IrCutFilter", "AUTO"}}, false)
+                      .strDetailCode);
+        sensoronvif::SensorOnvifMoveOptions stMove;
+        ASSERT_FALSE(objImaging.getMoveOptions(strToken, stMove).failed());
+        EXPECT_FALSE(stMove.bHasLens);
+        EXPECT_EQ(
+            "ter:NoImagingForSource",
+            objImaging.move(strToken, {sensoronvif::SENSOR_ONVIF_MOVE_ABSOLUTE, 10}).strDetailCode);
+        ASSERT_FALSE(
+            objImaging.setImagingSettings(strToken, {{"Brightness", "45"}}, false).failed());
+        int nValue = 0;
+        ASSERT_TRUE(objController.getParameter(KEY_BRIGHTNESS, nValue));
+        EXPECT_EQ(45, nValue);
+    }
+    objController.uinit();
+    sim::reset();
+}
+
 }  // namespace
