@@ -457,6 +457,12 @@ SensorOnvifFault SensorOnvifImaging::keyValueOf(const SensorOnvifMapRow& p_stRow
         }
         if (dKeyValue < INT32_MIN || dKeyValue > INT32_MAX)
             return settingsInvalid(p_stSet.strPath + ": " + p_stSet.strValue + " is out of range");
+        // A number the key cannot hold is refused rather than rounded; a level is a fraction of
+        // the range and lands on the nearest step of it.
+        if (p_stRow.eKind == SENSOR_ONVIF_NUMBER &&
+            std::fabs(dKeyValue - std::round(dKeyValue)) > kValueTolerance)
+            return settingsInvalid(p_stSet.strPath + ": " + p_stSet.strValue +
+                                   " is between two values the key can hold");
         nValue = static_cast<int>(std::lround(dKeyValue));
     }
     std::string strWhy;

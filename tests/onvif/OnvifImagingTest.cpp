@@ -156,6 +156,9 @@ TEST_F(OnvifChannel, RefusedSettingsChangeNothing)
         {{{"Brightness", "fifty"}}, "ter:SettingsInvalid"},
         {{{"Brightness", "nan"}}, "ter:SettingsInvalid"},
         {{{"Brightness", "1e30"}}, "ter:SettingsInvalid"},
+        {{{"Brightness", "50.5"}}, "ter:SettingsInvalid"},
+        // 1.505 m is no whole number of centimetres.
+        {{{"Focus/NearLimit", "1.505"}}, "ter:SettingsInvalid"},
         // Between two shutter times the style lists.
         {{{"Exposure/MaxExposureTime", "12345"}}, "ter:SettingsInvalid"},
         {{{"IrCutFilter", "MAYBE"}}, "ter:SettingsInvalid"},
