@@ -43,6 +43,13 @@ bool checkOnvifServeOptions(const OnvifServeOptions& p_stOptions)
         error("serve", "--users is for --onvif");
         return false;
     }
+    // A file that will not do refuses the start before the channel comes up.
+    std::vector<sensoronvif::SensorOnvifUser> vecUsers;
+    std::string strWhy;
+    if (p_stOptions.bEnabled && !loadOnvifUsers(p_stOptions.strUsersFile, vecUsers, strWhy)) {
+        error("serve", "--users: %s", strWhy.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -21,8 +21,9 @@ struct OnvifServeOptions {
 // p_nAt past FILE): 1 when it was, 0 when the word is not ours, -1 after a one-line error.
 int readOnvifServeOption(const std::vector<std::string>& p_vecWords, size_t& p_nAt,
                          OnvifServeOptions& p_stOptions);
-// After the whole line: --onvif needs --users (there is no default password), and --users
-// means nothing without --onvif. False after a one-line error.
+// After the whole line: --onvif needs --users (there is no default password) naming a file
+// loadOnvifUsers takes, and --users means nothing without --onvif. False after a one-line
+// error.
 bool checkOnvifServeOptions(const OnvifServeOptions& p_stOptions);
 
 // Reads the users file: a regular file that only its owner may read or write (no group or

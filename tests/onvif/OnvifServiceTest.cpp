@@ -276,9 +276,16 @@ TEST_F(OnvifUsersFile, ServeRefusesToStartWithoutAPrivateUsersFile)
     std::string strUsers = m_objRoot.path("/users");
     writeTestFile(strUsers, "admin:secret\n");
     chmod(strUsers.c_str(), 0644);
+    // Refused before the channel comes up, as a bad option is.
     EXPECT_EQ(2, serveExit("--onvif"));
-    EXPECT_EQ(1, serveExit("--onvif --users " + strUsers));
-    EXPECT_EQ(1, serveExit("--onvif --users " + m_objRoot.path("/missing")));
+    EXPECT_EQ(2, serveExit("--onvif --users " + strUsers));
+    EXPECT_EQ(2, serveExit("--onvif --users " + m_objRoot.path("/missing")));
+    EXPECT_EQ(2, serveExit("--users " + strUsers));
+    writeTestFile(strUsers, "admin\n");
+    chmod(strUsers.c_str(), 0600);
+    EXPECT_EQ(2, serveExit("--onvif --users " + strUsers)) << "a line without ':'";
+    writeTestFile(strUsers, "# nobody\n\n");
+    EXPECT_EQ(2, serveExit("--onvif --users " + strUsers)) << "no user";
 }
 
 }  // namespace
