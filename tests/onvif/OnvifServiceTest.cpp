@@ -1,6 +1,8 @@
 // The served form: the token check, hostile requests, and that nothing refused touches the
 // channel's files.
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 
 #include "config/SensorKeys.h"
 #include "tests/onvif/OnvifTestSupport.h"
@@ -242,6 +244,36 @@ TEST_F(OnvifServed, ANonceCountsOnceWithinTheWindow)
     EXPECT_EQ(400, stLate.nStatus);
     EXPECT_NE(std::string::npos, stLate.strBody.find("Created"));
     EXPECT_EQ(200, imaging(securityHeader("once", created(m_nClock)), kGetSettings).nStatus);
+}
+
+TEST_F(OnvifServed, ConcurrentRequestsAreAnsweredEachOnItsOwn)
+{
+    // Several server threads at once, each setting its own brightness and reading it back
+    // within the same request stream: every answer is whole and every set went through.
+    const int kThreads = 4;
+    const int kRounds = 10;
+    std::vector<std::string> vecHeaders;
+    for (int i = 0; i < kThreads * kRounds * 2; ++i)
+        vecHeaders.push_back(token());
+    std::atomic<int> nGood{0};
+    std::vector<std::thread> vecThreads;
+    for (int t = 0; t < kThreads; ++t) {
+        vecThreads.emplace_back([&, t]() {
+            for (int r = 0; r < kRounds; ++r) {
+                size_t nAt = static_cast<size_t>((t * kRounds + r) * 2);
+                SensorOnvifHttpAnswer stSet = imaging(vecHeaders[nAt], setBrightness(10 + t));
+                SensorOnvifHttpAnswer stGet = imaging(vecHeaders[nAt + 1], kGetSettings);
+                if (stSet.nStatus == 200 && stGet.nStatus == 200 &&
+                    stGet.strBody.find("<tt:Brightness>") != std::string::npos)
+                    ++nGood;
+            }
+        });
+    }
+    for (std::thread& objThread : vecThreads)
+        objThread.join();
+    EXPECT_EQ(kThreads * kRounds, nGood.load());
+    int nBrightness = value(KEY_BRIGHTNESS);
+    EXPECT_TRUE(nBrightness >= 10 && nBrightness < 10 + kThreads) << nBrightness;
 }
 
 TEST(OnvifTime, CreatedTimesAreReadWithTheirOffset)
