@@ -62,7 +62,8 @@ std::vector<sensoronvif::SensorOnvifSetting> fromHost(const HostImagingSettings&
     if (p_stHost.pIrCutFilter)
         vecSettings.push_back({"IrCutFilter", *p_stHost.pIrCutFilter});
     if (p_stHost.pMaxExposureTime)
-        vecSettings.push_back({"Exposure/MaxExposureTime", std::to_string(*p_stHost.pMaxExposureTime)});
+        vecSettings.push_back(
+            {"Exposure/MaxExposureTime", std::to_string(*p_stHost.pMaxExposureTime)});
     return vecSettings;
 }
 
