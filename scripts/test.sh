@@ -84,7 +84,17 @@ stage_tsan() {
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp" \
         build_and_test "$top/build-tsan" -DSENSOR_TSAN=ON "$sanitizer_flags"
 }
-STAGES="format suite sanitizers tsan arm staging oldest fuzz browser"
+# The served ONVIF services driven by the npm "onvif" client; about 10 s.
+stage_onvif() {
+    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        cmake --build "$top/build" -j "$jobs" --target sensorctl || return 1
+    if ! modules=$(sh "$top/scripts/setup-onvif.sh"); then
+        echo "SKIPPED: onvif: Node.js or the npm onvif package cannot be installed here"
+        return 0
+    fi
+    node "$top/tests/onvif/npm_client_test.js" "$top/build/tools/sensorctl" "$modules"
+}
+STAGES="format suite sanitizers tsan arm staging oldest fuzz browser onvif"
 
 passed=0; failed=0; failed_stages=""; skipped_stages=""
 for name in $STAGES; do

@@ -1182,7 +1182,10 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
     std::string strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(nPort);
     p_objServer.set_pre_routing_handler(
         [strHost](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-            if (!hostAllowed(p_objRequest, strHost)) {
+            // ONVIF clients name the host without the port; those requests carry their own
+            // password digest, which a page of another site cannot make.
+            bool bOnvif = p_objRequest.path.rfind("/onvif/", 0) == 0;
+            if (!bOnvif && !hostAllowed(p_objRequest, strHost)) {
                 refuse(p_objResponse, 403,
                        "Host must be " + strHost + ": open http://" + strHost + "/");
                 return httplib::Server::HandlerResponse::Handled;
@@ -1197,6 +1200,20 @@ bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& 
         });
     ServeState objState(p_objSession, p_objChannel);
     addRoutes(p_objServer, objState, p_mapPage);
+    OnvifEndpoint objOnvif;
+    if (p_stOptions.stOnvif.bEnabled) {
+        if (!objOnvif.start(p_stOptions.stOnvif, p_objChannel.controller(),
+                            p_objChannel.controller().channel(), "http://" + strHost))
+            return false;
+        p_objServer.Post("/onvif/.*", [&objOnvif](const httplib::Request& p_objRequest,
+                                                  httplib::Response& p_objResponse) {
+            auto stAnswer =
+                objOnvif.handle(p_objRequest.path, p_objRequest.get_header_value("Content-Type"),
+                                p_objRequest.body);
+            p_objResponse.status = stAnswer.nStatus;
+            p_objResponse.set_content(stAnswer.strBody, stAnswer.strContentType);
+        });
+    }
 
     std::string strUrl = "http://" + strHost + "/";
     progress("serving channel %d on %s (Ctrl-C stops)", p_objChannel.controller().channel(),
@@ -1258,13 +1275,18 @@ bool readServeOptions(const std::vector<std::string>& p_vecWords, ServeOptions& 
                 return false;
             }
             p_stOptions.strListen = p_vecWords[++i];
+        } else if (int nOnvif = readOnvifServeOption(p_vecWords, i, p_stOptions.stOnvif)) {
+            if (nOnvif < 0)
+                return false;
         } else {
-            error("serve", "unknown word '%s' (usage: serve [--port N] [--listen ADDR] [--open])",
+            error("serve",
+                  "unknown word '%s' (usage: serve [--port N] [--listen ADDR] [--open] "
+                  "[--onvif --users FILE])",
                   strWord.c_str());
             return false;
         }
     }
-    return true;
+    return checkOnvifServeOptions(p_stOptions.stOnvif);
 }
 
 Outcome cmdServe(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)

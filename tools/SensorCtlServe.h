@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/SensorCtlOnvif.h"
+
 namespace sensorctl {
 
 class Channel;
@@ -17,7 +19,8 @@ class Session;
 struct ServeOptions {
     std::string strListen = SENSORCTL_SERVE_DEFAULT_ADDRESS;  // --listen ADDR
     int nPort = SENSORCTL_SERVE_DEFAULT_PORT;                 // --port N (0: any free port)
-    bool bOpen = false;  // --open: print the page's URL on standard output
+    bool bOpen = false;         // --open: print the page's URL on standard output
+    OnvifServeOptions stOnvif;  // --onvif --users FILE
 };
 
 // Reads serve's words (the rest of its line); false after a one-line error.
