@@ -4,7 +4,8 @@
 # ISensorController defined outside controller/.
 #
 # The library's layers, lowest first: interfaces <- diag <- storage <- config <- controller;
-# tools/ sits on the library and on the PC stand-ins. host/ and sim/ stand in for the platform
+# onvif/, the optional ONVIF mapping, sits on the library alone; tools/ sits on the library, on
+# onvif/ and on the PC stand-ins. host/ and sim/ stand in for the platform
 # beside the library: they see interfaces/ and themselves, never the library. tests/, fuzz/,
 # benchmarks/ and examples/ sit on top and may include any folder.
 top="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -23,12 +24,13 @@ below() {
     storage) echo "interfaces diag" ;;
     config) echo "interfaces diag storage" ;;
     controller) echo "interfaces diag storage config" ;;
-    tools) echo "interfaces diag storage config controller host sim" ;;
+    onvif) echo "interfaces diag storage config controller" ;;
+    tools) echo "interfaces diag storage config controller onvif host sim" ;;
     host | sim) echo "interfaces" ;;
     esac
 }
 
-upward=$(for dir in interfaces diag storage config controller tools host sim; do
+upward=$(for dir in interfaces diag storage config controller onvif tools host sim; do
     [ -d "$dir" ] || continue
     files=$(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.cc' -o -name '*.hpp' \))
     [ -n "$files" ] || continue
