@@ -1,6 +1,7 @@
-// Style documents parsed from memory, refused when nested deeper than the parser can take.
+// Style documents parsed from memory, refused when TinyXML could nest them deeper than it can take.
 #include "config/SensorStyleDocument.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,62 +9,239 @@
 
 namespace {
 
-// Real styles are a handful of levels deep. TinyXML parses and destroys elements recursively,
-// so a text nested deeper than this is refused before it can exhaust the stack.
+// Real styles are a handful of levels deep. TinyXML parses, copies and destroys elements
+// recursively, so a text it could nest deeper than this is refused before it can exhaust the
+// stack.
 const int kMaxStyleDepth = 256;
 
-// Skips past the first occurrence of the terminator; the end of the text when there is none.
-const char* skipPast(const char* p, const char* szTerminator)
+// Where TinyXML can stand while it reads a text. Each quoted and entity state remembers what it
+// returns to; an entity state is TinyXML's numeric entity, which runs to the next ';'.
+enum ReadState {
+    kContent,
+    kStartTag,
+    kTagSingle,
+    kTagDouble,
+    kDeclaration,
+    kDeclSingle,
+    kDeclDouble,
+    kComment,
+    kCdata,
+    kUnknownTag,
+    kEndTag,
+    kEntityInContent,
+    kEntityInTagSingle,
+    kEntityInTagDouble,
+    kEntityInDeclSingle,
+    kEntityInDeclDouble,
+    kReadStates
+};
+
+// The longest single step below is the CDATA opener; the ring of pending positions must hold
+// every step at once.
+const size_t kStepRing = 16;
+// A state not reached at a position.
+const int kUnreached = -1;
+
+bool startsWith(const char* p, const char* szPrefix)
 {
-    const char* pFound = strstr(p, szTerminator);
-    return pFound != nullptr ? pFound + strlen(szTerminator) : p + strlen(p);
+    return strncmp(p, szPrefix, strlen(szPrefix)) == 0;
 }
 
-// Skips the inside of a start or end tag, quoted attribute values included; stops at its '>'
-// (or the end of the text) and tells whether the tag closed itself with "/>".
-const char* skipTag(const char* p, bool& p_bSelfClosing)
-{
-    p_bSelfClosing = false;
-    while (*p != '\0' && *p != '>') {
-        if (*p == '"' || *p == '\'') {
-            const char* pClose = strchr(p + 1, *p);
-            p = pClose != nullptr ? pClose + 1 : p + strlen(p);
-            continue;
-        }
-        p_bSelfClosing = (*p == '/');
-        ++p;
+// Every reading TinyXML can take of the text, followed at once: a state reached at a position
+// by several readings keeps the deepest nesting among them, which is all that matters for the
+// deepest level any of them reaches. Where the way TinyXML reads depends on what is not in the
+// text (the encoding it settles on, the case rules of the locale, whether a numeric entity is
+// well formed), both ways are followed. So the answer can only be above TinyXML's own depth,
+// never below it; for a well-formed style the readings agree and the answer is its depth.
+class NestingBound {
+public:
+    explicit NestingBound(int p_nStopAbove) : m_nStopAbove(p_nStopAbove)
+    {
+        for (auto& anRow : m_aanDepth)
+            for (int& nDepth : anRow)
+                nDepth = kUnreached;
     }
-    return *p == '>' ? p + 1 : p;
-}
 
-// True when no element of the text lies deeper than kMaxStyleDepth. Comments, CDATA sections,
-// declarations and quoted attribute values are passed over the way the parser reads them.
-bool isNestingBounded(const char* szText)
-{
-    int nDepth = 0;
-    const char* p = szText;
-    while ((p = strchr(p, '<')) != nullptr) {
-        if (strncmp(p, "<!--", 4) == 0) {
-            p = skipPast(p + 4, "-->");
-        } else if (strncmp(p, "<![CDATA[", 9) == 0) {
-            p = skipPast(p + 9, "]]>");
-        } else if (p[1] == '!' || p[1] == '?') {
-            p = skipPast(p + 2, ">");
-        } else {
-            const bool bEndTag = (p[1] == '/');
-            bool bSelfClosing = false;
-            p = skipTag(p + 1, bSelfClosing);
-            // A stray end tag outside every element is skipped by the parser as well.
-            if (bEndTag && nDepth > 0)
-                --nDepth;
-            else if (!bEndTag && !bSelfClosing && ++nDepth > kMaxStyleDepth)
-                return false;
+    int measure(const char* szText)
+    {
+        const size_t nLen = strlen(szText);
+        reach(0, kContent, 0);
+        for (size_t nAt = 0; nAt < nLen && m_nDeepest <= m_nStopAbove; ++nAt) {
+            int* anHere = m_aanDepth[nAt % kStepRing];
+            for (int nState = 0; nState < kReadStates; ++nState) {
+                const int nDepth = anHere[nState];
+                if (nDepth == kUnreached)
+                    continue;
+                anHere[nState] = kUnreached;
+                step(szText + nAt, nAt, static_cast<ReadState>(nState), nDepth);
+            }
+        }
+        return m_nDeepest;
+    }
+
+private:
+    void reach(size_t p_nAt, ReadState p_eState, int p_nDepth)
+    {
+        int& nSlot = m_aanDepth[p_nAt % kStepRing][p_eState];
+        if (p_nDepth > nSlot)
+            nSlot = p_nDepth;
+        if (p_nDepth > m_nDeepest)
+            m_nDeepest = p_nDepth;
+    }
+
+    // TinyXML's reading of one character of a text or a quoted value: a UTF-8 lead byte takes
+    // as many bytes as its table says, whatever they are (quotes and '<' included), and "&#"
+    // starts an entity that runs to the next ';'.
+    void character(const char* p, size_t p_nAt, ReadState p_eState, ReadState p_eEntity,
+                   int p_nDepth)
+    {
+        const unsigned char cByte = static_cast<unsigned char>(*p);
+        if (cByte == '&' && p[1] == '#')
+            reach(p_nAt + 2, p_eEntity, p_nDepth);
+        const int nLength = TiXmlBase::utf8ByteTable[cByte];
+        if (nLength > 1)
+            reach(p_nAt + static_cast<size_t>(nLength), p_eState, p_nDepth);
+        reach(p_nAt + 1, p_eState, p_nDepth);
+    }
+
+    // What TinyXML makes of a '<' in an element's content (or at the top level).
+    void markup(const char* p, size_t p_nAt, int p_nDepth)
+    {
+        const unsigned char cNext = static_cast<unsigned char>(p[1]);
+        if (cNext == '/') {
+            reach(p_nAt + 2, kEndTag, p_nDepth);
+        } else if (cNext == '?') {
+            // "<?xml" in any case is a declaration; which bytes fold to it is the locale's.
+            reach(p_nAt + 2, kDeclaration, p_nDepth);
+            reach(p_nAt + 1, kUnknownTag, p_nDepth);
+        } else if (startsWith(p, "<!--")) {
+            reach(p_nAt + 4, kComment, p_nDepth);
+        } else if (startsWith(p, "<![CDATA[")) {
+            reach(p_nAt + 9, kCdata, p_nDepth);
+        } else if (cNext == '!') {
+            reach(p_nAt + 2, kUnknownTag, p_nDepth);
+        } else if (cNext != '\0') {
+            // An element starts at a letter, '_' or any byte past ASCII; what else counts as a
+            // letter is the locale's, so any other byte may start one as well.
+            reach(p_nAt + 1, kStartTag, p_nDepth + 1);
+            const bool bSurelyElement = isalpha(cNext) != 0 || cNext == '_' || cNext >= 0x7f;
+            if (!bSurelyElement)
+                reach(p_nAt + 1, kUnknownTag, p_nDepth);
         }
     }
-    return true;
-}
+
+    void step(const char* p, size_t p_nAt, ReadState p_eState, int p_nDepth)
+    {
+        const char c = *p;
+        switch (p_eState) {
+        case kContent:
+            if (c == '<')
+                markup(p, p_nAt, p_nDepth);
+            else
+                character(p, p_nAt, kContent, kEntityInContent, p_nDepth);
+            break;
+        case kStartTag:
+            // A quote outside a value, a '/' not closing the tag: TinyXML fails there.
+            if (c == '>')
+                reach(p_nAt + 1, kContent, p_nDepth);
+            else if (c == '/' && p[1] == '>')
+                reach(p_nAt + 2, kContent, p_nDepth - 1);
+            else if (c == '\'')
+                reach(p_nAt + 1, kTagSingle, p_nDepth);
+            else if (c == '"')
+                reach(p_nAt + 1, kTagDouble, p_nDepth);
+            else
+                reach(p_nAt + 1, kStartTag, p_nDepth);
+            break;
+        case kTagSingle:
+        case kTagDouble:
+            if (c == (p_eState == kTagSingle ? '\'' : '"'))
+                reach(p_nAt + 1, kStartTag, p_nDepth);
+            else
+                character(p, p_nAt, p_eState,
+                          p_eState == kTagSingle ? kEntityInTagSingle : kEntityInTagDouble,
+                          p_nDepth);
+            break;
+        case kDeclaration:
+            // Only the declaration's known attributes have quoted values; any other quote
+            // is read over as it stands.
+            if (c == '>') {
+                reach(p_nAt + 1, kContent, p_nDepth);
+                break;
+            }
+            if (c == '\'')
+                reach(p_nAt + 1, kDeclSingle, p_nDepth);
+            else if (c == '"')
+                reach(p_nAt + 1, kDeclDouble, p_nDepth);
+            reach(p_nAt + 1, kDeclaration, p_nDepth);
+            break;
+        case kDeclSingle:
+        case kDeclDouble:
+            if (c == (p_eState == kDeclSingle ? '\'' : '"'))
+                reach(p_nAt + 1, kDeclaration, p_nDepth);
+            else
+                character(p, p_nAt, p_eState,
+                          p_eState == kDeclSingle ? kEntityInDeclSingle : kEntityInDeclDouble,
+                          p_nDepth);
+            break;
+        case kComment:
+            if (startsWith(p, "-->"))
+                reach(p_nAt + 3, kContent, p_nDepth);
+            else
+                reach(p_nAt + 1, kComment, p_nDepth);
+            break;
+        case kCdata:
+            if (startsWith(p, "]]>"))
+                reach(p_nAt + 3, kContent, p_nDepth);
+            else
+                reach(p_nAt + 1, kCdata, p_nDepth);
+            break;
+        case kUnknownTag:
+            reach(p_nAt + 1, c == '>' ? kContent : kUnknownTag, p_nDepth);
+            break;
+        case kEndTag:
+            // An end tag that does not match fails the parse; one at the top level is read
+            // over. Either way it ends at its '>'.
+            if (c == '>')
+                reach(p_nAt + 1, kContent, p_nDepth > 0 ? p_nDepth - 1 : 0);
+            else
+                reach(p_nAt + 1, kEndTag, p_nDepth);
+            break;
+        case kEntityInContent:
+            reach(p_nAt + 1, c == ';' ? kContent : p_eState, p_nDepth);
+            break;
+        case kEntityInTagSingle:
+            reach(p_nAt + 1, c == ';' ? kTagSingle : p_eState, p_nDepth);
+            break;
+        case kEntityInTagDouble:
+            reach(p_nAt + 1, c == ';' ? kTagDouble : p_eState, p_nDepth);
+            break;
+        case kEntityInDeclSingle:
+            reach(p_nAt + 1, c == ';' ? kDeclSingle : p_eState, p_nDepth);
+            break;
+        case kEntityInDeclDouble:
+            reach(p_nAt + 1, c == ';' ? kDeclDouble : p_eState, p_nDepth);
+            break;
+        case kReadStates:
+            break;
+        }
+    }
+
+    int m_aanDepth[kStepRing][kReadStates];
+    int m_nDeepest = 0;
+    const int m_nStopAbove;
+};
 
 }  // namespace
+
+const int StyleDocument::kMaxDepth = kMaxStyleDepth;
+
+int StyleDocument::nestingBound(const char* szText, int p_nStopAbove)
+{
+    if (szText == nullptr)
+        return 0;
+    return NestingBound(p_nStopAbove).measure(szText);
+}
 
 bool StyleDocument::LoadMem(const char* szText, TiXmlEncoding eEncoding)
 {
@@ -78,7 +256,7 @@ bool StyleDocument::LoadMem(const char* szText, TiXmlEncoding eEncoding)
 
 bool StyleDocument::LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding)
 {
-    if (szText == nullptr || !isNestingBounded(szText)) {
+    if (szText == nullptr || nestingBound(szText, kMaxDepth) > kMaxDepth) {
         Clear();
         return false;
     }
