@@ -2,10 +2,14 @@
 #include "config/SensorStyleDocument.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "storage/SensorFile.h"
 
 namespace {
 
@@ -271,17 +275,20 @@ bool StyleDocument::LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding)
 bool StyleDocument::LoadFile(const char* szPath, TiXmlEncoding eEncoding)
 {
     std::string strText;
-    FILE* pFile = szPath != nullptr ? fopen(szPath, "rb") : nullptr;
-    if (pFile == nullptr) {
+    // Never a FIFO or a device: a read that could wait forever, or never end.
+    const int nFd = openRegularFile(szPath);
+    if (nFd < 0) {
         Clear();
         return false;
     }
     char szChunk[4096];
-    size_t nRead = 0;
-    while ((nRead = fread(szChunk, 1, sizeof(szChunk), pFile)) > 0)
-        strText.append(szChunk, nRead);
-    bool bReadWhole = ferror(pFile) == 0;
-    fclose(pFile);
+    ssize_t nRead = 0;
+    while ((nRead = ::read(nFd, szChunk, sizeof(szChunk))) > 0 || (nRead < 0 && errno == EINTR)) {
+        if (nRead > 0)
+            strText.append(szChunk, static_cast<size_t>(nRead));
+    }
+    bool bReadWhole = nRead == 0;
+    ::close(nFd);
     // A NUL inside the file ends the text, as it ends the parse of a file.
     return bReadWhole && LoadMem(strText.c_str(), eEncoding);
 }

@@ -156,9 +156,10 @@ TEST(StyleDepthTest, BoundOfWellFormedDocumentsIsTheirDepth)
     // Every construct at once, as deep as a style may be (the last self-closed element adds
     // the last level).
     const std::string strLimit = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- </x> -->" +
-                                 repeated("<e a=\"\xe4\xb8\xad\" b='&amp;'>text&#x4e2d;<![CDATA[<]]>"
-                                          "<self/>",
-                                          StyleDocument::kMaxDepth - 1) +
+                                 repeated(
+                                     "<e a=\"\xe4\xb8\xad\" b='&amp;'>text&#x4e2d;<![CDATA[<]]>"
+                                     "<self/>",
+                                     StyleDocument::kMaxDepth - 1) +
                                  repeated("</e>", StyleDocument::kMaxDepth - 1);
     EXPECT_EQ(StyleDocument::kMaxDepth, StyleDocument::nestingBound(strLimit.c_str(), 1 << 20));
     StyleDocument objAtLimit;
