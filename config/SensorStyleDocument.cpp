@@ -71,11 +71,33 @@ public:
         const size_t nLen = strlen(szText);
         reach(0, kContent, 0);
         for (size_t nAt = 0; nAt < nLen && m_nDeepest <= m_nStopAbove; ++nAt) {
+            unsigned& nHere = m_anReached[nAt % kStepRing];
+            // A single reading on a byte that only moves it on (most of any text): run over all
+            // such bytes at once.
+            if (m_nPending == 1 && (nHere & (nHere - 1)) == 0 && nHere != 0) {
+                const ReadState eOnly = static_cast<ReadState>(__builtin_ctz(nHere));
+                const int nDepth = m_aanDepth[nAt % kStepRing][eOnly];
+                const size_t nFrom = nAt;
+                while (nAt < nLen && passesOver(eOnly, szText[nAt]))
+                    ++nAt;
+                if (nAt != nFrom) {
+                    clear(nFrom);
+                    reach(nAt, eOnly, nDepth);
+                    if (nAt >= nLen)
+                        break;
+                }
+            }
+            if (m_nPending == 0)
+                break;
+            unsigned& nAtHere = m_anReached[nAt % kStepRing];
             int* anHere = m_aanDepth[nAt % kStepRing];
-            for (int nState = 0; nState < kReadStates; ++nState) {
+            const unsigned nStates = nAtHere;
+            if (nStates != 0)
+                --m_nPending;
+            nAtHere = 0;
+            for (unsigned nLeft = nStates; nLeft != 0; nLeft &= nLeft - 1) {
+                const int nState = __builtin_ctz(nLeft);
                 const int nDepth = anHere[nState];
-                if (nDepth == kUnreached)
-                    continue;
                 anHere[nState] = kUnreached;
                 step(szText + nAt, nAt, static_cast<ReadState>(nState), nDepth);
             }
@@ -84,8 +106,58 @@ public:
     }
 
 private:
+    // True for a byte on which the state's only move is to the next byte, as it is.
+    static bool passesOver(ReadState p_eState, char c)
+    {
+        const unsigned char cByte = static_cast<unsigned char>(c);
+        const bool bPlainCharacter = c != '&' && TiXmlBase::utf8ByteTable[cByte] <= 1;
+        switch (p_eState) {
+        case kContent:
+            return c != '<' && bPlainCharacter;
+        case kStartTag:
+            return c != '>' && c != '/' && c != '\'' && c != '"';
+        case kTagSingle:
+        case kDeclSingle:
+            return c != '\'' && bPlainCharacter;
+        case kTagDouble:
+        case kDeclDouble:
+            return c != '"' && bPlainCharacter;
+        case kComment:
+            return c != '-';
+        case kCdata:
+            return c != ']';
+        case kUnknownTag:
+        case kEndTag:
+            return c != '>';
+        case kEntityInContent:
+        case kEntityInTagSingle:
+        case kEntityInTagDouble:
+        case kEntityInDeclSingle:
+        case kEntityInDeclDouble:
+            return c != ';';
+        case kDeclaration:
+        case kReadStates:
+            break;
+        }
+        return false;
+    }
+
+    void clear(size_t p_nAt)
+    {
+        unsigned& nSlot = m_anReached[p_nAt % kStepRing];
+        if (nSlot != 0)
+            --m_nPending;
+        for (unsigned nLeft = nSlot; nLeft != 0; nLeft &= nLeft - 1)
+            m_aanDepth[p_nAt % kStepRing][__builtin_ctz(nLeft)] = kUnreached;
+        nSlot = 0;
+    }
+
     void reach(size_t p_nAt, ReadState p_eState, int p_nDepth)
     {
+        unsigned& nReached = m_anReached[p_nAt % kStepRing];
+        if (nReached == 0)
+            ++m_nPending;
+        nReached |= 1u << p_eState;
         int& nSlot = m_aanDepth[p_nAt % kStepRing][p_eState];
         if (p_nDepth > nSlot)
             nSlot = p_nDepth;
@@ -232,6 +304,9 @@ private:
     }
 
     int m_aanDepth[kStepRing][kReadStates];
+    // The states reached at each position of the ring, and how many positions have any.
+    unsigned m_anReached[kStepRing] = {};
+    int m_nPending = 0;
     int m_nDeepest = 0;
     const int m_nStopAbove;
 };
@@ -260,8 +335,14 @@ bool StyleDocument::LoadMem(const char* szText, TiXmlEncoding eEncoding)
 
 bool StyleDocument::LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding)
 {
-    if (szText == nullptr || nestingBound(szText, kMaxDepth) > kMaxDepth) {
+    if (szText == nullptr) {
         Clear();
+        return false;
+    }
+    if (nestingBound(szText, kMaxDepth) > kMaxDepth) {
+        // Refused as a parse that failed at its first element would be.
+        Clear();
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, eEncoding);
         return false;
     }
     Parse(szText, nullptr, eEncoding);
