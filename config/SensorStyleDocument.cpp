@@ -71,18 +71,23 @@ public:
         const size_t nLen = strlen(szText);
         reach(0, kContent, 0);
         for (size_t nAt = 0; nAt < nLen && m_nDeepest <= m_nStopAbove; ++nAt) {
-            unsigned& nHere = m_anReached[nAt % kStepRing];
-            // A single reading on a byte that only moves it on (most of any text): run over all
-            // such bytes at once.
-            if (m_nPending == 1 && (nHere & (nHere - 1)) == 0 && nHere != 0) {
-                const ReadState eOnly = static_cast<ReadState>(__builtin_ctz(nHere));
-                const int nDepth = m_aanDepth[nAt % kStepRing][eOnly];
+            // Readings at this position alone, on bytes that only move each of them on (most of
+            // any text): run over all such bytes at once.
+            const unsigned nHere = m_anReached[nAt % kStepRing];
+            if (m_nPending == 1 && nHere != 0) {
                 const size_t nFrom = nAt;
-                while (nAt < nLen && passesOver(eOnly, szText[nAt]))
+                while (nAt < nLen && passesOverAll(nHere, szText[nAt]))
                     ++nAt;
                 if (nAt != nFrom) {
+                    int anDepth[kReadStates];
+                    for (unsigned nLeft = nHere; nLeft != 0; nLeft &= nLeft - 1)
+                        anDepth[__builtin_ctz(nLeft)] =
+                            m_aanDepth[nFrom % kStepRing][__builtin_ctz(nLeft)];
                     clear(nFrom);
-                    reach(nAt, eOnly, nDepth);
+                    for (unsigned nLeft = nHere; nLeft != 0; nLeft &= nLeft - 1) {
+                        const int nState = __builtin_ctz(nLeft);
+                        reach(nAt, static_cast<ReadState>(nState), anDepth[nState]);
+                    }
                     if (nAt >= nLen)
                         break;
                 }
@@ -106,6 +111,15 @@ public:
     }
 
 private:
+    static bool passesOverAll(unsigned p_nStates, char c)
+    {
+        for (unsigned nLeft = p_nStates; nLeft != 0; nLeft &= nLeft - 1) {
+            if (!passesOver(static_cast<ReadState>(__builtin_ctz(nLeft)), c))
+                return false;
+        }
+        return true;
+    }
+
     // True for a byte on which the state's only move is to the next byte, as it is.
     static bool passesOver(ReadState p_eState, char c)
     {
@@ -116,6 +130,8 @@ private:
             return c != '<' && bPlainCharacter;
         case kStartTag:
             return c != '>' && c != '/' && c != '\'' && c != '"';
+        case kDeclaration:
+            return c != '>' && c != '\'' && c != '"';
         case kTagSingle:
         case kDeclSingle:
             return c != '\'' && bPlainCharacter;
@@ -135,11 +151,35 @@ private:
         case kEntityInDeclSingle:
         case kEntityInDeclDouble:
             return c != ';';
-        case kDeclaration:
         case kReadStates:
             break;
         }
         return false;
+    }
+
+    // True when the last byte before p that TinyXML could skip as white space is '='. What it
+    // skips depends on the locale and includes UTF-8 byte order marks, so every ASCII space
+    // and every byte past ASCII counts as skippable. Only asked inside a declaration, so its
+    // "<?" lies before p.
+    static bool followsEquals(const char* p)
+    {
+        const char* q = p - 1;
+        while (isspace(static_cast<unsigned char>(*q)) != 0 ||
+               static_cast<unsigned char>(*q) >= 0x80)
+            --q;
+        return *q == '=';
+    }
+
+    // True when the p_nCount bytes from p are UTF-8 continuation bytes, each a character of
+    // its own to TinyXML when it reads bytes one by one.
+    static bool continuesSequence(const char* p, int p_nCount)
+    {
+        for (int i = 0; i < p_nCount; ++i) {
+            const unsigned char cByte = static_cast<unsigned char>(p[i]);
+            if (cByte < 0x80 || cByte > 0xbf || TiXmlBase::utf8ByteTable[cByte] > 1)
+                return false;
+        }
+        return true;
     }
 
     void clear(size_t p_nAt)
@@ -175,8 +215,13 @@ private:
         if (cByte == '&' && p[1] == '#')
             reach(p_nAt + 2, p_eEntity, p_nDepth);
         const int nLength = TiXmlBase::utf8ByteTable[cByte];
-        if (nLength > 1)
+        if (nLength > 1) {
             reach(p_nAt + static_cast<size_t>(nLength), p_eState, p_nDepth);
+            // A sequence of continuation bytes read one by one leads to the same place, as it
+            // stands: only a malformed one can lead elsewhere.
+            if (continuesSequence(p + 1, nLength - 1))
+                return;
+        }
         reach(p_nAt + 1, p_eState, p_nDepth);
     }
 
@@ -239,15 +284,15 @@ private:
                           p_nDepth);
             break;
         case kDeclaration:
-            // Only the declaration's known attributes have quoted values; any other quote
-            // is read over as it stands.
+            // Only the declaration's known attributes have quoted values, each right after its
+            // '='; any other quote is read over as it stands (or fails the parse).
             if (c == '>') {
                 reach(p_nAt + 1, kContent, p_nDepth);
                 break;
             }
-            if (c == '\'')
+            if (c == '\'' && followsEquals(p))
                 reach(p_nAt + 1, kDeclSingle, p_nDepth);
-            else if (c == '"')
+            else if (c == '"' && followsEquals(p))
                 reach(p_nAt + 1, kDeclDouble, p_nDepth);
             reach(p_nAt + 1, kDeclaration, p_nDepth);
             break;
