@@ -43,9 +43,15 @@ inline bool makeSocket(const std::string& path)
 }
 
 inline const Hostile kHostiles[] = {
-    {"Fifo", [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }},
+    {"Fifo",
+     [](const std::string& path) {
+         return mkfifo(path.c_str(), 0666) == 0;
+     }},
     {"Socket", makeSocket},
-    {"Directory", [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }},
+    {"Directory",
+     [](const std::string& path) {
+         return ::mkdir(path.c_str(), 0755) == 0;
+     }},
 };
 
 }  // namespace sensortest

@@ -49,8 +49,7 @@ std::vector<BlockingCase> blockingCases()
     return vecCases;
 }
 
-class BlockingPathTest : public ChannelTest, public ::testing::WithParamInterface<BlockingCase> {
-};
+class BlockingPathTest : public ChannelTest, public ::testing::WithParamInterface<BlockingCase> {};
 
 TEST_P(BlockingPathTest, ChannelNeverWaitsOnIt)
 {
