@@ -115,3 +115,27 @@ TEST_F(ChannelTest, MergedStyleLinkInTmpNeverRedirectsTheWrite)
 }
 
 }  // namespace
+
+namespace {
+
+// The merged style is read again at run time whenever it changed; a local user who rewrites it
+// with a text TinyXML would nest past the stack must not take the channel (or serve) down.
+TEST_F(ChannelTest, DeepMergedStyleWrittenAtRunTimeIsRefused)
+{
+    testing::internal::CaptureStdout();
+    LifeController& objCtl = bringUp(1);
+    std::string strBefore;
+    ASSERT_TRUE(objCtl.getAllParameters(strBefore));
+    std::string strLevels;
+    for (int i = 0; i < 60000; ++i)
+        strLevels += "<e>";
+    for (const char* szPrefix : {"<a b='\xc3''>", "<a>< \"x>"}) {
+        m_objRoot.writeFile(kMergedStyle, szPrefix + strLevels);
+        std::string strAll;
+        EXPECT_TRUE(objCtl.getAllParameters(strAll));
+        EXPECT_EQ(strBefore, strAll);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
