@@ -1,69 +1,371 @@
-// Style documents parsed from memory, refused when nested deeper than the parser can take.
+// Style documents parsed from memory, refused when TinyXML could nest them deeper than it can take.
 #include "config/SensorStyleDocument.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "storage/SensorFile.h"
 
 namespace {
 
-// Real styles are a handful of levels deep. TinyXML parses and destroys elements recursively,
-// so a text nested deeper than this is refused before it can exhaust the stack.
+// Real styles are a handful of levels deep. TinyXML parses, copies and destroys elements
+// recursively, so a text it could nest deeper than this is refused before it can exhaust the
+// stack.
 const int kMaxStyleDepth = 256;
 
-// Skips past the first occurrence of the terminator; the end of the text when there is none.
-const char* skipPast(const char* p, const char* szTerminator)
+// Where TinyXML can stand while it reads a text. Each quoted and entity state remembers what it
+// returns to; an entity state is TinyXML's numeric entity, which runs to the next ';'.
+enum ReadState {
+    kContent,
+    kStartTag,
+    kTagSingle,
+    kTagDouble,
+    kDeclaration,
+    kDeclSingle,
+    kDeclDouble,
+    kComment,
+    kCdata,
+    kUnknownTag,
+    kEndTag,
+    kEntityInContent,
+    kEntityInTagSingle,
+    kEntityInTagDouble,
+    kEntityInDeclSingle,
+    kEntityInDeclDouble,
+    kReadStates
+};
+
+// The longest single step below is the CDATA opener; the ring of pending positions must hold
+// every step at once.
+const size_t kStepRing = 16;
+// A state not reached at a position.
+const int kUnreached = -1;
+
+bool startsWith(const char* p, const char* szPrefix)
 {
-    const char* pFound = strstr(p, szTerminator);
-    return pFound != nullptr ? pFound + strlen(szTerminator) : p + strlen(p);
+    return strncmp(p, szPrefix, strlen(szPrefix)) == 0;
 }
 
-// Skips the inside of a start or end tag, quoted attribute values included; stops at its '>'
-// (or the end of the text) and tells whether the tag closed itself with "/>".
-const char* skipTag(const char* p, bool& p_bSelfClosing)
-{
-    p_bSelfClosing = false;
-    while (*p != '\0' && *p != '>') {
-        if (*p == '"' || *p == '\'') {
-            const char* pClose = strchr(p + 1, *p);
-            p = pClose != nullptr ? pClose + 1 : p + strlen(p);
-            continue;
-        }
-        p_bSelfClosing = (*p == '/');
-        ++p;
+// Every reading TinyXML can take of the text, followed at once: a state reached at a position
+// by several readings keeps the deepest nesting among them, which is all that matters for the
+// deepest level any of them reaches. Where the way TinyXML reads depends on what is not in the
+// text (the encoding it settles on, the case rules of the locale, whether a numeric entity is
+// well formed), both ways are followed. So the answer can only be above TinyXML's own depth,
+// never below it; for a well-formed style the readings agree and the answer is its depth.
+class NestingBound {
+public:
+    explicit NestingBound(int p_nStopAbove) : m_nStopAbove(p_nStopAbove)
+    {
+        for (auto& anRow : m_aanDepth)
+            for (int& nDepth : anRow)
+                nDepth = kUnreached;
     }
-    return *p == '>' ? p + 1 : p;
-}
 
-// True when no element of the text lies deeper than kMaxStyleDepth. Comments, CDATA sections,
-// declarations and quoted attribute values are passed over the way the parser reads them.
-bool isNestingBounded(const char* szText)
-{
-    int nDepth = 0;
-    const char* p = szText;
-    while ((p = strchr(p, '<')) != nullptr) {
-        if (strncmp(p, "<!--", 4) == 0) {
-            p = skipPast(p + 4, "-->");
-        } else if (strncmp(p, "<![CDATA[", 9) == 0) {
-            p = skipPast(p + 9, "]]>");
-        } else if (p[1] == '!' || p[1] == '?') {
-            p = skipPast(p + 2, ">");
-        } else {
-            const bool bEndTag = (p[1] == '/');
-            bool bSelfClosing = false;
-            p = skipTag(p + 1, bSelfClosing);
-            // A stray end tag outside every element is skipped by the parser as well.
-            if (bEndTag && nDepth > 0)
-                --nDepth;
-            else if (!bEndTag && !bSelfClosing && ++nDepth > kMaxStyleDepth)
+    int measure(const char* szText)
+    {
+        const size_t nLen = strlen(szText);
+        reach(0, kContent, 0);
+        for (size_t nAt = 0; nAt < nLen && m_nDeepest <= m_nStopAbove; ++nAt) {
+            // Readings at this position alone, on bytes that only move each of them on (most of
+            // any text): run over all such bytes at once.
+            const unsigned nHere = m_anReached[nAt % kStepRing];
+            if (m_nPending == 1 && nHere != 0) {
+                const size_t nFrom = nAt;
+                while (nAt < nLen && passesOverAll(nHere, szText[nAt]))
+                    ++nAt;
+                if (nAt != nFrom) {
+                    int anDepth[kReadStates];
+                    for (unsigned nLeft = nHere; nLeft != 0; nLeft &= nLeft - 1)
+                        anDepth[__builtin_ctz(nLeft)] =
+                            m_aanDepth[nFrom % kStepRing][__builtin_ctz(nLeft)];
+                    clear(nFrom);
+                    for (unsigned nLeft = nHere; nLeft != 0; nLeft &= nLeft - 1) {
+                        const int nState = __builtin_ctz(nLeft);
+                        reach(nAt, static_cast<ReadState>(nState), anDepth[nState]);
+                    }
+                    if (nAt >= nLen)
+                        break;
+                }
+            }
+            if (m_nPending == 0)
+                break;
+            unsigned& nAtHere = m_anReached[nAt % kStepRing];
+            int* anHere = m_aanDepth[nAt % kStepRing];
+            const unsigned nStates = nAtHere;
+            if (nStates != 0)
+                --m_nPending;
+            nAtHere = 0;
+            for (unsigned nLeft = nStates; nLeft != 0; nLeft &= nLeft - 1) {
+                const int nState = __builtin_ctz(nLeft);
+                const int nDepth = anHere[nState];
+                anHere[nState] = kUnreached;
+                step(szText + nAt, nAt, static_cast<ReadState>(nState), nDepth);
+            }
+        }
+        return m_nDeepest;
+    }
+
+private:
+    static bool passesOverAll(unsigned p_nStates, char c)
+    {
+        for (unsigned nLeft = p_nStates; nLeft != 0; nLeft &= nLeft - 1) {
+            if (!passesOver(static_cast<ReadState>(__builtin_ctz(nLeft)), c))
                 return false;
         }
+        return true;
     }
-    return true;
-}
+
+    // True for a byte on which the state's only move is to the next byte, as it is.
+    static bool passesOver(ReadState p_eState, char c)
+    {
+        const unsigned char cByte = static_cast<unsigned char>(c);
+        const bool bPlainCharacter = c != '&' && TiXmlBase::utf8ByteTable[cByte] <= 1;
+        switch (p_eState) {
+        case kContent:
+            return c != '<' && bPlainCharacter;
+        case kStartTag:
+            return c != '>' && c != '/' && c != '\'' && c != '"';
+        case kDeclaration:
+            return c != '>' && c != '\'' && c != '"';
+        case kTagSingle:
+        case kDeclSingle:
+            return c != '\'' && bPlainCharacter;
+        case kTagDouble:
+        case kDeclDouble:
+            return c != '"' && bPlainCharacter;
+        case kComment:
+            return c != '-';
+        case kCdata:
+            return c != ']';
+        case kUnknownTag:
+        case kEndTag:
+            return c != '>';
+        case kEntityInContent:
+        case kEntityInTagSingle:
+        case kEntityInTagDouble:
+        case kEntityInDeclSingle:
+        case kEntityInDeclDouble:
+            return c != ';';
+        case kReadStates:
+            break;
+        }
+        return false;
+    }
+
+    // True when the last byte before p that TinyXML could skip as white space is '='. What it
+    // skips depends on the locale and includes UTF-8 byte order marks, so every ASCII space
+    // and every byte past ASCII counts as skippable. Only asked inside a declaration, so its
+    // "<?" lies before p.
+    static bool followsEquals(const char* p)
+    {
+        const char* q = p - 1;
+        while (isspace(static_cast<unsigned char>(*q)) != 0 ||
+               static_cast<unsigned char>(*q) >= 0x80)
+            --q;
+        return *q == '=';
+    }
+
+    // True when the p_nCount bytes from p are UTF-8 continuation bytes, each a character of
+    // its own to TinyXML when it reads bytes one by one.
+    static bool continuesSequence(const char* p, int p_nCount)
+    {
+        for (int i = 0; i < p_nCount; ++i) {
+            const unsigned char cByte = static_cast<unsigned char>(p[i]);
+            if (cByte < 0x80 || cByte > 0xbf || TiXmlBase::utf8ByteTable[cByte] > 1)
+                return false;
+        }
+        return true;
+    }
+
+    void clear(size_t p_nAt)
+    {
+        unsigned& nSlot = m_anReached[p_nAt % kStepRing];
+        if (nSlot != 0)
+            --m_nPending;
+        for (unsigned nLeft = nSlot; nLeft != 0; nLeft &= nLeft - 1)
+            m_aanDepth[p_nAt % kStepRing][__builtin_ctz(nLeft)] = kUnreached;
+        nSlot = 0;
+    }
+
+    void reach(size_t p_nAt, ReadState p_eState, int p_nDepth)
+    {
+        unsigned& nReached = m_anReached[p_nAt % kStepRing];
+        if (nReached == 0)
+            ++m_nPending;
+        nReached |= 1u << p_eState;
+        int& nSlot = m_aanDepth[p_nAt % kStepRing][p_eState];
+        if (p_nDepth > nSlot)
+            nSlot = p_nDepth;
+        if (p_nDepth > m_nDeepest)
+            m_nDeepest = p_nDepth;
+    }
+
+    // TinyXML's reading of one character of a text or a quoted value: a UTF-8 lead byte takes
+    // as many bytes as its table says, whatever they are (quotes and '<' included), and "&#"
+    // starts an entity that runs to the next ';'.
+    void character(const char* p, size_t p_nAt, ReadState p_eState, ReadState p_eEntity,
+                   int p_nDepth)
+    {
+        const unsigned char cByte = static_cast<unsigned char>(*p);
+        if (cByte == '&' && p[1] == '#')
+            reach(p_nAt + 2, p_eEntity, p_nDepth);
+        const int nLength = TiXmlBase::utf8ByteTable[cByte];
+        if (nLength > 1) {
+            reach(p_nAt + static_cast<size_t>(nLength), p_eState, p_nDepth);
+            // A sequence of continuation bytes read one by one leads to the same place, as it
+            // stands: only a malformed one can lead elsewhere.
+            if (continuesSequence(p + 1, nLength - 1))
+                return;
+        }
+        reach(p_nAt + 1, p_eState, p_nDepth);
+    }
+
+    // What TinyXML makes of a '<' in an element's content (or at the top level).
+    void markup(const char* p, size_t p_nAt, int p_nDepth)
+    {
+        const unsigned char cNext = static_cast<unsigned char>(p[1]);
+        if (cNext == '/') {
+            reach(p_nAt + 2, kEndTag, p_nDepth);
+        } else if (cNext == '?') {
+            // "<?xml" in any case is a declaration; which bytes fold to it is the locale's.
+            reach(p_nAt + 2, kDeclaration, p_nDepth);
+            reach(p_nAt + 1, kUnknownTag, p_nDepth);
+        } else if (startsWith(p, "<!--")) {
+            reach(p_nAt + 4, kComment, p_nDepth);
+        } else if (startsWith(p, "<![CDATA[")) {
+            reach(p_nAt + 9, kCdata, p_nDepth);
+        } else if (cNext == '!') {
+            reach(p_nAt + 2, kUnknownTag, p_nDepth);
+        } else if (cNext != '\0') {
+            // An element starts at a letter, '_' or any byte past ASCII; what else counts as a
+            // letter is the locale's, so any other byte may start one as well.
+            reach(p_nAt + 1, kStartTag, p_nDepth + 1);
+            const bool bSurelyElement = isalpha(cNext) != 0 || cNext == '_' || cNext >= 0x7f;
+            if (!bSurelyElement)
+                reach(p_nAt + 1, kUnknownTag, p_nDepth);
+        }
+    }
+
+    void step(const char* p, size_t p_nAt, ReadState p_eState, int p_nDepth)
+    {
+        const char c = *p;
+        switch (p_eState) {
+        case kContent:
+            if (c == '<')
+                markup(p, p_nAt, p_nDepth);
+            else
+                character(p, p_nAt, kContent, kEntityInContent, p_nDepth);
+            break;
+        case kStartTag:
+            // A quote outside a value, a '/' not closing the tag: TinyXML fails there.
+            if (c == '>')
+                reach(p_nAt + 1, kContent, p_nDepth);
+            else if (c == '/' && p[1] == '>')
+                reach(p_nAt + 2, kContent, p_nDepth - 1);
+            else if (c == '\'')
+                reach(p_nAt + 1, kTagSingle, p_nDepth);
+            else if (c == '"')
+                reach(p_nAt + 1, kTagDouble, p_nDepth);
+            else
+                reach(p_nAt + 1, kStartTag, p_nDepth);
+            break;
+        case kTagSingle:
+        case kTagDouble:
+            if (c == (p_eState == kTagSingle ? '\'' : '"'))
+                reach(p_nAt + 1, kStartTag, p_nDepth);
+            else
+                character(p, p_nAt, p_eState,
+                          p_eState == kTagSingle ? kEntityInTagSingle : kEntityInTagDouble,
+                          p_nDepth);
+            break;
+        case kDeclaration:
+            // Only the declaration's known attributes have quoted values, each right after its
+            // '='; any other quote is read over as it stands (or fails the parse).
+            if (c == '>') {
+                reach(p_nAt + 1, kContent, p_nDepth);
+                break;
+            }
+            if (c == '\'' && followsEquals(p))
+                reach(p_nAt + 1, kDeclSingle, p_nDepth);
+            else if (c == '"' && followsEquals(p))
+                reach(p_nAt + 1, kDeclDouble, p_nDepth);
+            reach(p_nAt + 1, kDeclaration, p_nDepth);
+            break;
+        case kDeclSingle:
+        case kDeclDouble:
+            if (c == (p_eState == kDeclSingle ? '\'' : '"'))
+                reach(p_nAt + 1, kDeclaration, p_nDepth);
+            else
+                character(p, p_nAt, p_eState,
+                          p_eState == kDeclSingle ? kEntityInDeclSingle : kEntityInDeclDouble,
+                          p_nDepth);
+            break;
+        case kComment:
+            if (startsWith(p, "-->"))
+                reach(p_nAt + 3, kContent, p_nDepth);
+            else
+                reach(p_nAt + 1, kComment, p_nDepth);
+            break;
+        case kCdata:
+            if (startsWith(p, "]]>"))
+                reach(p_nAt + 3, kContent, p_nDepth);
+            else
+                reach(p_nAt + 1, kCdata, p_nDepth);
+            break;
+        case kUnknownTag:
+            reach(p_nAt + 1, c == '>' ? kContent : kUnknownTag, p_nDepth);
+            break;
+        case kEndTag:
+            // An end tag that does not match fails the parse; one at the top level is read
+            // over. Either way it ends at its '>'.
+            if (c == '>')
+                reach(p_nAt + 1, kContent, p_nDepth > 0 ? p_nDepth - 1 : 0);
+            else
+                reach(p_nAt + 1, kEndTag, p_nDepth);
+            break;
+        case kEntityInContent:
+            reach(p_nAt + 1, c == ';' ? kContent : p_eState, p_nDepth);
+            break;
+        case kEntityInTagSingle:
+            reach(p_nAt + 1, c == ';' ? kTagSingle : p_eState, p_nDepth);
+            break;
+        case kEntityInTagDouble:
+            reach(p_nAt + 1, c == ';' ? kTagDouble : p_eState, p_nDepth);
+            break;
+        case kEntityInDeclSingle:
+            reach(p_nAt + 1, c == ';' ? kDeclSingle : p_eState, p_nDepth);
+            break;
+        case kEntityInDeclDouble:
+            reach(p_nAt + 1, c == ';' ? kDeclDouble : p_eState, p_nDepth);
+            break;
+        case kReadStates:
+            break;
+        }
+    }
+
+    int m_aanDepth[kStepRing][kReadStates];
+    // The states reached at each position of the ring, and how many positions have any.
+    unsigned m_anReached[kStepRing] = {};
+    int m_nPending = 0;
+    int m_nDeepest = 0;
+    const int m_nStopAbove;
+};
 
 }  // namespace
+
+const int StyleDocument::kMaxDepth = kMaxStyleDepth;
+
+int StyleDocument::nestingBound(const char* szText, int p_nStopAbove)
+{
+    if (szText == nullptr)
+        return 0;
+    return NestingBound(p_nStopAbove).measure(szText);
+}
 
 bool StyleDocument::LoadMem(const char* szText, TiXmlEncoding eEncoding)
 {
@@ -78,8 +380,14 @@ bool StyleDocument::LoadMem(const char* szText, TiXmlEncoding eEncoding)
 
 bool StyleDocument::LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding)
 {
-    if (szText == nullptr || !isNestingBounded(szText)) {
+    if (szText == nullptr) {
         Clear();
+        return false;
+    }
+    if (nestingBound(szText, kMaxDepth) > kMaxDepth) {
+        // Refused as a parse that failed at its first element would be.
+        Clear();
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, eEncoding);
         return false;
     }
     Parse(szText, nullptr, eEncoding);
@@ -93,17 +401,20 @@ bool StyleDocument::LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding)
 bool StyleDocument::LoadFile(const char* szPath, TiXmlEncoding eEncoding)
 {
     std::string strText;
-    FILE* pFile = szPath != nullptr ? fopen(szPath, "rb") : nullptr;
-    if (pFile == nullptr) {
+    // Never a FIFO or a device: a read that could wait forever, or never end.
+    const int nFd = openRegularFile(szPath);
+    if (nFd < 0) {
         Clear();
         return false;
     }
     char szChunk[4096];
-    size_t nRead = 0;
-    while ((nRead = fread(szChunk, 1, sizeof(szChunk), pFile)) > 0)
-        strText.append(szChunk, nRead);
-    bool bReadWhole = ferror(pFile) == 0;
-    fclose(pFile);
+    ssize_t nRead = 0;
+    while ((nRead = ::read(nFd, szChunk, sizeof(szChunk))) > 0 || (nRead < 0 && errno == EINTR)) {
+        if (nRead > 0)
+            strText.append(szChunk, static_cast<size_t>(nRead));
+    }
+    bool bReadWhole = nRead == 0;
+    ::close(nFd);
     // A NUL inside the file ends the text, as it ends the parse of a file.
     return bReadWhole && LoadMem(strText.c_str(), eEncoding);
 }

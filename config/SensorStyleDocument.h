@@ -28,6 +28,14 @@ public:
     // It hides TinyXML's LoadFile overloads, which parse a copy with a single terminator.
     bool LoadFile(const char* szPath, TiXmlEncoding eEncoding);
 
+    // The deepest element nesting a text may reach; LoadMem refuses a text above it.
+    static const int kMaxDepth;
+    // A bound on the element nesting TinyXML can build from the NUL-terminated text, however it
+    // reads it (whatever encoding it settles on): never below the depth of the tree it parses,
+    // equal to it for a well-formed document. The count stops once it passes p_nStopAbove, so a
+    // deep text costs no more than a shallow one.
+    static int nestingBound(const char* szText, int p_nStopAbove);
+
 private:
     OnParseError m_eOnError;
 };

@@ -195,13 +195,8 @@ char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size
         p_bSaved = true;
         return pBytes;
     }
-    FILE* pFile = fopen(p_szFileName, "w");
-    if (pFile == nullptr)
-        return pBytes;
-    // One write of the whole text, not one per buffer's worth.
-    setvbuf(pFile, nullptr, _IONBF, 0);
-    const bool bWritten = fwrite(pBytes, 1, p_nBytes, pFile) == p_nBytes;
-    p_bSaved = fclose(pFile) == 0 && bWritten;
+    // /tmp is anyone's: the file is replaced whole, never through a link or a FIFO placed there.
+    p_bSaved = replaceWholeFile(p_szFileName, pBytes, p_nBytes);
     return pBytes;
 }
 

@@ -92,7 +92,7 @@ struct CachedStyle {
 // Stamp and content of a file read with one open; false when it cannot be read whole.
 bool readStamped(const char* p_szPath, StyleFileStamp& p_stStamp, std::string& p_strContent)
 {
-    int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
+    int nFd = openRegularFile(p_szPath);
     if (nFd < 0)
         return false;
     struct stat stInfo;

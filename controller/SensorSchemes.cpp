@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "config/SensorKeys.h"
@@ -17,6 +18,7 @@
 #include "diag/SensorPaths.h"
 #include "interfaces/OVFile.h"
 #include "interfaces/OrvaneTime.h"
+#include "storage/SensorFile.h"
 
 namespace {
 
@@ -216,10 +218,15 @@ int ISensorController::sync_fov()
 {
     std::vector<std::string> vecLines;
     OVFile objFile;
-    if (objFile.open(sensorPath(kSyncFovFile).c_str(), kReadMode)) {
+    const std::string strFov = sensorPath(kSyncFovFile);
+    // Only a regular file, opened without blocking: a FIFO there must not stall the thread.
+    const int nFov = openRegularFile(strFov.c_str());
+    if (nFov >= 0 && objFile.open(heldFileName(nFov, strFov.c_str()).c_str(), kReadMode)) {
         objFile.ReadLines(vecLines);
         objFile.close();
     }
+    if (nFov >= 0)
+        ::close(nFov);
     char szZoomTag[kTagLen];
     char szFocusTag[kTagLen];
     std::snprintf(szZoomTag, sizeof(szZoomTag), "zoom%d", m_nCameraID);

@@ -2,6 +2,7 @@
 // limit.
 #include "interfaces/SySystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,9 +20,11 @@ extern char** environ;
 namespace {
 
 const char* const kShell = "/bin/sh";
-// Polling interval while a command runs: short against the seconds of a time limit, long
-// enough not to keep a core busy.
-const std::chrono::milliseconds kPollInterval(5);
+// Polling intervals while a command runs: the first short against the millisecond a quick
+// command takes, growing to one short against the seconds of a time limit and long enough
+// not to keep a core busy.
+const std::chrono::microseconds kFirstPollInterval(50);
+const std::chrono::microseconds kPollInterval(5000);
 const double kNoScale = -1.0;
 
 std::atomic<double> g_dTimeoutScale(kNoScale);
@@ -50,6 +53,7 @@ int exitStatus(int status)
 // Waits for pid until the deadline; true and its status when it ended in time.
 bool waitUntil(pid_t pid, bool bounded, std::chrono::steady_clock::time_point deadline, int& status)
 {
+    std::chrono::microseconds interval = kFirstPollInterval;
     for (;;) {
         pid_t done = waitpid(pid, &status, bounded ? WNOHANG : 0);
         if (done == pid)
@@ -61,7 +65,8 @@ bool waitUntil(pid_t pid, bool bounded, std::chrono::steady_clock::time_point de
         if (bounded && done == 0) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
-            std::this_thread::sleep_for(kPollInterval);
+            std::this_thread::sleep_for(interval);
+            interval = std::min(interval * 2, kPollInterval);
         }
     }
 }

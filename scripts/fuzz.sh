@@ -2,9 +2,31 @@
 # Builds the libFuzzer targets (clang, ASan+UBSan) in build-fuzz/, replays every committed
 # corpus, then fuzzes each target for SECONDS (default 30), as many at once as there are cores
 # (SENSOR_FUZZ_JOBS overrides). Fails when a replay or a run finds anything; the input that did
-# is left in build-fuzz/artifacts/. Prints the executions each target reached.
+# is left in build-fuzz/artifacts/. Prints the executions each target reached, and per second.
+#
+# As root it runs in a mount namespace of its own whose /tmp is a fresh file system in memory:
+# the targets' scratch roots are there (files written without a disk under them), and the
+# check that no target wrote a camera path under /tmp sees only what the targets did, not what
+# other programs of the machine do meanwhile. Elsewhere it says so and runs as it is, with the
+# scratch roots in /dev/shm where that is writable.
 #   sh scripts/fuzz.sh [SECONDS]
 set -u
+
+if [ -z "${SENSOR_FUZZ_NAMESPACE:-}" ]; then
+    if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null 2>&1 &&
+        unshare -m --propagation private true 2>/dev/null; then
+        SENSOR_FUZZ_NAMESPACE=private exec unshare -m --propagation private sh "$0" "$@"
+    fi
+    SENSOR_FUZZ_NAMESPACE=shared
+fi
+if [ "$SENSOR_FUZZ_NAMESPACE" = private ]; then
+    mount -t tmpfs -o mode=1777 sensor-fuzz-tmp /tmp ||
+        { echo "fuzz: cannot mount a private /tmp"; exit 1; }
+    export TMPDIR=/tmp
+else
+    echo "fuzz: no private mount namespace (needs root and unshare): the camera-path check sees the whole machine"
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+fi
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-30}"
@@ -12,6 +34,9 @@ build="$top/build-fuzz"
 corpora="$top/fuzz/corpus"
 jobs="${SENSOR_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 [ "$jobs" -gt 8 ] && jobs=8
+# The largest input a timed run makes: past the bundled styles (16 KB), short of the crash
+# inputs of the corpora (whole replays cover those), whose mutations would each cost as much.
+max_len=32768
 # One input taking longer than this is a hang (the slowest, a whole start-up, takes milliseconds).
 per_input_timeout=25
 
@@ -26,7 +51,8 @@ targets=$(sed -n 's/^sensor_add_fuzz_target(\([a-z_]*\)[ )].*/\1/p' "$top/fuzz/C
 for target in $targets; do
     [ -d "$corpora/$target" ] || { echo "fuzz: $target has no corpus folder fuzz/corpus/$target"; exit 1; }
 done
-# The camera's own paths must not appear: every target runs in a scratch root.
+# The camera's own paths must not appear: every target runs in a scratch root. In the private
+# namespace /tmp holds only what the targets made.
 camera_paths="/mnt/mtd /hd1 /tmp/Debug.sign /tmp/merge_style_ch*"
 present_before=$(ls -d $camera_paths 2>/dev/null)
 mkdir -p "$build/artifacts" "$build/logs" "$build/work"
@@ -49,9 +75,13 @@ done
 
 # Fuzzing, in rounds of $jobs targets. New inputs go to build-fuzz/work, never to the
 # committed corpora.
+# Leaks are looked for per input in the replay above; while fuzzing, a search of the whole heap
+# after each input that allocated more than it freed (every channel start does) would cost
+# most of the time, so they are looked for once, when the run ends.
 run_one() {
     mkdir -p "$build/work/$1"
-    "$build/fuzz/$1" -max_total_time="$seconds" -timeout="$per_input_timeout" \
+    "$build/fuzz/$1" -max_total_time="$seconds" -timeout="$per_input_timeout" -detect_leaks=0 \
+        -max_len="$max_len" \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$1-" \
         "$build/work/$1" "$corpora/$1" >"$build/logs/$1.log" 2>&1
     echo $? >"$build/logs/$1.rc"
@@ -66,12 +96,16 @@ for target in $targets; do
 done
 [ -n "$pids" ] && wait $pids
 
-printf '%-22s %14s %s\n' target executions result
+printf '%-22s %12s %10s %s\n' target executions "per second" result
 for target in $targets; do
     rc=$(cat "$build/logs/$target.rc" 2>/dev/null || echo 1)
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$target.log" | tail -n 1)
+    # "Done N runs in S second(s)": the time the target actually ran.
+    ran=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$build/logs/$target.log" | tail -n 1)
+    rate="?"
+    if [ -n "$runs" ] && [ -n "$ran" ] && [ "$ran" -gt 0 ]; then rate=$((runs / ran)); fi
     if [ "$rc" -eq 0 ]; then result=ok; else result="FINDING (see $build/logs/$target.log)"; failed="$failed $target"; fi
-    printf '%-22s %14s %s\n' "$target" "${runs:-?}" "$result"
+    printf '%-22s %12s %10s %s\n' "$target" "${runs:-?}" "$rate" "$result"
 done
 for target in $failed; do
     echo "--- $target ---"

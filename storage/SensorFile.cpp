@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,14 +40,34 @@ const INT64 kVersionFileLen = 4;
 const size_t kParamFileNameLen = 128;
 
 // The host's file object with what the host framework does not offer: whether the last open
-// succeeded. Nothing else changes, so every call still reaches OVFile as it stands.
+// succeeded, and reads that never block in open. A host's open of a FIFO waits for a writer
+// (forever, if none comes), so a read opens the file here first without blocking, refuses
+// anything but a regular file, and hands the host the name of that very file.
 class TrackedFile {
 public:
+    TrackedFile() = default;
+    ~TrackedFile() { close(); }
+    TrackedFile(const TrackedFile&) = delete;
+    TrackedFile& operator=(const TrackedFile&) = delete;
+
     int open(const char* path, int mode = OVFile::modeRead)
     {
-        int nOpened = m_objFile.open(path, mode);
-        m_bOpen = nOpened != 0;
-        return nOpened;
+        close();
+        if (mode != OVFile::modeRead) {
+            m_bOpen = m_objFile.open(path, mode) != 0;
+            return m_bOpen ? 1 : 0;
+        }
+        m_nHeld = openRegularFile(path);
+        if (m_nHeld < 0)
+            return 0;
+        return openHeld(path, mode);
+    }
+    // Opens, with mode, the file behind a descriptor the caller made and gives up to it.
+    int openDescriptor(int p_nFd, const char* path, int mode)
+    {
+        close();
+        m_nHeld = p_nFd;
+        return openHeld(path, mode);
     }
     int read(void* buffer, int length) { return m_objFile.read(buffer, length); }
     int write(const void* buffer, int length) { return m_objFile.write(buffer, length); }
@@ -55,13 +76,28 @@ public:
     {
         m_objFile.close();
         m_bOpen = false;
+        if (m_nHeld >= 0)
+            ::close(m_nHeld);
+        m_nHeld = -1;
     }
     bool isOpen() const { return m_bOpen; }
 
 private:
+    int openHeld(const char* path, int mode)
+    {
+        m_bOpen = m_objFile.open(heldFileName(m_nHeld, path).c_str(), mode) != 0;
+        if (!m_bOpen)
+            close();
+        return m_bOpen ? 1 : 0;
+    }
+
     OVFile m_objFile;
     bool m_bOpen = false;
+    int m_nHeld = -1;
 };
+
+// Bytes of a "/proc/self/fd/N" name.
+const size_t kDescriptorNameLen = 32;
 
 // Links followed before a write gives up and replaces the last one reached (the system's
 // own limit for a path lookup).
@@ -128,6 +164,46 @@ bool isStaleTemporary(const std::string& name, const std::string& base)
     return !running;
 }
 
+// How long a write to a FIFO or device waits for its reader to take more bytes before it
+// counts as failed: a reader that stopped reading must not hold the caller.
+const int kDirectWriteWaitMs = 1000;
+// Temporary names tried when one is taken (by a file a process of the same id left).
+const int kTemporaryTries = 8;
+// Permissions of a created file before the umask: the camera's files are world-readable.
+const mode_t kCreatedFileMode = 0644;
+
+// True when others may create and replace names in path's directory (/tmp on a camera): a
+// symbolic link there may be anyone's, so a write never follows one.
+bool inSharedDirectory(const std::string& path)
+{
+    std::string::size_type slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat info;
+    return ::stat(directory.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0;
+}
+
+// Writes all bytes to a non-blocking descriptor, waiting a bounded time whenever the reader
+// is behind; the bytes written (fewer when it failed or stalled), or -1 when none were.
+int writeWithoutHanging(int p_nFd, const char* p_pBytes, int p_nLen)
+{
+    int nDone = 0;
+    while (nDone < p_nLen) {
+        ssize_t nPut = ::write(p_nFd, p_pBytes + nDone, static_cast<size_t>(p_nLen - nDone));
+        if (nPut > 0) {
+            nDone += static_cast<int>(nPut);
+            continue;
+        }
+        if (nPut < 0 && errno == EINTR)
+            continue;
+        struct pollfd stWait = {p_nFd, POLLOUT, 0};
+        if (nPut < 0 && errno == EAGAIN && ::poll(&stWait, 1, kDirectWriteWaitMs) > 0 &&
+            (stWait.revents & POLLOUT) != 0)
+            continue;
+        break;
+    }
+    return nDone > 0 || p_nLen == 0 ? nDone : -1;
+}
+
 // Every write goes to a sibling of the target first and replaces the target only once the
 // whole content reached the device, so a power cut or a full flash never leaves a
 // truncated parameter or version file behind.
@@ -138,27 +214,46 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Opens the temporary sibling of target with mode; non-zero on success. A symlinked target
-    // is replaced at the end of its links, so the link stays and its file gets the content; a
-    // device or FIFO is written directly, since replacing it would put a plain file in its
-    // place and leave the device unwritten.
+    // Opens the temporary sibling of target with mode; non-zero on success. A device or FIFO
+    // is written directly, since replacing it would put a plain file in its place and leave
+    // the device unwritten; its open never waits for a reader (none: the open fails). A
+    // symbolic link in a shared directory is replaced itself, its target never touched;
+    // elsewhere (the flash) a symlinked target is replaced at the end of its links, so the
+    // link stays and its file gets the content.
     int open(const char* target, int mode)
     {
-        m_strTarget = replacementTarget(target != nullptr ? target : "");
+        const std::string strNamed = target != nullptr ? target : "";
+        const bool bShared = inSharedDirectory(strNamed);
+        m_strTarget = bShared ? strNamed : replacementTarget(strNamed);
         m_bComplete = true;
-        m_bDirect = isWrittenThrough(m_strTarget);
-        if (m_bDirect) {
+        if (isWrittenThrough(m_strTarget, bShared)) {
             m_strTemp.clear();
-            return m_objFile.open(m_strTarget.c_str(), mode);
+            m_nDirectFd = ::open(m_strTarget.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                                          (bShared ? O_NOFOLLOW : 0));
+            m_bDirectOpen = m_nDirectFd >= 0;
+            return m_bDirectOpen ? 1 : 0;
         }
-        m_strTemp = temporaryName(m_strTarget);
-        return m_objFile.open(m_strTemp.c_str(), mode);
+        // A name of its own, made here: nothing another user placed at it is written through.
+        for (int nTry = 0; nTry < kTemporaryTries; ++nTry) {
+            m_strTemp = temporaryName(m_strTarget);
+            int nFd =
+                ::open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       kCreatedFileMode);
+            if (nFd >= 0)
+                return m_objFile.openDescriptor(nFd, m_strTemp.c_str(), mode);
+            if (errno != EEXIST)
+                break;
+        }
+        m_strTemp.clear();
+        return 0;
     }
 
     // As OVFile::write (also when the open failed); a short or failed write spoils the file.
     int write(const void* buffer, int length)
     {
-        int written = m_objFile.write(buffer, length);
+        int written = m_bDirectOpen ? writeWithoutHanging(m_nDirectFd,
+                                                          static_cast<const char*>(buffer), length)
+                                    : m_objFile.write(buffer, length);
         if (written != length) {
             m_bComplete = false;
         }
@@ -169,13 +264,17 @@ public:
     // target now holds the new content.
     bool close()
     {
+        if (m_bDirectOpen) {
+            m_bDirectOpen = false;
+            const bool bClosed = ::close(m_nDirectFd) == 0;
+            m_nDirectFd = -1;
+            return bClosed && m_bComplete;
+        }
         bool wasOpen = m_objFile.isOpen();
         m_objFile.close();
         if (!wasOpen) {
+            discard();
             return false;
-        }
-        if (m_bDirect) {
-            return m_bComplete;
         }
         if (!m_bComplete || !syncFile(m_strTemp) ||
             ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
@@ -199,11 +298,12 @@ private:
     }
 
     // Devices, FIFOs and sockets take the bytes themselves; a regular file, a missing one or
-    // anything else (a directory fails at the rename) is replaced.
-    static bool isWrittenThrough(const std::string& path)
+    // anything else (a directory fails at the rename; a link in a shared directory is
+    // replaced) is replaced.
+    static bool isWrittenThrough(const std::string& path, bool p_bNoFollow)
     {
         struct stat info;
-        if (::stat(path.c_str(), &info) != 0) {
+        if ((p_bNoFollow ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info)) != 0) {
             return false;
         }
         return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) ||
@@ -212,7 +312,7 @@ private:
 
     static bool syncFile(const std::string& path)
     {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             return false;
         }
@@ -236,6 +336,11 @@ private:
     void discard()
     {
         m_objFile.close();
+        if (m_bDirectOpen) {
+            ::close(m_nDirectFd);
+            m_nDirectFd = -1;
+            m_bDirectOpen = false;
+        }
         if (!m_strTemp.empty()) {
             ::unlink(m_strTemp.c_str());
             m_strTemp.clear();
@@ -245,8 +350,9 @@ private:
     TrackedFile m_objFile;
     std::string m_strTarget;
     std::string m_strTemp;
+    int m_nDirectFd = -1;
+    bool m_bDirectOpen = false;
     bool m_bComplete = true;
-    bool m_bDirect = false;
 };
 
 // Parameter files are little-endian whatever the host; on a little-endian host these are
@@ -274,10 +380,7 @@ void keyValFromLittleEndian(KeyVal* table, u32 rows, size_t bytesRead)
 // An open descriptor, closed with its scope.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const char* p_szName)
-        : m_nFd(p_szName != nullptr ? ::open(p_szName, O_RDONLY | O_CLOEXEC) : -1)
-    {
-    }
+    explicit ReadOnlyFile(const char* p_szName) : m_nFd(openRegularFile(p_szName)) {}
     ~ReadOnlyFile()
     {
         if (m_nFd >= 0)
@@ -318,6 +421,16 @@ private:
 
 }  // namespace
 
+std::string heldFileName(int p_nFd, const char* p_szPath)
+{
+    static const bool s_bProcFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (!s_bProcFds)
+        return p_szPath;
+    char szName[kDescriptorNameLen];
+    snprintf(szName, sizeof(szName), "/proc/self/fd/%d", p_nFd);
+    return szName;
+}
+
 // The trace of a whole-file load, the same from every loader: field logs know it by this name.
 #undef SENSOR_REPORT_FUNCTION
 #define SENSOR_REPORT_FUNCTION "loadFromFile"
@@ -339,6 +452,39 @@ std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal)
     return sensorPath(name);
 }
 
+int openRegularFile(const char* file_name)
+{
+    struct stat stInfo;
+    // Anything but a regular file is refused before it is opened (a device's open may act),
+    // and once more on what the open reached, in case the name changed in between.
+    if (file_name == nullptr || ::stat(file_name, &stInfo) != 0)
+        return -1;
+    if (!S_ISREG(stInfo.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    int nFd = ::open(file_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (nFd < 0)
+        return -1;
+    if (::fstat(nFd, &stInfo) != 0 || !S_ISREG(stInfo.st_mode)) {
+        ::close(nFd);
+        errno = EINVAL;
+        return -1;
+    }
+    return nFd;
+}
+
+bool replaceWholeFile(const char* file_name, const char* p_pBytes, size_t p_nLen)
+{
+    if (p_nLen > static_cast<size_t>(INT_MAX))
+        return false;
+    ReplacingFile file;
+    const int nLen = static_cast<int>(p_nLen);
+    const bool bOpened = file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate) != 0;
+    const bool bWritten = bOpened && file.write(p_pBytes, nLen) == nLen;
+    return file.close() && bWritten;
+}
+
 INT64 getFileLen(const char* file_name)
 {
     TrackedFile file;
@@ -350,7 +496,7 @@ INT64 getFileLen(const char* file_name)
 int loadFromFile(const char* file_name, char* data, INT64 file_len)
 {
     traceFileLoad(file_name);
-    OVFile file;
+    TrackedFile file;
     if (!file.open(file_name)) {
         return -1;
     }

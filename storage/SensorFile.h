@@ -18,11 +18,28 @@ SENSOR_API int saveToFile(char* file_name, char* data, INT64 file_len);
 SENSOR_API int keyValFromFile(char* file_name, KeyVal* table, u32 p_nKeyValNum);
 // SNS_SUCCESS when the table replaced the file whole; -1 when it did not land (the old file,
 // if any, stays as it was). Writers of parameter, version and whole files replace a regular
-// file through a temporary sibling, write a device or FIFO directly, and replace the file at
-// the end of a symbolic link instead of the link.
+// file through a temporary sibling, write a device or FIFO directly (an open that would wait
+// for a reader fails instead), and replace the file at the end of a symbolic link instead of
+// the link, except in a directory others may write to, where the link itself is replaced.
 SENSOR_API int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum);
 SENSOR_API int getVersion(u32* version);
 SENSOR_API int setVersion(u32 version);
+
+// Every read of the library opens its file through this: a descriptor of the regular file at
+// file_name, or -1 for anything else (a FIFO, socket, device or directory: errno EINVAL) and
+// for a file that cannot be opened. It never blocks in open, so a FIFO placed at a path the
+// library reads cannot hold it. The caller closes the descriptor.
+int openRegularFile(const char* file_name);
+// The name under which the host's file object opens exactly the file behind a descriptor this
+// process holds: its entry in /proc, which reopens that file whatever now lies at its path, so
+// what openRegularFile checked is what the host reads. Without /proc, the path itself (a swap
+// in the instant between the check and the host's open is then the one race left).
+std::string heldFileName(int p_nFd, const char* file_name);
+// Replaces the file at file_name whole with the bytes, silently, as the parameter writers do
+// (a temporary sibling renamed over it; a device or FIFO written directly without waiting for
+// a reader). In a directory others may write to (/tmp) a symbolic link at file_name is
+// replaced itself, its target never touched. True when the file now holds exactly the bytes.
+bool replaceWholeFile(const char* file_name, const char* p_pBytes, size_t p_nLen);
 
 // Whole-file reads with a single open, for the paths a boot runs through. Each answers -1, with
 // nothing allocated or changed, when the file cannot be opened or read whole; the caller then

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/common/HostileFiles.h"
 #include "tests/storage/StorageTestSupport.h"
 
 namespace {
@@ -593,4 +594,101 @@ TEST_F(ParamFileTest, StaleTemporariesOfAFileAreRemovedAndNothingElse)
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, paramDirNames());
+}
+
+namespace {
+
+using sensortest::Hostile;
+using sensortest::kHostiles;
+
+class HostilePathTest : public StorageFixture, public ::testing::WithParamInterface<Hostile> {};
+
+}  // namespace
+
+// Reads refuse what is not a regular file, at once and as a failed open; a FIFO without a
+// writer would otherwise hold the open forever.
+TEST_P(HostilePathTest, ReadsRefuseItWithoutBlocking)
+{
+    std::string path = paramFile("sensor1_0.cfg");
+    ASSERT_TRUE(GetParam().make(path));
+    std::vector<KeyVal> rows = {{34, 50}};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, keyValFromFile(&path[0], rows.data(), 1));
+    EXPECT_EQ(0, getFileLen(path.c_str()));
+    char data[8] = {0};
+    EXPECT_EQ(-1, loadFromFile(path.c_str(), data, 0));
+    std::string output = testing::internal::GetCapturedStdout();
+    // keyValFromFile and getFileLen each report the failed open.
+    EXPECT_NE(std::string::npos, output.find("file.open(file_name)"));
+    EXPECT_EQ(34u, rows[0].key);
+    char* whole = nullptr;
+    INT64 length = 0;
+    EXPECT_EQ(-1, loadWholeFile(path.c_str(), &whole, &length));
+    EXPECT_EQ(nullptr, whole);
+    std::vector<KeyVal> records;
+    EXPECT_EQ(-1, loadKeyValRecords(path.c_str(), records, 4));
+    EXPECT_FALSE(fileHoldsExactly(path.c_str(), "", 0));
+    EXPECT_EQ(-1, openRegularFile(path.c_str()));
+    // The version file too.
+    std::string version = m_objRoot.path(std::string(kParamDir) + "/snsversion.cfg");
+    ASSERT_TRUE(GetParam().make(version));
+    u32 stored = 77;
+    EXPECT_EQ(-1, getVersion(&stored));
+    EXPECT_EQ(77u, stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, HostilePathTest, ::testing::ValuesIn(kHostiles),
+                         [](const ::testing::TestParamInfo<Hostile>& info) {
+                             return std::string(info.param.szName);
+                         });
+
+// A FIFO nobody reads, or a socket: the write's open fails at once instead of waiting, the
+// write reports failure, and what is at the path stays as it was.
+TEST_F(ParamFileTest, WriteToAFifoWithoutReaderOrASocketFailsAtOnce)
+{
+    for (const Writer& writer : kWriters) {
+        for (const Hostile& hostile : {kHostiles[0], kHostiles[1]}) {
+            std::string path =
+                m_objRoot.path(std::string("/lone-") + writer.name + "-" + hostile.szName);
+            ASSERT_TRUE(hostile.make(path));
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(writer.write(path, kThreeRowBytes)) << writer.name << hostile.szName;
+            testing::internal::GetCapturedStdout();
+            struct stat info;
+            ASSERT_EQ(0, lstat(path.c_str(), &info));
+            EXPECT_FALSE(S_ISREG(info.st_mode)) << writer.name << hostile.szName;
+        }
+    }
+    std::string fifo = m_objRoot.path("/lone-whole");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    EXPECT_FALSE(replaceWholeFile(fifo.c_str(), "abc", 3));
+}
+
+// In a directory anyone may write to, a link placed at the name is replaced by a file of its
+// own and its target (which could be any file the camera's process may write) stays as it was.
+TEST_F(ParamFileTest, LinkInASharedDirectoryIsReplacedAndItsTargetUntouched)
+{
+    std::string shared = m_objRoot.path("/tmp");
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    std::string canary = paramFile("canary.cfg");
+    writeBytes(canary, Bytes{'k', 'e', 'e', 'p'});
+    int n = 0;
+    for (const Writer& writer : kWriters) {
+        for (const char* szLinkTo : {"canary", "missing"}) {
+            std::string link = shared + "/link-" + std::to_string(n++);
+            std::string to = std::string(szLinkTo) == "canary" ? canary : paramFile("nowhere.cfg");
+            std::filesystem::create_symlink(to, link);
+            EXPECT_TRUE(writer.write(link, kThreeRowBytes)) << writer.name << szLinkTo;
+            EXPECT_FALSE(std::filesystem::is_symlink(link)) << writer.name << szLinkTo;
+            EXPECT_EQ(kThreeRowBytes, readBytes(link)) << writer.name << szLinkTo;
+        }
+    }
+    std::string link = shared + "/link-whole";
+    std::filesystem::create_symlink(canary, link);
+    EXPECT_TRUE(replaceWholeFile(link.c_str(), "new", 3));
+    EXPECT_EQ((Bytes{'n', 'e', 'w'}), readBytes(link));
+    EXPECT_EQ((Bytes{'k', 'e', 'e', 'p'}), readBytes(canary));
+    EXPECT_FALSE(std::filesystem::exists(paramFile("nowhere.cfg")));
+    for (const auto& entry : std::filesystem::directory_iterator(shared))
+        EXPECT_EQ(std::string::npos, entry.path().string().find(".tmp")) << entry.path();
 }
