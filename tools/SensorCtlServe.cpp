@@ -493,11 +493,10 @@ public:
                     "give \"text\" as (key,value) groups, or \"key\" and \"value\": " + strWhy);
             strText = "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
         }
+        // The check judges the records the library will apply, not a reading of its own.
         std::vector<KeyVal> vecPairs;
-        if (!readPairs(strText, vecPairs))
-            return refuse(
-                p_objResponse, 400,
-                "bad text '" + strText + "': expected (key,value) groups such as (34,50)(2353,60)");
+        if (!decodeParameterText(strText, vecPairs, strWhy))
+            return refuse(p_objResponse, 400, "bad text '" + strText + "': " + strWhy);
 
         std::lock_guard<std::mutex> objLock(m_objMutex);
         // Both would be answered 0 by the library with values that are not stored: the page

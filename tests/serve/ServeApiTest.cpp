@@ -398,6 +398,15 @@ TEST_F(ServeApiTest, RefusalsNameTheirReasonAndChangeNothing)
         {"/api/set", R"J({"text":"(34,)"})J", 400, "expected (key,value) groups"},
         {"/api/set", R"J({"text":"34,50"})J", 400, "expected (key,value) groups"},
         {"/api/set", R"J({"text":""})J", 400, "expected (key,value) groups"},
+        // The library's decoder repeats the group before one it cannot read, so a piece that
+        // is not a plain number would store a value nobody checked (-7 as brightness here).
+        {"/api/set", R"J({"text":"(8240,-7)(34,\u0000)"})J", 400, "NUL"},
+        {"/api/set", R"J({"text":"(8240,-7)(34,\u00005)"})J", 400, "NUL"},
+        {"/api/set", R"J({"text":"(8240,-7)(34, 5)"})J", 400, "expected (key,value) groups"},
+        {"/api/set", R"J({"text":"(8240,-7)(34,\u000b5)"})J", 400, "expected (key,value) groups"},
+        {"/api/set", R"J({"text":"(8240,-7)(34,5x)"})J", 400, "expected (key,value) groups"},
+        {"/api/set", R"J({"text":"(8240,-7)(34,0x5)"})J", 400, "expected (key,value) groups"},
+        {"/api/set", R"J({"text":"(34,50)junk(2353,60)"})J", 400, "expected (key,value) groups"},
         {"/api/set", R"J({"text":34})J", 400, "is not a string"},
         {"/api/set", R"J({"key":34})J", 400, "missing field \"value\""},
         {"/api/set", R"J({"key":34,"value":"50"})J", 400, "not a whole number"},
