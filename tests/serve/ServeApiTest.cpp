@@ -29,6 +29,7 @@
 
 using nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -739,17 +740,19 @@ TEST(ServeOptionsTest, BadOptionsAndTakenPortsAreRefused)
         {{"--listen", "example.com"}, 2, "bad --listen 'example.com'"},
         {{"--bogus"}, 2, "unknown word '--bogus'"},
         {{"status"}, 2, "unknown word 'status'"},
-        {{"--listen", "0.0.0.0"}, 1, "not every address"},
-        {{"--listen", "::"}, 1, "not every address"},
-        {{"--listen", "::0"}, 1, "not every address"},
-        {{"--listen", "0:0:0:0:0:0:0:0"}, 1, "not every address"},
-        {{"--listen", "::ffff:0.0.0.0"}, 1, "not every address"},
+        {{"--listen", "0.0.0.0"}, 2, "not every address"},
+        {{"--listen", "::"}, 2, "not every address"},
+        {{"--listen", "::0"}, 2, "not every address"},
+        {{"--listen", "0:0:0:0:0:0:0:0"}, 2, "not every address"},
+        {{"--listen", "::ffff:0.0.0.0"}, 2, "not every address"},
     };
     for (const Case& stCase : astCases) {
         ServeProcess objServe(objScratch.root(), stCase.vecExtra);
         EXPECT_EQ(0, objServe.port());
         EXPECT_EQ(stCase.nExit, objServe.waitExit()) << stCase.szError;
         EXPECT_THAT(objServe.errors(), HasSubstr(stCase.szError));
+        // Refused as the command line is read: no channel was brought up.
+        EXPECT_THAT(objServe.errors(), Not(HasSubstr("channel 1"))) << stCase.szError;
     }
 
     ServeProcess objFirst(objScratch.root());
