@@ -3,7 +3,9 @@
 #include "tools/SensorCtlServeHttp.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <microhttpd.h>
@@ -21,6 +23,10 @@ namespace {
 // How long the accepting thread waits before it tries again when the process has no file
 // descriptor left for a new connection (it would otherwise spin on the waiting one).
 const int kAcceptBackoffMilliseconds = 100;
+
+// The library's own bound on connections, a little above ours: it counts a closed connection
+// out a little after reporting the close, when ours already let the next one in.
+const unsigned kLimitSlack = 8;
 
 // The answer to a connection over the limit, written before it is closed: a client that reads
 // it knows to try again instead of seeing a reset.
@@ -171,6 +177,22 @@ void onCompleted(void*, MHD_Connection*, void** p_ppPending, MHD_RequestTerminat
     *p_ppPending = nullptr;
 }
 
+// Marks a connection the library took, so that its close is counted once.
+char g_chTaken = 0;
+
+// The accepting thread counts a connection as it hands it over; the library's close of a
+// connection it took counts it out.
+void onConnection(void* p_pOpen, MHD_Connection*, void** p_ppSocket,
+                  MHD_ConnectionNotificationCode p_eCode)
+{
+    if (p_eCode == MHD_CONNECTION_NOTIFY_STARTED) {
+        *p_ppSocket = &g_chTaken;
+    } else if (p_eCode == MHD_CONNECTION_NOTIFY_CLOSED && *p_ppSocket == &g_chTaken) {
+        *p_ppSocket = nullptr;
+        --*static_cast<std::atomic<int>*>(p_pOpen);
+    }
+}
+
 }  // namespace
 
 std::string HttpRequest::header(const char* p_szName) const
@@ -254,9 +276,9 @@ bool HttpServer::listen(const std::string& p_strAddress, int p_nPort)
         errno = nError;
         return false;
     }
-    m_nPort = ntohs(stBound.ss_family == AF_INET
-                        ? reinterpret_cast<sockaddr_in*>(&stBound)->sin_port
-                        : reinterpret_cast<sockaddr_in6*>(&stBound)->sin6_port);
+    m_nPort =
+        ntohs(stBound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&stBound)->sin_port
+                                           : reinterpret_cast<sockaddr_in6*>(&stBound)->sin6_port);
     return true;
 }
 
@@ -269,11 +291,11 @@ bool HttpServer::start()
     // epoll mode the library misses a client's half-close after an answer and keeps the
     // connection until the idle timeout.
     m_pDaemon = MHD_start_daemon(
-        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
-        nullptr, onRequest, this, MHD_OPTION_CONNECTION_LIMIT, kHttpMaxConnections,
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr, nullptr,
+        onRequest, this, MHD_OPTION_CONNECTION_LIMIT, kHttpMaxConnections + kLimitSlack,
         MHD_OPTION_CONNECTION_TIMEOUT, kHttpIdleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         kHttpConnectionMemoryBytes, MHD_OPTION_NOTIFY_COMPLETED, onCompleted, nullptr,
-        MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_CONNECTION, onConnection, &m_nOpen, MHD_OPTION_END);
     if (m_pDaemon == nullptr)
         return false;
     m_objAcceptThread = std::thread([this] { acceptLoop(); });
@@ -321,19 +343,21 @@ void HttpServer::acceptLoop()
         // Answers go out at once instead of waiting for the client's delayed acknowledgement.
         int nYes = 1;
         setsockopt(nSocket, IPPROTO_TCP, TCP_NODELAY, &nYes, sizeof(nYes));
-        // The library closes a connection it does not take (over the limit); a second handle
-        // lets the refusal be said first.
-        int nSpare = fcntl(nSocket, F_DUPFD_CLOEXEC, 0);
-        if (MHD_add_connection(m_pDaemon, nSocket, reinterpret_cast<sockaddr*>(&stPeer), nPeer) !=
-                MHD_YES &&
-            nSpare >= 0) {
-            ssize_t nSent = send(nSpare, kBusyAnswer, sizeof(kBusyAnswer) - 1,
-                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        // Refused here, before the library sees it: a flood of refusals costs its polling
+        // thread nothing, so it goes on closing the connections that end.
+        if (m_nOpen.load() >= static_cast<int>(kHttpMaxConnections)) {
+            ssize_t nSent =
+                send(nSocket, kBusyAnswer, sizeof(kBusyAnswer) - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
             (void)nSent;
-            shutdown(nSpare, SHUT_WR);
+            close(nSocket);
+            continue;
         }
-        if (nSpare >= 0)
-            close(nSpare);
+        // Counted before the library sees it, so the next accept knows. The library closes the
+        // socket when it cannot take it (it then never reported the connection started).
+        ++m_nOpen;
+        if (MHD_add_connection(m_pDaemon, nSocket, reinterpret_cast<sockaddr*>(&stPeer), nPeer) !=
+            MHD_YES)
+            --m_nOpen;
     }
 }
 

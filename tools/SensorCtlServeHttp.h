@@ -18,6 +18,7 @@
 // checks its own Content-Type. Handlers run on the server's one polling thread, one at a time.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -75,8 +76,7 @@ struct HttpRoute {
 // The routes of one server, added before it starts; read-only while it runs.
 class HttpRoutes {
 public:
-    void add(const std::string& p_strMethod, const std::string& p_strPath,
-             HttpHandler p_fnHandler);
+    void add(const std::string& p_strMethod, const std::string& p_strPath, HttpHandler p_fnHandler);
     // The route of a method and path (a GET route for HEAD), or nullptr.
     const HttpRoute* find(const std::string& p_strMethod, const std::string& p_strPath) const;
 
@@ -88,8 +88,7 @@ private:
 typedef std::function<bool(const HttpRequest&, HttpResponse&)> HttpGate;
 // The answer to a request no route takes, and to the server's own refusals: the status and a
 // one-line reason, written in the form the routes answer in.
-typedef std::function<void(int p_nStatus, const std::string& p_strWhy, HttpResponse&)>
-    HttpRefusal;
+typedef std::function<void(int p_nStatus, const std::string& p_strWhy, HttpResponse&)> HttpRefusal;
 
 // An HTTP/1.1 server on one address. Slow or silent clients hold a connection each, never a
 // thread: one polling thread reads every connection as its bytes come, and a connection
@@ -127,6 +126,8 @@ private:
     int m_nListen = -1;
     int m_anWake[2] = {-1, -1};  // stop wakes the accept thread through this pipe
     int m_nPort = 0;
+    // Connections handed to the library and not yet closed (signed: a miscount cannot wrap).
+    std::atomic<int> m_nOpen{0};
     std::thread m_objAcceptThread;
 };
 

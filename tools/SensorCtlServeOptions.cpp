@@ -1,12 +1,11 @@
 // serve's own options, read when the command line is read, before any channel comes up (also
 // where serve itself is not built).
-#include "tools/SensorCtlServe.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlServe.h"
 
 namespace sensorctl {
 
