@@ -71,8 +71,8 @@ protected:
     std::string request(const std::string& p_strMethod, const std::string& p_strPath,
                         const std::string& p_strHeaders = "", const std::string& p_strBody = "")
     {
-        return p_strMethod + " " + p_strPath + " HTTP/1.1\r\nHost: " + m_pServer->host() +
-               "\r\n" + p_strHeaders + "\r\n" + p_strBody;
+        return p_strMethod + " " + p_strPath + " HTTP/1.1\r\nHost: " + m_pServer->host() + "\r\n" +
+               p_strHeaders + "\r\n" + p_strBody;
     }
 
     // One request on a connection of its own, the server asked to close it after the answer;
@@ -228,8 +228,7 @@ TEST_F(ServeLoadTest, AmbiguousFramingIsRefused)
     }
     EXPECT_THAT(get("/api/values"), HasSubstr("\"34\":50"));
     // A chunked body alone is framing enough.
-    std::string strChunked = request("POST", "/api/set",
-                                     strJson + "Transfer-Encoding: chunked\r\n",
+    std::string strChunked = request("POST", "/api/set", strJson + "Transfer-Encoding: chunked\r\n",
                                      chunkSize(strSet) + "\r\n" + strSet + "\r\n0\r\n\r\n");
     EXPECT_THAT(exchange(strChunked), StartsWith("HTTP/1.1 200"));
     EXPECT_THAT(get("/api/values"), HasSubstr("\"34\":77"));
@@ -239,13 +238,13 @@ TEST_F(ServeLoadTest, AmbiguousFramingIsRefused)
 TEST_F(ServeLoadTest, PipelinedRequestsAreAnsweredInOrder)
 {
     const std::string strSet = R"J({"text":"(34,61)"})J";
-    std::string strRequests =
-        request("GET", "/api/status") +
-        request("POST", "/api/set",
-                "Content-Type: application/json\r\nContent-Length: " +
-                    std::to_string(strSet.size()) + "\r\n",
-                strSet) +
-        request("GET", "/api/values") + request("GET", "/nope", "Connection: close\r\n");
+    std::string strRequests = request("GET", "/api/status") +
+                              request("POST", "/api/set",
+                                      "Content-Type: application/json\r\nContent-Length: " +
+                                          std::to_string(strSet.size()) + "\r\n",
+                                      strSet) +
+                              request("GET", "/api/values") +
+                              request("GET", "/nope", "Connection: close\r\n");
     std::string strAnswers = exchange(strRequests);
     size_t nStatus = strAnswers.find("\"channel\":1");
     size_t nSet = strAnswers.find("\"sent\":\"(34,61)\"");

@@ -147,8 +147,6 @@ private:
     int m_nExit = -1;
 };
 
-
-
 inline int ServeProcess::s_nStarted = 0;
 
 // A connected loopback socket to the server's port, or -1.
@@ -172,8 +170,8 @@ inline bool sendAll(int p_nSocket, const std::string& p_strBytes)
 {
     size_t nSent = 0;
     while (nSent < p_strBytes.size()) {
-        ssize_t nNow = send(p_nSocket, p_strBytes.data() + nSent, p_strBytes.size() - nSent,
-                            MSG_NOSIGNAL);
+        ssize_t nNow =
+            send(p_nSocket, p_strBytes.data() + nSent, p_strBytes.size() - nSent, MSG_NOSIGNAL);
         if (nNow <= 0)
             return false;
         nSent += static_cast<size_t>(nNow);
