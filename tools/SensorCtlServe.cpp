@@ -1101,22 +1101,21 @@ int runServe(Session& p_objSession, Channel& p_objChannel, const ServeOptions& p
         error("serve", "cannot listen on %s port %d (in use, or not an address of this machine)",
               p_stOptions.strListen.c_str(), p_stOptions.nPort);
     } else {
-        // Written before the first request can be read: the gate reads it on the server's
-        // thread.
+        // All said before the server's thread runs (the gate reads the host, the handlers
+        // write to the same output): connections wait in the listening queue meanwhile.
         strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(objServer.port());
-        bServed = objServer.start();
-        if (!bServed)
-            error("serve", "the web server did not start");
-    }
-    if (bServed) {
         std::string strUrl = "http://" + strHost + "/";
         progress("serving channel %d on %s (Ctrl-C stops)", p_objChannel.controller().channel(),
                  strUrl.c_str());
         if (p_stOptions.bOpen)
             result("%s\n", strUrl.c_str());
         std::fflush(resultStream());
-        nSignal = objSignals.wait();
+        bServed = objServer.start();
+        if (!bServed)
+            error("serve", "the web server did not start");
     }
+    if (bServed)
+        nSignal = objSignals.wait();
     // Every connection closed, slow ones too; a request being handled ends first.
     objServer.stop();
     int nChannel = p_objChannel.controller().channel();
