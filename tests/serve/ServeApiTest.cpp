@@ -379,10 +379,7 @@ TEST_F(ServeApiTest, RequestsNamingAnotherHostAreRefused)
         auto objForm = objClient.Post("/api/reset", R"J({"confirm":true})J", szType);
         ASSERT_TRUE(objForm);
         EXPECT_EQ(400, objForm->status) << szType;
-        // A multipart body is refused by the HTTP library itself, before the type is read.
-        if (std::string(szType) != "multipart/form-data") {
-            EXPECT_THAT(objForm->body, HasSubstr("Content-Type: application/json")) << szType;
-        }
+        EXPECT_THAT(objForm->body, HasSubstr("Content-Type: application/json")) << szType;
     }
     EXPECT_EQ(50, values()["34"]);
     auto objSameOrigin =
