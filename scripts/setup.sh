@@ -13,7 +13,7 @@ if [ "${1:-}" = "--arm" ]; then
 elif [ "$#" -gt 0 ]; then
     PACKAGES="$*"
 else
-    PACKAGES="cmake g++ make pkg-config binutils clang-format libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev libcpp-httplib-dev clang libclang-rt-dev abigail-tools"
+    PACKAGES="cmake g++ make pkg-config binutils clang-format libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev libcpp-httplib-dev libmicrohttpd-dev clang libclang-rt-dev abigail-tools"
 fi
 
 missing=""

@@ -745,6 +745,14 @@ private:
 
     // ---- The scene, the simulated clock and the day/night control ----
 
+    // A switch time as a second of the day. A set the profile's range lets through may hold
+    // any int: computed wide and taken round the day, never overflowing.
+    static int secondOfDay(int hour, int minute)
+    {
+        long long second = (static_cast<long long>(hour) * 60 + minute) * 60 % SIM_SECONDS_PER_DAY;
+        return static_cast<int>(second < 0 ? second + SIM_SECONDS_PER_DAY : second);
+    }
+
     SimDayNightSettings dayNightSettings(int channel) const
     {
         SimDayNightSettings settings;
@@ -757,9 +765,9 @@ private:
                                     : SIM_DN_NEUTRAL_SENSITIVITY;
         settings.nDelaySeconds = valueOf(channel, kDnDelayCmd);
         settings.nNightFrom =
-            (valueOf(channel, kNightFromHourCmd) * 60 + valueOf(channel, kNightFromMinuteCmd)) * 60;
+            secondOfDay(valueOf(channel, kNightFromHourCmd), valueOf(channel, kNightFromMinuteCmd));
         settings.nDayFrom =
-            (valueOf(channel, kDayFromHourCmd) * 60 + valueOf(channel, kDayFromMinuteCmd)) * 60;
+            secondOfDay(valueOf(channel, kDayFromHourCmd), valueOf(channel, kDayFromMinuteCmd));
         return settings;
     }
 

@@ -7,13 +7,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // The version buffer of the library holds this many characters before its terminator.
 const size_t kMaxVersionChars = IA_VERSION_TEXT_LEN - 1;
+
+// A profile is a short text (the bundled one is a few KiB); reading stops past this, so that a
+// device that never ends (/dev/zero) or a huge file is refused instead of read without bound.
+const size_t kMaxProfileBytes = 1024 * 1024;
+
+// Values the simulator computes with: the switch times of the day/night control become
+// seconds of the day. A value outside its field is no time of day.
+struct ValueBound {
+    int cmd;
+    int min;
+    int max;
+    const char* what;
+};
+const ValueBound kValueBounds[] = {
+    {149, 0, 23, "an hour"},
+    {150, 0, 59, "a minute"},
+    {151, 0, 23, "an hour"},
+    {152, 0, 59, "a minute"},
+};
 
 typedef std::vector<std::string> Words;
 
@@ -145,7 +166,15 @@ void parseValue(ParseState& state, const Words& words, const std::string&)
 {
     expectCount(words, 3);
     int cmd = toInt(words[1]);
-    if (!state.current().mapValues.emplace(cmd, toInt(words[2])).second) {
+    int value = toInt(words[2]);
+    for (const ValueBound& bound : kValueBounds) {
+        if (bound.cmd == cmd && (value < bound.min || value > bound.max)) {
+            fail("value " + std::to_string(value) + " of command " + std::to_string(cmd) +
+                 " is not " + bound.what + " (" + std::to_string(bound.min) + " to " +
+                 std::to_string(bound.max) + ")");
+        }
+    }
+    if (!state.current().mapValues.emplace(cmd, value).second) {
         fail("command " + std::to_string(cmd) + " has a value already");
     }
 }
@@ -505,11 +534,36 @@ bool parseSimProfile(std::istream& in, SimProfile& profile, std::string& error)
 
 bool loadSimProfile(const std::string& path, SimProfile& profile, std::string& error)
 {
-    std::ifstream in(path.c_str());
-    if (!in) {
+    // Opened without blocking, so that a FIFO at the path cannot hang the reader.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot read " + path;
         return false;
     }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        error = path + ": not a regular file";
+        return false;
+    }
+    std::string text;
+    char buffer[16384];
+    ssize_t count = 0;
+    while ((count = read(fd, buffer, sizeof(buffer))) != 0) {
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 || text.size() + static_cast<size_t>(count) > kMaxProfileBytes) {
+            close(fd);
+            error = count < 0 ? "cannot read " + path
+                              : path + ": larger than " + std::to_string(kMaxProfileBytes) +
+                                    " bytes, no profile";
+            return false;
+        }
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    close(fd);
+    std::istringstream in(text);
     if (!parseSimProfile(in, profile, error)) {
         error = path + ": " + error;
         return false;

@@ -302,6 +302,15 @@ Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p
         warning("set", "scheme %d is the factory table: nothing is stored",
                 objController.currentScheme());
     }
+    std::string strText;
+    for (const KeyVal& stPair : vecPairs)
+        strText += "(" + std::to_string(stPair.key) + "," + std::to_string(stPair.value) + ")";
+    // What is checked is what the library decodes from the text it is sent.
+    std::string strWhy;
+    if (!decodeParameterText(strText, vecPairs, strWhy)) {
+        error("set", "%s", strWhy.c_str());
+        return Outcome::Refused;
+    }
     for (const KeyVal& stPair : vecPairs) {
         ValueCheckResult stCheck = checkParameterValue(p_objSession, stPair.key, stPair.value);
         if (stCheck.bAllowed)
@@ -312,9 +321,6 @@ Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p
         }
         warning("set", "%s (sent anyway: --force)", stCheck.strReason.c_str());
     }
-    std::string strText;
-    for (const KeyVal& stPair : vecPairs)
-        strText += "(" + std::to_string(stPair.key) + "," + std::to_string(stPair.value) + ")";
     int nResult = objController.setParameters(strText, true);
     if (nResult != SNS_SUCCESS) {
         error("set", "key %d was refused (result %d); the groups after it were not applied",

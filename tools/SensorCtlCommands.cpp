@@ -13,6 +13,7 @@
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlServe.h"
 
 namespace sensorctl {
 
@@ -421,6 +422,10 @@ bool readOne(const std::vector<std::string>& p_vecWords, size_t& p_nIndex, Invoc
                 p_stCall.vecArgs.push_back(p_vecWords[p_nIndex++]);
                 p_stCall.vecNumbers.push_back(0);
             }
+            // A bad option of serve ends the run before the channel comes up.
+            ServeOptions stServe;
+            if (stSpec.pChannelHandler == cmdServe && !readServeOptions(p_stCall.vecArgs, stServe))
+                return false;
             continue;
         }
         if (p_nIndex >= p_vecWords.size() || !takesWord(stArg, p_vecWords[p_nIndex])) {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
 
 #include "controller/SensorVersion.h"
 #include "tools/SensorCtlOutput.h"
@@ -113,8 +112,12 @@ bool OnvifEndpoint::start(const OnvifServeOptions& p_stOptions, ISensorControlle
     auto fnClock = []() {
         return std::time(nullptr);
     };
-    auto fnDelay = [](unsigned p_nMilliseconds) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(p_nMilliseconds));
+    // serve answers every request on one thread: a sleep there would hold the page and every
+    // other client too. The delay is kept as a time before which the next requests are
+    // refused unread instead, which slows a guesser just as much.
+    auto fnDelay = [this](unsigned p_nMilliseconds) {
+        std::lock_guard<std::mutex> objLock(m_objHoldMutex);
+        m_tHoldUntil = m_fnNow() + std::chrono::milliseconds(p_nMilliseconds);
     };
     sensoronvif::SensorOnvifDeviceInfo stDevice;
     stDevice.strFirmwareVersion = SENSOR_PROJECT_VERSION;
@@ -130,6 +133,18 @@ sensoronvif::SensorOnvifHttpAnswer OnvifEndpoint::handle(const std::string& p_st
                                                          const std::string& p_strContentType,
                                                          const std::string& p_strBody)
 {
+    {
+        std::lock_guard<std::mutex> objLock(m_objHoldMutex);
+        if (m_fnNow() < m_tHoldUntil) {
+            sensoronvif::SensorOnvifHttpAnswer stAnswer;
+            stAnswer.nStatus = 400;
+            stAnswer.strContentType = "application/soap+xml; charset=utf-8";
+            stAnswer.strBody = sensoronvif::sensorOnvifFaultEnvelope(
+                {"Sender", "ter:NotAuthorized", "",
+                 "too many refused tokens in a row: try again in a moment"});
+            return stAnswer;
+        }
+    }
     return m_pService->handleHttp(p_strPath, p_strContentType, p_strBody);
 }
 

@@ -2,7 +2,10 @@
 // kept apart from the web server so that any transport hands requests to it.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,11 +43,21 @@ public:
     // Loads the users and builds the services; false after a one-line error.
     bool start(const OnvifServeOptions& p_stOptions, ISensorController& p_objController,
                int p_nChannel, const std::string& p_strBaseUrl);
+    // After a refused token the next requests are answered ter:NotAuthorized unread for the
+    // failure delay (the server answers on one thread: a sleep would hold every client).
     sensoronvif::SensorOnvifHttpAnswer handle(const std::string& p_strPath,
                                               const std::string& p_strContentType,
                                               const std::string& p_strBody);
 
+    typedef std::function<std::chrono::steady_clock::time_point()> HoldClock;
+    // The clock the failure delay is measured on (the steady clock unless a test sets one).
+    void setHoldClock(HoldClock p_fnNow) { m_fnNow = std::move(p_fnNow); }
+
 private:
+    // Until when requests are refused unread after a refused token (the failure delay).
+    std::mutex m_objHoldMutex;
+    std::chrono::steady_clock::time_point m_tHoldUntil;
+    HoldClock m_fnNow = &std::chrono::steady_clock::now;
     std::unique_ptr<sensoronvif::SensorOnvifImaging> m_pImaging;
     std::unique_ptr<sensoronvif::SensorOnvifAuth> m_pAuth;
     std::unique_ptr<sensoronvif::SensorOnvifService> m_pService;

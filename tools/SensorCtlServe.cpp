@@ -2,25 +2,19 @@
 #include "tools/SensorCtlServe.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <httplib.h>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <signal.h>
 #include <sstream>
-#include <thread>
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -38,6 +32,7 @@
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlServeHttp.h"
 #include "tools/SensorCtlSession.h"
 #include "tools/SensorCtlValueCheck.h"
 
@@ -47,14 +42,6 @@ namespace sensorctl {
 
 namespace {
 
-// Largest request body: a (key,value) text of every row of a table is far below this, and a
-// bigger body is refused before any handler reads it.
-const size_t kMaxBodyBytes = 64 * 1024;
-// A client that sends nothing for this long loses its connection, so a silent peer cannot hold
-// one of the server's threads for ever.
-const time_t kReadTimeoutSeconds = 5;
-// How often the signal thread retries stopping a server that was not yet listening.
-const std::chrono::milliseconds kStopRetry(20);
 // The generic styles with their diversity documents. The merge view finds the pair a channel
 // drew from by the family its merged style names.
 struct StyleDocuments {
@@ -66,7 +53,6 @@ const StyleDocuments kStyleDocuments[] = {
     {SENSOR_DOME_STYLE_FILE, SENSOR_DOME_STYLE_DIVERSITY_FILE},
     {SENSOR_THERMAL_STYLE_FILE, SENSOR_THERMAL_STYLE_DIVERSITY_FILE},
 };
-const int kMaxPort = 65535;
 // Results of the schedule check that make flush refuse to write.
 const int kFirstScheduleError = 505;
 const char* const kOptionNames[] = {"set", "get", "range", "correct", "status"};
@@ -365,21 +351,21 @@ std::string formatNotification(const SimVideoStreamModule::Notification& p_stNot
 
 // A request's JSON body as an object; false (with the reason) for anything else. An empty body
 // reads as an empty object, for the operations that take no fields.
-bool readBody(const httplib::Request& p_objRequest, json& p_objBody, std::string& p_strWhy)
+bool readBody(const HttpRequest& p_objRequest, json& p_objBody, std::string& p_strWhy)
 {
     // A page of another site may post a plain-text form to this address without asking; a
     // JSON body needs the browser's permission first, which this server never gives.
-    std::string strType = p_objRequest.get_header_value("Content-Type");
+    std::string strType = p_objRequest.header("content-type");
     strType = strType.substr(0, strType.find(';'));
     if (strType != kJson) {
         p_strWhy = "the body must be sent as Content-Type: application/json";
         return false;
     }
-    if (p_objRequest.body.empty()) {
+    if (p_objRequest.strBody.empty()) {
         p_objBody = json::object();
         return true;
     }
-    p_objBody = json::parse(p_objRequest.body, nullptr, false);
+    p_objBody = json::parse(p_objRequest.strBody, nullptr, false);
     if (p_objBody.is_discarded()) {
         p_strWhy = "the body is not JSON";
         return false;
@@ -426,15 +412,15 @@ bool boolField(const json& p_objBody, const char* p_szName, bool& p_bValue, std:
     return true;
 }
 
-void reply(httplib::Response& p_objResponse, int p_nStatus, const json& p_objBody)
+void reply(HttpResponse& p_objResponse, int p_nStatus, const json& p_objBody)
 {
-    p_objResponse.status = p_nStatus;
+    p_objResponse.nStatus = p_nStatus;
+    p_objResponse.strType = kJson;
     // Invalid UTF-8 in a style label must not turn the answer into an exception.
-    p_objResponse.set_content(p_objBody.dump(-1, ' ', false, json::error_handler_t::replace),
-                              kJson);
+    p_objResponse.strBody = p_objBody.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void refuse(httplib::Response& p_objResponse, int p_nStatus, const std::string& p_strWhy)
+void refuse(HttpResponse& p_objResponse, int p_nStatus, const std::string& p_strWhy)
 {
     reply(p_objResponse, p_nStatus, json{{"error", p_strWhy}});
 }
@@ -453,7 +439,7 @@ public:
             m_strClock = clockText(nMinutes);
     }
 
-    void style(httplib::Response& p_objResponse)
+    void style(HttpResponse& p_objResponse)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         json objStyle = describeStyle(controller().getUIStyleFile());
@@ -461,20 +447,20 @@ public:
         reply(p_objResponse, 200, objStyle);
     }
 
-    void values(httplib::Response& p_objResponse)
+    void values(HttpResponse& p_objResponse)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         reply(p_objResponse, 200, valuesLocked());
     }
 
-    void status(httplib::Response& p_objResponse)
+    void status(HttpResponse& p_objResponse)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         reply(p_objResponse, 200, statusLocked());
     }
 
     // The (key,value) text exactly as the camera's web application sends it.
-    void set(const json& p_objBody, httplib::Response& p_objResponse)
+    void set(const json& p_objBody, HttpResponse& p_objResponse)
     {
         std::string strText;
         std::string strWhy;
@@ -493,11 +479,10 @@ public:
                     "give \"text\" as (key,value) groups, or \"key\" and \"value\": " + strWhy);
             strText = "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
         }
+        // The check judges the records the library will apply, not a reading of its own.
         std::vector<KeyVal> vecPairs;
-        if (!readPairs(strText, vecPairs))
-            return refuse(
-                p_objResponse, 400,
-                "bad text '" + strText + "': expected (key,value) groups such as (34,50)(2353,60)");
+        if (!decodeParameterText(strText, vecPairs, strWhy))
+            return refuse(p_objResponse, 400, "bad text '" + strText + "': " + strWhy);
 
         std::lock_guard<std::mutex> objLock(m_objMutex);
         // Both would be answered 0 by the library with values that are not stored: the page
@@ -539,7 +524,7 @@ public:
         reply(p_objResponse, 200, objAnswer);
     }
 
-    void scheme(const json& p_objBody, httplib::Response& p_objResponse)
+    void scheme(const json& p_objBody, HttpResponse& p_objResponse)
     {
         int nScheme = 0;
         std::string strWhy;
@@ -556,7 +541,7 @@ public:
         reply(p_objResponse, 200, statusLocked());
     }
 
-    void mode(const json& p_objBody, httplib::Response& p_objResponse)
+    void mode(const json& p_objBody, HttpResponse& p_objResponse)
     {
         int nMode = 0;
         std::string strWhy;
@@ -571,7 +556,7 @@ public:
         reply(p_objResponse, 200, statusLocked());
     }
 
-    void flush(httplib::Response& p_objResponse)
+    void flush(HttpResponse& p_objResponse)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         int nScheme = controller().currentScheme();
@@ -605,7 +590,7 @@ public:
         reply(p_objResponse, 200, objAnswer);
     }
 
-    void restore(const json& p_objBody, httplib::Response& p_objResponse)
+    void restore(const json& p_objBody, HttpResponse& p_objResponse)
     {
         int nKey = 0;
         std::string strWhy;
@@ -634,7 +619,7 @@ public:
         reply(p_objResponse, 200, objAnswer);
     }
 
-    void last(httplib::Response& p_objResponse)
+    void last(HttpResponse& p_objResponse)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         if (!controller().resetToLastParameters())
@@ -644,7 +629,7 @@ public:
         reply(p_objResponse, 200, valuesLocked());
     }
 
-    void reset(const json& p_objBody, httplib::Response& p_objResponse)
+    void reset(const json& p_objBody, HttpResponse& p_objResponse)
     {
         bool bConfirm = false;
         std::string strWhy;
@@ -665,7 +650,7 @@ public:
     }
 
     // The simulated clock the schedule reads ("HH:MM"), or the real clock again (null).
-    void clock(const json& p_objBody, httplib::Response& p_objResponse)
+    void clock(const json& p_objBody, HttpResponse& p_objResponse)
     {
         auto found = p_objBody.find("time");
         if (found == p_objBody.end())
@@ -689,7 +674,7 @@ public:
 
     // The day/night state the simulated sensor reports: held at day or night, or following its
     // scene (light curve or fixed lux, thresholds and delay the library sent).
-    void dayNight(const json& p_objBody, httplib::Response& p_objResponse)
+    void dayNight(const json& p_objBody, HttpResponse& p_objResponse)
     {
         auto found = p_objBody.find("night");
         if (found == p_objBody.end() || !(found->is_boolean() || found->is_null()))
@@ -709,7 +694,7 @@ public:
     }
 
     // The light of the simulated scene: a fixed lux, or the profile's curve over the day (null).
-    void lux(const json& p_objBody, httplib::Response& p_objResponse)
+    void lux(const json& p_objBody, HttpResponse& p_objResponse)
     {
         auto found = p_objBody.find("lux");
         std::string strWhy;
@@ -729,7 +714,7 @@ public:
         reply(p_objResponse, 200, statusLocked());
     }
 
-    void merge(httplib::Response& p_objResponse)
+    void merge(HttpResponse& p_objResponse)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         json objAnswer;
@@ -764,25 +749,24 @@ public:
 
     // The failed checks the library reported since the last request go with this answer (and
     // to standard error): they belong to what was asked, not to the whole run.
-    void attachReports(const httplib::Request& p_objRequest, httplib::Response& p_objResponse)
+    void attachReports(const HttpRequest& p_objRequest, HttpResponse& p_objResponse)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         std::vector<LibraryReport> vecReports = takeLibraryReports();
         if (vecReports.empty())
             return;
-        json objBody = json::parse(p_objResponse.body, nullptr, false);
+        json objBody = json::parse(p_objResponse.strBody, nullptr, false);
         json vecJson = json::array();
         for (const LibraryReport& stReport : vecReports) {
             error("serve", "the library reported a failed check: %s (%s) during %s %s",
-                  stReport.strCheck.c_str(), stReport.strWhere.c_str(), p_objRequest.method.c_str(),
-                  p_objRequest.path.c_str());
+                  stReport.strCheck.c_str(), stReport.strWhere.c_str(),
+                  p_objRequest.strMethod.c_str(), p_objRequest.strPath.c_str());
             vecJson.push_back({{"check", stReport.strCheck}, {"where", stReport.strWhere}});
         }
         if (!objBody.is_object())
             return;
         objBody["library_reports"] = vecJson;
-        p_objResponse.set_content(objBody.dump(-1, ' ', false, json::error_handler_t::replace),
-                                  kJson);
+        p_objResponse.strBody = objBody.dump(-1, ' ', false, json::error_handler_t::replace);
     }
 
 private:
@@ -932,33 +916,16 @@ bool loadPage(std::map<std::string, std::string>& p_mapPage)
 
 // Requests must name this server as the browser reached it: a page of another site that a
 // DNS name re-pointed at this address sends its own name and is refused.
-bool hostAllowed(const httplib::Request& p_objRequest, const std::string& p_strHost)
+bool hostAllowed(const HttpRequest& p_objRequest, const std::string& p_strHost)
 {
-    return p_objRequest.has_header("Host") && p_objRequest.get_header_value("Host") == p_strHost;
+    return p_objRequest.hasHeader("host") && p_objRequest.header("host") == p_strHost;
 }
 
 // A browser names the page a request comes from; only this server's own page may use the API.
-bool originAllowed(const httplib::Request& p_objRequest, const std::string& p_strHost)
+bool originAllowed(const HttpRequest& p_objRequest, const std::string& p_strHost)
 {
-    return !p_objRequest.has_header("Origin") ||
-           p_objRequest.get_header_value("Origin") == "http://" + p_strHost;
-}
-
-// True for every spelling of the unspecified address ("0.0.0.0", "::", "::0", "::ffff:0.0.0.0",
-// ...), each of which binds every interface of the machine.
-bool isEveryAddress(const std::string& p_strAddress)
-{
-    in_addr stV4 = {};
-    if (inet_pton(AF_INET, p_strAddress.c_str(), &stV4) == 1)
-        return stV4.s_addr == INADDR_ANY;
-    in6_addr stV6 = {};
-    if (inet_pton(AF_INET6, p_strAddress.c_str(), &stV6) != 1)
-        return false;
-    if (IN6_IS_ADDR_UNSPECIFIED(&stV6))
-        return true;
-    // The last four bytes of a mapped address are the IPv4 address.
-    return IN6_IS_ADDR_V4MAPPED(&stV6) && stV6.s6_addr[12] == 0 && stV6.s6_addr[13] == 0 &&
-           stV6.s6_addr[14] == 0 && stV6.s6_addr[15] == 0;
+    return !p_objRequest.hasHeader("origin") ||
+           p_objRequest.header("origin") == "http://" + p_strHost;
 }
 
 std::string hostPart(const std::string& p_strAddress)
@@ -966,19 +933,22 @@ std::string hostPart(const std::string& p_strAddress)
     return p_strAddress.find(':') != std::string::npos ? "[" + p_strAddress + "]" : p_strAddress;
 }
 
-void addRoutes(httplib::Server& p_objServer, ServeState& p_objState,
+// The page's three files and the API. Each API route answers the library's reports of its
+// request with it; a changing route reads its JSON body first.
+void addRoutes(HttpRoutes& p_objRoutes, ServeState& p_objState,
                const std::map<std::string, std::string>& p_mapPage)
 {
     for (const PageFile& stFile : kPageFiles) {
         const std::string& strContent = p_mapPage.at(stFile.szUrl);
         const char* szType = stFile.szType;
-        p_objServer.Get(stFile.szUrl, [&strContent, szType](const httplib::Request&,
-                                                            httplib::Response& p_objResponse) {
-            p_objResponse.set_header("Cache-Control", "no-store");
-            p_objResponse.set_content(strContent, szType);
-        });
+        p_objRoutes.add("GET", stFile.szUrl,
+                        [&strContent, szType](const HttpRequest&, HttpResponse& p_objResponse) {
+                            p_objResponse.vecHeaders.emplace_back("Cache-Control", "no-store");
+                            p_objResponse.strType = szType;
+                            p_objResponse.strBody = strContent;
+                        });
     }
-    typedef void (ServeState::*ReadOperation)(httplib::Response&);
+    typedef void (ServeState::*ReadOperation)(HttpResponse&);
     const std::vector<std::pair<const char*, ReadOperation>> vecReadOperations = {
         {"/api/style", &ServeState::style},
         {"/api/values", &ServeState::values},
@@ -987,17 +957,16 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState,
     };
     for (const auto& stOperation : vecReadOperations) {
         ReadOperation pOperation = stOperation.second;
-        p_objServer.Get(stOperation.first,
-                        [&p_objState, pOperation](const httplib::Request& p_objRequest,
-                                                  httplib::Response& p_objResponse) {
+        p_objRoutes.add("GET", stOperation.first,
+                        [&p_objState, pOperation](const HttpRequest& p_objRequest,
+                                                  HttpResponse& p_objResponse) {
                             (p_objState.*pOperation)(p_objResponse);
                             p_objState.attachReports(p_objRequest, p_objResponse);
                         });
     }
 
-    // The operations that change the channel, each reading its JSON body first.
-    typedef void (ServeState::*BodyOperation)(const json&, httplib::Response&);
-    typedef void (ServeState::*PlainOperation)(httplib::Response&);
+    typedef void (ServeState::*BodyOperation)(const json&, HttpResponse&);
+    typedef void (ServeState::*PlainOperation)(HttpResponse&);
     const std::vector<std::pair<const char*, BodyOperation>> vecBodyOperations = {
         {"/api/set", &ServeState::set},           {"/api/scheme", &ServeState::scheme},
         {"/api/mode", &ServeState::mode},         {"/api/restore", &ServeState::restore},
@@ -1006,16 +975,16 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState,
     };
     for (const auto& stOperation : vecBodyOperations) {
         BodyOperation pOperation = stOperation.second;
-        p_objServer.Post(stOperation.first,
-                         [&p_objState, pOperation](const httplib::Request& p_objRequest,
-                                                   httplib::Response& p_objResponse) {
-                             json objBody;
-                             std::string strWhy;
-                             if (!readBody(p_objRequest, objBody, strWhy))
-                                 return refuse(p_objResponse, 400, strWhy);
-                             (p_objState.*pOperation)(objBody, p_objResponse);
-                             p_objState.attachReports(p_objRequest, p_objResponse);
-                         });
+        p_objRoutes.add("POST", stOperation.first,
+                        [&p_objState, pOperation](const HttpRequest& p_objRequest,
+                                                  HttpResponse& p_objResponse) {
+                            json objBody;
+                            std::string strWhy;
+                            if (!readBody(p_objRequest, objBody, strWhy))
+                                return refuse(p_objResponse, 400, strWhy);
+                            (p_objState.*pOperation)(objBody, p_objResponse);
+                            p_objState.attachReports(p_objRequest, p_objResponse);
+                        });
     }
     const std::vector<std::pair<const char*, PlainOperation>> vecPlainOperations = {
         {"/api/flush", &ServeState::flush},
@@ -1023,20 +992,20 @@ void addRoutes(httplib::Server& p_objServer, ServeState& p_objState,
     };
     for (const auto& stOperation : vecPlainOperations) {
         PlainOperation pOperation = stOperation.second;
-        p_objServer.Post(stOperation.first,
-                         [&p_objState, pOperation](const httplib::Request& p_objRequest,
-                                                   httplib::Response& p_objResponse) {
-                             json objBody;
-                             std::string strWhy;
-                             if (!readBody(p_objRequest, objBody, strWhy))
-                                 return refuse(p_objResponse, 400, strWhy);
-                             (p_objState.*pOperation)(p_objResponse);
-                             p_objState.attachReports(p_objRequest, p_objResponse);
-                         });
+        p_objRoutes.add("POST", stOperation.first,
+                        [&p_objState, pOperation](const HttpRequest& p_objRequest,
+                                                  HttpResponse& p_objResponse) {
+                            json objBody;
+                            std::string strWhy;
+                            if (!readBody(p_objRequest, objBody, strWhy))
+                                return refuse(p_objResponse, 400, strWhy);
+                            (p_objState.*pOperation)(p_objResponse);
+                            p_objState.attachReports(p_objRequest, p_objResponse);
+                        });
     }
 }
 
-// Write end of the pipe the signal handler wakes the stopping thread through.
+// Write end of the pipe the signal handler wakes the waiting thread through.
 int g_nStopPipe = -1;
 
 void onStopSignal(int p_nSignal)
@@ -1047,11 +1016,11 @@ void onStopSignal(int p_nSignal)
     (void)nWritten;
 }
 
-// Stops the server at SIGINT or SIGTERM, whichever thread receives them (the library's sensor
-// thread was started before the server), and gives the earlier handlers back at the end.
-class SignalStopper {
+// Catches SIGINT and SIGTERM for its lifetime, whichever thread receives them (the library's
+// sensor thread was started before the server), and gives the earlier handlers back at the end.
+class SignalWait {
 public:
-    explicit SignalStopper(httplib::Server& p_objServer) : m_objServer(p_objServer)
+    SignalWait()
     {
         if (pipe2(m_anPipe, O_CLOEXEC) != 0)
             return;
@@ -1062,23 +1031,12 @@ public:
         sigemptyset(&stAction.sa_mask);
         sigaction(SIGINT, &stAction, &m_stOldInt);
         sigaction(SIGTERM, &stAction, &m_stOldTerm);
-        m_objThread = std::thread([this] { waitForSignal(); });
     }
 
-    ~SignalStopper()
+    ~SignalWait()
     {
-        if (!m_objThread.joinable())
+        if (m_anPipe[0] < 0)
             return;
-        {
-            std::lock_guard<std::mutex> objLock(m_objMutex);
-            m_bListenEnded = true;
-        }
-        m_objEnded.notify_all();
-        // A zero byte wakes the thread when the server ended without a signal.
-        char chWake = 0;
-        ssize_t nWritten = write(m_anPipe[1], &chWake, 1);
-        (void)nWritten;
-        m_objThread.join();
         sigaction(SIGINT, &m_stOldInt, nullptr);
         sigaction(SIGTERM, &m_stOldTerm, nullptr);
         g_nStopPipe = -1;
@@ -1086,143 +1044,43 @@ public:
         close(m_anPipe[1]);
     }
 
-    int signal() const { return m_nSignal; }
-
-private:
-    void waitForSignal()
+    // Blocks until one of the signals arrives (one that came since the construction counts);
+    // the signal, or 0 when none can be caught.
+    int wait()
     {
         char chSignal = 0;
+        if (m_anPipe[0] < 0)
+            return 0;
         while (read(m_anPipe[0], &chSignal, 1) < 0 && errno == EINTR) {
         }
-        std::unique_lock<std::mutex> objLock(m_objMutex);
-        if (chSignal == 0 || m_bListenEnded)
-            return;
-        m_nSignal = chSignal;
-        // A server that is not listening yet ignores stop; try again until it ends.
-        do {
-            m_objServer.stop();
-        } while (!m_objEnded.wait_for(objLock, kStopRetry, [this] { return m_bListenEnded; }));
+        return chSignal;
     }
 
-    httplib::Server& m_objServer;
+private:
     int m_anPipe[2] = {-1, -1};
     struct sigaction m_stOldInt;
     struct sigaction m_stOldTerm;
-    std::thread m_objThread;
-    std::mutex m_objMutex;
-    std::condition_variable m_objEnded;
-    bool m_bListenEnded = false;
-    std::atomic<int> m_nSignal{0};
 };
 
-}  // namespace
+// Where the ONVIF services answer: every path of theirs starts so.
+const char* const kOnvifPathPrefix = "/onvif/";
+// The services a client finds the imaging service and the video source through, and that one.
+const char* const kOnvifServicePaths[] = {"/onvif/device_service", "/onvif/media_service",
+                                          "/onvif/imaging_service"};
 
-namespace {
-
-// Before binding: the socket options apply to the listening socket as it is made.
-void setUpServer(httplib::Server& p_objServer)
+// Each service's SOAP requests handed to p_objOnvif, which checks their type and token itself.
+void addOnvifRoutes(HttpRoutes& p_objRoutes, OnvifEndpoint& p_objOnvif)
 {
-    p_objServer.set_payload_max_length(kMaxBodyBytes);
-    p_objServer.set_read_timeout(kReadTimeoutSeconds, 0);
-    // Answers go out at once instead of waiting for the client's delayed acknowledgement.
-    p_objServer.set_tcp_nodelay(true);
-    // The library's default shares the port with any other listener of the same user, so a
-    // second serve would silently take half of the requests: only a quick restart after the
-    // last one ended is allowed here.
-    p_objServer.set_socket_options([](socket_t p_nSocket) {
-        int nYes = 1;
-        setsockopt(p_nSocket, SOL_SOCKET, SO_REUSEADDR, &nYes, sizeof(nYes));
-    });
-    p_objServer.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& p_objResponse, std::exception_ptr) {
-            refuse(p_objResponse, 500, "the request failed inside the server");
-        });
-    // The library's own refusals (no route, a malformed request, a body too large) in the
-    // API's form; the API's answers already carry their reason.
-    p_objServer.set_error_handler(
-        [](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-            if (!p_objResponse.body.empty())
-                return;
-            if (p_objResponse.status == 404)
-                refuse(p_objResponse, 404,
-                       "no such resource: " + p_objRequest.method + " " + p_objRequest.path);
-            else if (p_objResponse.status == 413)
-                refuse(p_objResponse, 413,
-                       "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
-            else
-                refuse(p_objResponse, p_objResponse.status,
-                       "malformed request (HTTP " + std::to_string(p_objResponse.status) + ")");
-        });
-}
-
-// Binds, serves until the server is stopped; false when the address could not be bound.
-bool serveChannel(httplib::Server& p_objServer, Session& p_objSession, Channel& p_objChannel,
-                  const ServeOptions& p_stOptions,
-                  const std::map<std::string, std::string>& p_mapPage)
-{
-    // The Host check needs the one address the page is reached at.
-    if (isEveryAddress(p_stOptions.strListen)) {
-        error("serve",
-              "--listen %s: give the one address of this machine the page is opened at, "
-              "not every address (requests must name it as their Host)",
-              p_stOptions.strListen.c_str());
-        return false;
-    }
-    setUpServer(p_objServer);
-    int nPort = p_stOptions.nPort;
-    if (nPort == 0)
-        nPort = p_objServer.bind_to_any_port(p_stOptions.strListen);
-    else if (!p_objServer.bind_to_port(p_stOptions.strListen, nPort))
-        nPort = -1;
-    if (nPort <= 0) {
-        error("serve", "cannot listen on %s port %d (in use, or not an address of this machine)",
-              p_stOptions.strListen.c_str(), p_stOptions.nPort);
-        return false;
-    }
-    std::string strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(nPort);
-    p_objServer.set_pre_routing_handler(
-        [strHost](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-            // ONVIF clients name the host without the port; those requests carry their own
-            // password digest, which a page of another site cannot make.
-            bool bOnvif = p_objRequest.path.rfind("/onvif/", 0) == 0;
-            if (!bOnvif && !hostAllowed(p_objRequest, strHost)) {
-                refuse(p_objResponse, 403,
-                       "Host must be " + strHost + ": open http://" + strHost + "/");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (!originAllowed(p_objRequest, strHost)) {
-                refuse(p_objResponse, 403,
-                       "requests from other pages are refused (Origin " +
-                           p_objRequest.get_header_value("Origin") + ")");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-    ServeState objState(p_objSession, p_objChannel);
-    addRoutes(p_objServer, objState, p_mapPage);
-    OnvifEndpoint objOnvif;
-    if (p_stOptions.stOnvif.bEnabled) {
-        if (!objOnvif.start(p_stOptions.stOnvif, p_objChannel.controller(),
-                            p_objChannel.controller().channel(), "http://" + strHost))
-            return false;
-        p_objServer.Post("/onvif/.*", [&objOnvif](const httplib::Request& p_objRequest,
-                                                  httplib::Response& p_objResponse) {
-            auto stAnswer =
-                objOnvif.handle(p_objRequest.path, p_objRequest.get_header_value("Content-Type"),
-                                p_objRequest.body);
-            p_objResponse.status = stAnswer.nStatus;
-            p_objResponse.set_content(stAnswer.strBody, stAnswer.strContentType);
-        });
-    }
-
-    std::string strUrl = "http://" + strHost + "/";
-    progress("serving channel %d on %s (Ctrl-C stops)", p_objChannel.controller().channel(),
-             strUrl.c_str());
-    if (p_stOptions.bOpen)
-        result("%s\n", strUrl.c_str());
-    std::fflush(resultStream());
-    p_objServer.listen_after_bind();
-    return true;
+    for (const char* szPath : kOnvifServicePaths)
+        p_objRoutes.add("POST", szPath,
+                        [&p_objOnvif](const HttpRequest& p_stRequest, HttpResponse& p_stResponse) {
+                            const sensoronvif::SensorOnvifHttpAnswer stAnswer = p_objOnvif.handle(
+                                p_stRequest.strPath, p_stRequest.header("content-type"),
+                                p_stRequest.strBody);
+                            p_stResponse.nStatus = stAnswer.nStatus;
+                            p_stResponse.strType = stAnswer.strContentType;
+                            p_stResponse.strBody = stAnswer.strBody;
+                        });
 }
 
 }  // namespace
@@ -1233,14 +1091,67 @@ int runServe(Session& p_objSession, Channel& p_objChannel, const ServeOptions& p
     if (!loadPage(mapPage))
         return 1;
     std::signal(SIGPIPE, SIG_IGN);
-    httplib::Server objServer;
-    bool bServed = false;
+    ServeState objState(p_objSession, p_objChannel);
+    HttpRoutes objRoutes;
+    addRoutes(objRoutes, objState, mapPage);
+    // Started once the address is known (the services name it); its routes are there only
+    // with --onvif.
+    OnvifEndpoint objOnvif;
+    if (p_stOptions.stOnvif.bEnabled)
+        addOnvifRoutes(objRoutes, objOnvif);
+    std::string strHost;
+    HttpServer objServer(
+        objRoutes,
+        [&strHost](const HttpRequest& p_objRequest, HttpResponse& p_objResponse) {
+            // ONVIF clients name the host without the port; those requests carry their own
+            // password digest, which a page of another site cannot make.
+            const bool bOnvif = p_objRequest.strPath.rfind(kOnvifPathPrefix, 0) == 0;
+            if (!bOnvif && !hostAllowed(p_objRequest, strHost)) {
+                refuse(p_objResponse, 403,
+                       "Host must be " + strHost + ": open http://" + strHost + "/");
+                return false;
+            }
+            if (!originAllowed(p_objRequest, strHost)) {
+                refuse(p_objResponse, 403,
+                       "requests from other pages are refused (Origin " +
+                           p_objRequest.header("origin") + ")");
+                return false;
+            }
+            return true;
+        },
+        [](int p_nStatus, const std::string& p_strWhy, HttpResponse& p_objResponse) {
+            refuse(p_objResponse, p_nStatus, p_strWhy);
+        });
+    // Caught from here on: a signal while the server starts still stops it.
+    SignalWait objSignals;
     int nSignal = 0;
-    {
-        SignalStopper objStopper(objServer);
-        bServed = serveChannel(objServer, p_objSession, p_objChannel, p_stOptions, mapPage);
-        nSignal = objStopper.signal();
+    bool bServed = objServer.listen(p_stOptions.strListen, p_stOptions.nPort);
+    if (!bServed) {
+        error("serve", "cannot listen on %s port %d (in use, or not an address of this machine)",
+              p_stOptions.strListen.c_str(), p_stOptions.nPort);
+    } else {
+        // All said before the server's thread runs (the gate reads the host, the handlers
+        // write to the same output): connections wait in the listening queue meanwhile.
+        strHost = hostPart(p_stOptions.strListen) + ":" + std::to_string(objServer.port());
+        if (p_stOptions.stOnvif.bEnabled)
+            bServed = objOnvif.start(p_stOptions.stOnvif, p_objChannel.controller(),
+                                     p_objChannel.controller().channel(), "http://" + strHost);
     }
+    if (bServed) {
+        std::string strUrl = "http://" + strHost + "/";
+        progress("serving channel %d on %s (Ctrl-C stops)", p_objChannel.controller().channel(),
+                 strUrl.c_str());
+        if (p_stOptions.bOpen)
+            result("%s\n", strUrl.c_str());
+        std::fflush(resultStream());
+        bServed = objServer.start();
+        if (!bServed)
+            error("serve", "the web server did not start");
+    }
+    if (bServed)
+        nSignal = objSignals.wait();
+    // Every connection closed, slow ones too; a request being handled ends first.
+    objServer.stop();
     int nChannel = p_objChannel.controller().channel();
     p_objSession.closeChannel();
     progress("serve: stopped%s, channel %d down",
@@ -1249,44 +1160,6 @@ int runServe(Session& p_objSession, Channel& p_objChannel, const ServeOptions& p
                                   : "",
              nChannel);
     return bServed && nSignal != 0 ? 0 : 1;
-}
-
-bool readServeOptions(const std::vector<std::string>& p_vecWords, ServeOptions& p_stOptions)
-{
-    for (size_t i = 0; i < p_vecWords.size(); ++i) {
-        const std::string& strWord = p_vecWords[i];
-        bool bHasValue = i + 1 < p_vecWords.size();
-        const char* szValue = bHasValue ? p_vecWords[i + 1].c_str() : "";
-        if (strWord == "--open") {
-            p_stOptions.bOpen = true;
-        } else if (strWord == "--port") {
-            if (!bHasValue || !readInt(szValue, p_stOptions.nPort) || p_stOptions.nPort < 0 ||
-                p_stOptions.nPort > kMaxPort) {
-                error("serve", "bad --port '%s': a number from 0 to %d (0: any free port)", szValue,
-                      kMaxPort);
-                return false;
-            }
-            ++i;
-        } else if (strWord == "--listen") {
-            unsigned char achAddress[sizeof(struct in6_addr)];
-            if (!bHasValue || (inet_pton(AF_INET, szValue, achAddress) != 1 &&
-                               inet_pton(AF_INET6, szValue, achAddress) != 1)) {
-                error("serve", "bad --listen '%s': a numeric IPv4 or IPv6 address", szValue);
-                return false;
-            }
-            p_stOptions.strListen = p_vecWords[++i];
-        } else if (int nOnvif = readOnvifServeOption(p_vecWords, i, p_stOptions.stOnvif)) {
-            if (nOnvif < 0)
-                return false;
-        } else {
-            error("serve",
-                  "unknown word '%s' (usage: serve [--port N] [--listen ADDR] [--open] "
-                  "[--onvif --users FILE])",
-                  strWord.c_str());
-            return false;
-        }
-    }
-    return checkOnvifServeOptions(p_stOptions.stOnvif);
 }
 
 Outcome cmdServe(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)

@@ -23,7 +23,9 @@ struct ServeOptions {
     OnvifServeOptions stOnvif;  // --onvif --users FILE
 };
 
-// Reads serve's words (the rest of its line); false after a one-line error.
+// Reads serve's words (the rest of its line); false after a one-line error. Refuses the
+// unspecified address in every spelling: requests must name the address as their Host.
+// Called when the command line is read (SensorCtlServeOptions.cpp, in every build).
 bool readServeOptions(const std::vector<std::string>& p_vecWords, ServeOptions& p_stOptions);
 
 // Serves the page and the API of the session's running channel until SIGINT or SIGTERM, then

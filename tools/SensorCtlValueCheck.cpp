@@ -5,6 +5,8 @@
 #include <map>
 
 #include "interfaces/ia_ioctrl.h"
+#include "storage/SensorKeyVal.h"
+#include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlChannel.h"
 #include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlSession.h"
@@ -138,6 +140,39 @@ ValueCheckResult checkParameterValue(Session& p_objSession, u32 p_nKey, int p_nV
         }
     }
     return {true, std::string()};
+}
+
+bool decodeParameterText(const std::string& p_strText, std::vector<KeyVal>& p_vecPairs,
+                         std::string& p_strWhy)
+{
+    p_vecPairs.clear();
+    if (p_strText.find('\0') != std::string::npos) {
+        p_strWhy = "the text holds a NUL byte";
+        return false;
+    }
+    // Whitespace the number readers would skip is no part of a number either.
+    std::vector<KeyVal> vecWritten;
+    if (p_strText.find_first_not_of("0123456789+-(),") != std::string::npos ||
+        !readPairs(p_strText, vecWritten)) {
+        p_strWhy = "expected (key,value) groups of whole numbers such as (34,50)(2353,60)";
+        return false;
+    }
+    // Every group the decoder finds ends at a ')' of its own, so it can find no more groups
+    // than the text has bytes: room for all of them, and the full-table report never fires.
+    std::vector<KeyVal> vecDecoded(p_strText.size());
+    u32 nDecoded = 0;
+    keyval_str2st(p_strText, vecDecoded.data(), &nDecoded, static_cast<u32>(vecDecoded.size()));
+    vecDecoded.resize(nDecoded);
+    bool bSame = vecDecoded.size() == vecWritten.size();
+    for (size_t i = 0; bSame && i < vecDecoded.size(); ++i)
+        bSame =
+            vecDecoded[i].key == vecWritten[i].key && vecDecoded[i].value == vecWritten[i].value;
+    if (!bSame) {
+        p_strWhy = "the library reads this text differently from what it says";
+        return false;
+    }
+    p_vecPairs = vecDecoded;
+    return true;
 }
 
 }  // namespace sensorctl

@@ -21,6 +21,14 @@ struct ValueCheckResult {
 // per channel). Not thread-safe: call it where the session is used.
 ValueCheckResult checkParameterValue(Session& p_objSession, u32 p_nKey, int p_nValue);
 
+// The records setParameters applies for p_strText, as the library's own decoder reads them, so
+// that a check judges exactly what will be stored. False (with a one-line reason) for a text
+// that is not plain (key,value) groups of whole decimal numbers: the decoder reads such a text
+// its own way (a group it cannot read repeats the previous group's numbers, a NUL ends a
+// piece), so no check of the text's intent could hold for it. Thread-safe (no shared state).
+bool decodeParameterText(const std::string& p_strText, std::vector<KeyVal>& p_vecPairs,
+                         std::string& p_strWhy);
+
 // What the sensor reports for one image-algorithm command: a list of allowed values, or a
 // continuous range between a minimum and a maximum.
 struct SensorRange {

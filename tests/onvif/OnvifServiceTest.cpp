@@ -6,6 +6,7 @@
 
 #include "config/SensorKeys.h"
 #include "tests/onvif/OnvifTestSupport.h"
+#include "tools/SensorCtlOnvif.h"
 
 #ifndef SENSORCTL_PATH
 #error "the build passes the path of the sensorctl program in SENSORCTL_PATH"
@@ -226,6 +227,38 @@ TEST_F(OnvifServed, FailuresInARowAreSlowedAndASuccessEndsIt)
     EXPECT_EQ(10u, m_vecDelays.size()) << "a success is not delayed";
     imaging(token("guess"), kGetSettings);
     EXPECT_EQ(sensoronvif::SensorOnvifAuth::kDelayStepMs, m_vecDelays.back());
+}
+
+// serve's one thread must not sleep out the delay: it refuses unread until the delay is over.
+TEST_F(OnvifServed, TheServedFormHoldsOffAfterARefusedTokenInsteadOfSleeping)
+{
+    std::string strUsers = m_objRoot.path("/users");
+    writeTestFile(strUsers, std::string(kUser) + ":" + kPassword + "\n");
+    chmod(strUsers.c_str(), 0600);
+    sensorctl::OnvifServeOptions stOptions;
+    stOptions.bEnabled = true;
+    stOptions.strUsersFile = strUsers;
+    sensorctl::OnvifEndpoint objEndpoint;
+    auto tNow = std::chrono::steady_clock::time_point();
+    objEndpoint.setHoldClock([&tNow]() { return tNow; });
+    ASSERT_TRUE(objEndpoint.start(stOptions, m_objController, 1, "http://127.0.0.1:8765"));
+    // Tokens at the real clock: the endpoint's service reads it for the Created window.
+    auto fnToken = [this](const std::string& p_strPassword) {
+        return securityHeader("hold-" + std::to_string(m_nNonce++), created(std::time(nullptr)),
+                              p_strPassword);
+    };
+    auto fnPost = [&objEndpoint](const std::string& p_strHeader) {
+        return objEndpoint.handle(SensorOnvifService::kImagingPath, kSoapType,
+                                  envelope(p_strHeader, kGetSettings));
+    };
+    SensorOnvifHttpAnswer stRefused = fnPost(fnToken("guess"));
+    EXPECT_NE(std::string::npos, stRefused.strBody.find("ter:NotAuthorized"));
+    SensorOnvifHttpAnswer stHeld = fnPost(fnToken(kPassword));
+    EXPECT_EQ(400, stHeld.nStatus) << "the right password within the delay is held off too";
+    EXPECT_NE(std::string::npos, stHeld.strBody.find("try again"));
+    tNow += std::chrono::milliseconds(sensoronvif::SensorOnvifAuth::kDelayStepMs);
+    SensorOnvifHttpAnswer stServed = fnPost(fnToken(kPassword));
+    EXPECT_EQ(200, stServed.nStatus) << "served again once the delay is over: " << stServed.strBody;
 }
 
 TEST_F(OnvifServed, ANonceCountsOnceWithinTheWindow)

@@ -97,6 +97,21 @@ function expectRefused(promise, pattern) {
     (error) => assert.match(String(error && error.message), pattern));
 }
 
+// After a refused token the server answers every request "try again" for the failure delay
+// (a fraction of a second): ask until it serves again, a bounded number of times.
+async function afterTheFailureDelay(cam) {
+  for (let i = 0; i < 100; ++i) {
+    try {
+      await call(cam, 'getImagingSettings');
+      return;
+    } catch (error) {
+      if (!/try again/.test(String(error && error.message))) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+  throw new Error('the server still holds off after 100 tries');
+}
+
 function capture(cam) {
   if (!captureDir) return;
   fs.mkdirSync(captureDir, { recursive: true });
@@ -147,6 +162,7 @@ async function main() {
   cam.password = 'guess';
   await expectRefused(call(cam, 'setImagingSettings', { brightness: 10 }), /NotAuthorized|wrong/i);
   cam.password = kPassword;
+  await afterTheFailureDelay(cam);
   // A value outside the options: refused, nothing changed.
   await expectRefused(call(cam, 'setImagingSettings', { brightness: controls[34].max + 1 }),
                       /SettingsInvalid|InvalidArgVal|not among/i);

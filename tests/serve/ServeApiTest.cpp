@@ -21,126 +21,18 @@
 #include <vector>
 
 #include "diag/SensorPaths.h"
-#include "tests/common/SensorTestSupport.h"
-
-#ifndef SENSORCTL_PATH
-#error "the build passes the path of the sensorctl program in SENSORCTL_PATH"
-#endif
+#include "tests/serve/ServeTestSupport.h"
 
 using nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
-// Every wait of these tests is bounded by this; a server slower than that has failed.
-const int kWaitMilliseconds = 30000;
+using servetest::kWaitMilliseconds;
+using servetest::ServeProcess;
+
 const char* const kScheme0File = "/mnt/mtd/code/config_file/sensor1_0.cfg";
-
-// One `sensorctl serve --port 0 --open` process on a scratch copy of a sample camera.
-class ServeProcess {
-public:
-    explicit ServeProcess(const std::string& p_strScratch,
-                          const std::vector<std::string>& p_vecExtra = {})
-        : m_strErr(p_strScratch + "/serve-" + std::to_string(s_nStarted++) + ".err")
-    {
-        // --keep: the scratch copy stays for the test to read its files after the stop.
-        std::vector<std::string> vecArgs = {SENSORCTL_PATH, "--quiet", "--keep", "serve",
-                                            "--port",       "0",       "--open"};
-        vecArgs.insert(vecArgs.end(), p_vecExtra.begin(), p_vecExtra.end());
-        int anPipe[2];
-        if (pipe(anPipe) != 0)
-            return;
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            setenv("TMPDIR", p_strScratch.c_str(), 1);
-            dup2(anPipe[1], STDOUT_FILENO);
-            int nErr = open(m_strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(nErr, STDERR_FILENO);
-            close(anPipe[0]);
-            std::vector<char*> vecArgv;
-            for (std::string& strArg : vecArgs)
-                vecArgv.push_back(&strArg[0]);
-            vecArgv.push_back(nullptr);
-            execv(vecArgv[0], vecArgv.data());
-            _exit(127);
-        }
-        close(anPipe[1]);
-        m_nOut = anPipe[0];
-        readUrl();
-    }
-
-    ~ServeProcess()
-    {
-        stop();
-        if (m_nOut >= 0)
-            close(m_nOut);
-    }
-
-    // SIGTERM (or the given signal) and the exit status; -1 when it did not exit normally.
-    int stop(int p_nSignal = SIGTERM)
-    {
-        if (m_nPid <= 0)
-            return m_nExit;
-        kill(m_nPid, p_nSignal);
-        int nStatus = 0;
-        waitpid(m_nPid, &nStatus, 0);
-        m_nPid = -1;
-        m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-        return m_nExit;
-    }
-
-    // Waits for an exit the process takes by itself (a start-up failure).
-    int waitExit()
-    {
-        int nStatus = 0;
-        waitpid(m_nPid, &nStatus, 0);
-        m_nPid = -1;
-        m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-        return m_nExit;
-    }
-
-    int port() const { return m_nPort; }
-    std::string host() const { return "127.0.0.1:" + std::to_string(m_nPort); }
-    std::string errors() const { return readTestFile(m_strErr); }
-    std::string root() const
-    {
-        const std::string strMark = " copied to ";
-        std::istringstream objIn(errors());
-        std::string strLine;
-        while (std::getline(objIn, strLine)) {
-            size_t nAt = strLine.find(strMark);
-            if (nAt != std::string::npos)
-                return strLine.substr(nAt + strMark.size());
-        }
-        return std::string();
-    }
-
-private:
-    // The URL line --open prints once the server listens; the port is read from it.
-    void readUrl()
-    {
-        std::string strLine;
-        char chNext = 0;
-        while (strLine.find('\n') == std::string::npos) {
-            struct pollfd stPoll = {m_nOut, POLLIN, 0};
-            if (poll(&stPoll, 1, kWaitMilliseconds) <= 0 || read(m_nOut, &chNext, 1) != 1)
-                return;
-            strLine += chNext;
-        }
-        size_t nColon = strLine.rfind(':');
-        if (strLine.rfind("http://127.0.0.1:", 0) == 0 && nColon != std::string::npos)
-            m_nPort = std::atoi(strLine.c_str() + nColon + 1);
-    }
-
-    static int s_nStarted;
-    std::string m_strErr;
-    pid_t m_nPid = -1;
-    int m_nOut = -1;
-    int m_nPort = 0;
-    int m_nExit = -1;
-};
-
-int ServeProcess::s_nStarted = 0;
 
 struct Answer {
     int nStatus = 0;
@@ -398,6 +290,15 @@ TEST_F(ServeApiTest, RefusalsNameTheirReasonAndChangeNothing)
         {"/api/set", R"J({"text":"(34,)"})J", 400, "expected (key,value) groups"},
         {"/api/set", R"J({"text":"34,50"})J", 400, "expected (key,value) groups"},
         {"/api/set", R"J({"text":""})J", 400, "expected (key,value) groups"},
+        // The library's decoder repeats the group before one it cannot read, so a piece that
+        // is not a plain number would store a value nobody checked (-7 as brightness here).
+        {"/api/set", R"J({"text":"(8240,-7)(34,\u0000)"})J", 400, "NUL"},
+        {"/api/set", R"J({"text":"(8240,-7)(34,\u00005)"})J", 400, "NUL"},
+        {"/api/set", R"J({"text":"(8240,-7)(34, 5)"})J", 400, "expected (key,value) groups"},
+        {"/api/set", R"J({"text":"(8240,-7)(34,\u000b5)"})J", 400, "expected (key,value) groups"},
+        {"/api/set", R"J({"text":"(8240,-7)(34,5x)"})J", 400, "expected (key,value) groups"},
+        {"/api/set", R"J({"text":"(8240,-7)(34,0x5)"})J", 400, "expected (key,value) groups"},
+        {"/api/set", R"J({"text":"(34,50)junk(2353,60)"})J", 400, "expected (key,value) groups"},
         {"/api/set", R"J({"text":34})J", 400, "is not a string"},
         {"/api/set", R"J({"key":34})J", 400, "missing field \"value\""},
         {"/api/set", R"J({"key":34,"value":"50"})J", 400, "not a whole number"},
@@ -478,10 +379,7 @@ TEST_F(ServeApiTest, RequestsNamingAnotherHostAreRefused)
         auto objForm = objClient.Post("/api/reset", R"J({"confirm":true})J", szType);
         ASSERT_TRUE(objForm);
         EXPECT_EQ(400, objForm->status) << szType;
-        // A multipart body is refused by the HTTP library itself, before the type is read.
-        if (std::string(szType) != "multipart/form-data") {
-            EXPECT_THAT(objForm->body, HasSubstr("Content-Type: application/json")) << szType;
-        }
+        EXPECT_THAT(objForm->body, HasSubstr("Content-Type: application/json")) << szType;
     }
     EXPECT_EQ(50, values()["34"]);
     auto objSameOrigin =
@@ -537,6 +435,23 @@ TEST_F(ServeApiTest, MalformedRequestsNeverStopTheServer)
         post("/api/set", std::string("{\"text\":\"") + std::string(70 * 1024, '(') + "\"}");
     EXPECT_EQ(413, stLarge.nStatus);
     EXPECT_EQ(50, values()["34"]);
+}
+
+// A POST without a body (curl -X POST with no -d sends no length at all) reads as {}.
+TEST_F(ServeApiTest, PostWithoutABodyReadsAsAnEmptyObject)
+{
+    int nSocket = servetest::connectTo(m_pServer->port());
+    ASSERT_GE(nSocket, 0);
+    ASSERT_TRUE(
+        servetest::sendAll(nSocket, "POST /api/flush HTTP/1.1\r\nHost: " + m_pServer->host() +
+                                        "\r\nContent-Type: application/json\r\n"
+                                        "Connection: close\r\n\r\n"));
+    bool bClosed = false;
+    std::string strAnswer = servetest::readUntilClosed(nSocket, bClosed);
+    close(nSocket);
+    EXPECT_THAT(strAnswer, ::testing::StartsWith("HTTP/1.1 200"));
+    EXPECT_THAT(strAnswer, HasSubstr("\"written\":true"));
+    EXPECT_EQ(tableOf(get("/api/values").objBody["text"]), fileRecords(kScheme0File));
 }
 
 // The toolbar's operations: flush writes the scheme's file, last returns to it, restore applies
@@ -730,17 +645,19 @@ TEST(ServeOptionsTest, BadOptionsAndTakenPortsAreRefused)
         {{"--listen", "example.com"}, 2, "bad --listen 'example.com'"},
         {{"--bogus"}, 2, "unknown word '--bogus'"},
         {{"status"}, 2, "unknown word 'status'"},
-        {{"--listen", "0.0.0.0"}, 1, "not every address"},
-        {{"--listen", "::"}, 1, "not every address"},
-        {{"--listen", "::0"}, 1, "not every address"},
-        {{"--listen", "0:0:0:0:0:0:0:0"}, 1, "not every address"},
-        {{"--listen", "::ffff:0.0.0.0"}, 1, "not every address"},
+        {{"--listen", "0.0.0.0"}, 2, "not every address"},
+        {{"--listen", "::"}, 2, "not every address"},
+        {{"--listen", "::0"}, 2, "not every address"},
+        {{"--listen", "0:0:0:0:0:0:0:0"}, 2, "not every address"},
+        {{"--listen", "::ffff:0.0.0.0"}, 2, "not every address"},
     };
     for (const Case& stCase : astCases) {
         ServeProcess objServe(objScratch.root(), stCase.vecExtra);
         EXPECT_EQ(0, objServe.port());
         EXPECT_EQ(stCase.nExit, objServe.waitExit()) << stCase.szError;
         EXPECT_THAT(objServe.errors(), HasSubstr(stCase.szError));
+        // Refused as the command line is read: no channel was brought up.
+        EXPECT_THAT(objServe.errors(), Not(HasSubstr("channel 1"))) << stCase.szError;
     }
 
     ServeProcess objFirst(objScratch.root());

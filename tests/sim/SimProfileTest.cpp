@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "sim/SimIa.h"
@@ -101,6 +102,12 @@ TEST_F(SimProfileTest, BadProfilesAreRefusedWholeWithTheLineAndTheProblem)
         {"value 34 x\n", "line 2: 'x' is not a 32-bit number"},
         {"value 34 4294967296\n", "line 2: '4294967296' is not a 32-bit number"},
         {"value 34 1\nvalue 34 2\n", "line 3: command 34 has a value already"},
+        // The switch times become seconds of the day: no hour or minute outside its field.
+        {"value 149 1816384\n", "line 2: value 1816384 of command 149 is not an hour (0 to 23)"},
+        {"value 150 60\n", "line 2: value 60 of command 150 is not a minute (0 to 59)"},
+        {"value 151 -1\n", "line 2: value -1 of command 151 is not an hour (0 to 23)"},
+        {"value 152 -2147483648\n",
+         "line 2: value -2147483648 of command 152 is not a minute (0 to 59)"},
         {"list 49 default 1 items 1\nrange 49 default 1 min 0 max 2\n",
          "line 3: command 49 has a range already"},
         {"commands 1 2 3 4 5 6 7 8 9\ncommands 10 11 12 13 14 15 16 17\n",
@@ -226,6 +233,47 @@ TEST_F(SimProfileTest, AMissingProfileIsRefused)
     EXPECT_FALSE(sim::loadProfile(path));
     EXPECT_EQ("cannot read " + path, sim::profileError());
     EXPECT_EQ(SIM_DEFAULT_PROFILE, sim::profilePath());
+}
+
+// Only a regular file of a profile's size is read: a device that never ends, a FIFO nobody
+// writes (read without blocking) and a directory are refused, as is a file past the size.
+TEST_F(SimProfileTest, WhatIsNoProfileFileIsRefusedWithoutReadingItWhole)
+{
+    std::string fifo = m_objRoot.path("/fifo.profile");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {std::string("/dev/zero"), fifo, m_objRoot.path("/")}) {
+        EXPECT_FALSE(sim::loadProfile(path)) << path;
+        EXPECT_EQ(path + ": not a regular file", sim::profileError());
+    }
+    // Comment lines to past a mebibyte: a text far larger than any profile.
+    std::string comments;
+    while (comments.size() <= 1024 * 1024)
+        comments += "# " + std::string(1000, 'c') + "\n";
+    std::string path = writeProfile("huge.profile", "commands 34\n" + comments);
+    EXPECT_FALSE(sim::loadProfile(path));
+    EXPECT_NE(std::string::npos, sim::profileError().find("larger than 1048576 bytes"))
+        << sim::profileError();
+    EXPECT_EQ(10u, commandList().size()) << "the bundled profile stays";
+    // The days' switch times in the bundled profile still load.
+    EXPECT_TRUE(sim::loadProfile(writeProfile("times.profile", "commands 149\nvalue 149 23\n")))
+        << sim::profileError();
+}
+
+// A set the profile's range allows may hold any number; the day/night control computes the
+// switch time from it without overflow (UBSan checks the arithmetic).
+TEST_F(SimProfileTest, AHugeSwitchTimeSetThroughItsRangeDoesNotOverflow)
+{
+    ASSERT_TRUE(sim::loadProfile(
+        writeProfile("wide.profile",
+                     "range 149 default 18 min 0 max 2147483647\nrange 145 default 40 min 0 "
+                     "max 100\nrange 146 default 60 min 0 max 100\n")))
+        << sim::profileError();
+    // The switch-time record: night from hour, minute, day from hour, minute.
+    int times[4] = {1816384, 0, 6, 0};
+    ASSERT_EQ(0, ia_ioctrl_v2(0, 149, IA_CMD_OPT_SET, times));
+    SimSceneReading reading;
+    EXPECT_TRUE(sim::sceneReading(0, reading));
+    EXPECT_GE(reading.state, 0);
 }
 
 TEST_F(SimProfileTest, AListOfSixtyFiveItemsIsRefused)
