@@ -38,6 +38,7 @@
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlServeState.h"
 #include "tools/SensorCtlSession.h"
 #include "tools/SensorCtlValueCheck.h"
 
@@ -860,8 +861,10 @@ private:
             for (const KeyVal& stPair : vecPairs)
                 objValues[std::to_string(stPair.key)] = stPair.value;
         }
-        return json{
-            {"scheme", controller().currentScheme()}, {"text", strText}, {"values", objValues}};
+        return json{{"scheme", controller().currentScheme()},
+                    {"text", strText},
+                    {"values", objValues},
+                    {"unsaved", schemeUnsaved(m_objChannel)}};
     }
 
     json statusLocked()
@@ -899,7 +902,8 @@ private:
                     {"daynight", m_strDayNight},
                     {"night", sceneState == 1},
                     {"lux", m_nLux < 0 ? json(nullptr) : json(m_nLux)},
-                    {"scene", objScene}};
+                    {"scene", objScene},
+                    {"unsaved", schemeUnsaved(m_objChannel)}};
     }
 
     Session& m_objSession;
