@@ -29,6 +29,8 @@ struct Options {
     bool bHelp = false;         // -h, --help
     bool bVersion = false;      // --version
     bool bListCameras = false;  // --camera list (or --camera without a name)
+    bool bCompactList = false;  // -l, -L: list prints one line per control
+    bool bListLabels = false;   // -L: and the labels of every choice under it
     std::vector<std::string> vecCommandWords;  // every word that is no option, in order
 };
 

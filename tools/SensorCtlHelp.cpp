@@ -90,12 +90,27 @@ void printCommandHelp(FILE* p_pOut, const CommandSpec& p_stSpec)
 
 void printVersion(FILE* p_pOut)
 {
+    if (jsonOutput()) {
+        nlohmann::json objDoc = {{"program", "sensorctl"}, {"version", SENSOR_PROJECT_VERSION}};
+        std::fprintf(p_pOut, "%s\n", objDoc.dump().c_str());
+        return;
+    }
     std::fprintf(p_pOut, "sensorctl %s\n", SENSOR_PROJECT_VERSION);
 }
 
 void printCameras(FILE* p_pOut)
 {
     std::string strDir = sampleDataDirectory();
+    if (jsonOutput()) {
+        nlohmann::json objDoc = {
+            {"directory", strDir.empty() ? nlohmann::json() : nlohmann::json(strDir + "/cameras")},
+            {"default", SENSORCTL_DEFAULT_CAMERA},
+            {"cameras", strDir.empty() ? std::vector<std::string>() : sampleCameras()}};
+        if (strDir.empty())
+            objDoc["searched"] = sampleSearchText();
+        std::fprintf(p_pOut, "%s\n", objDoc.dump().c_str());
+        return;
+    }
     if (strDir.empty()) {
         std::fprintf(p_pOut, "no sample cameras found (looked in: %s)\n",
                      sampleSearchText().c_str());

@@ -193,12 +193,16 @@ FILE* traceStream()
     return g_pTrace;
 }
 
-void resultPair(const KeyVal& p_stKeyVal)
+void resultPair(const KeyVal& p_stKeyVal, const std::string& p_strNote)
 {
     char szPair[32];
     std::snprintf(szPair, sizeof(szPair), "(%d,%d)", static_cast<int>(p_stKeyVal.key),
                   p_stKeyVal.value);
-    result("%-*s%s\n", kPairColumn, szPair, keyName(p_stKeyVal.key).c_str());
+    if (p_strNote.empty())
+        result("%-*s%s\n", kPairColumn, szPair, keyName(p_stKeyVal.key).c_str());
+    else
+        result("%-*s%s \"%s\"\n", kPairColumn, szPair, keyName(p_stKeyVal.key).c_str(),
+               p_strNote.c_str());
 }
 
 void resultPairs(const KeyVal* p_pTable, u32 p_nRows)

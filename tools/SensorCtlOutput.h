@@ -41,7 +41,8 @@ void progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 FILE* traceStream();
 
 // One record as a line: "(key,value)" padded to a column, then the key's name.
-void resultPair(const KeyVal& p_stKeyVal);
+// With a note (a choice's label), it follows the name in double quotes.
+void resultPair(const KeyVal& p_stKeyVal, const std::string& p_strNote = std::string());
 void resultPairs(const KeyVal* p_pTable, u32 p_nRows);
 // Records as JSON: [{"key": K, "name": "KEY_...", "value": V}, ...].
 nlohmann::json pairsJson(const KeyVal* p_pTable, u32 p_nRows);

@@ -78,6 +78,9 @@ bool setUpRoot(const sensorctl::Options& p_stOptions, bool p_bChannel)
             std::signal(SIGINT, onSignal);
             std::signal(SIGTERM, onSignal);
             std::signal(SIGHUP, onSignal);
+            // A reader that stopped early (`sensorctl list | head -1`) ends the run as quietly
+            // as it would end any program, but without leaving the copy behind.
+            std::signal(SIGPIPE, onSignal);
         }
         sensorctl::progress("camera %s copied to %s", p_stOptions.strCamera.c_str(),
                             strRoot.c_str());

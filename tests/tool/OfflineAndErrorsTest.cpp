@@ -172,11 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
             "sensorctl: set: bad ASSIGNMENT... '(34,5x)': expected NAME=VALUE such as "
             "brightness=60, or "
             "(key,value) groups such as (34,50)(2353,60) (sensorctl keys lists the names)"},
-        BadCommandLine{
-            {"set", "brightnes=60"},
-            "sensorctl: set: bad ASSIGNMENT... 'brightnes=60': expected NAME=VALUE such as "
-            "brightness=60, or "
-            "(key,value) groups such as (34,50)(2353,60) (sensorctl keys lists the names)"},
+        BadCommandLine{{"set", "brightnes=60"},
+                       "sensorctl: set: unknown key 'brightnes' (nearest: brightness; sensorctl "
+                       "keys lists them)"},
+        BadCommandLine{{"set", "brightness=60", "contrats=5"},
+                       "sensorctl: set: unknown key 'contrats' (nearest: contrast; sensorctl keys "
+                       "lists them)"},
+        BadCommandLine{{"-c", "brightness=60,nosuchkey=5"},
+                       "sensorctl: set: unknown key 'nosuchkey' (sensorctl keys lists them)"},
+        BadCommandLine{{"get", "99999"},
+                       "sensorctl: get: unknown key '99999' (sensorctl keys lists them)"},
+        BadCommandLine{{"get", "(34,99999)"},
+                       "sensorctl: get: unknown key '99999' (sensorctl keys lists them)"},
         BadCommandLine{{"get", "34,2337"},
                        "sensorctl: get: bad KEY... '34,2337': expected key names or numbers such "
                        "as brightness 2353, "
