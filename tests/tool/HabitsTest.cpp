@@ -24,10 +24,9 @@ TEST_F(ToolTest, ChoicesByLabelAndNamedValues)
     ToolRun stRun = run({"--quiet", "set", "mirror=both", "-c", "brightness=61,gamma=2.2", "get",
                          "mirror", "-C", "mirror,brightness"});
     ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
-    EXPECT_THAT(stRun.outLines(),
-                ElementsAre("set (2384,3): ok", "set (34,61)(2528,3): ok",
-                            "(2384,3)            KEY_MIRROR \"Both\"", "mirror: Both (3)",
-                            "brightness: 61"));
+    EXPECT_THAT(stRun.outLines(), ElementsAre("set (2384,3): ok", "set (34,61)(2528,3): ok",
+                                              "(2384,3)            KEY_MIRROR \"Both\"",
+                                              "mirror: Both (3)", "brightness: 61"));
 }
 
 // A value that is neither a number nor one of the control's labels is refused with what would
@@ -36,7 +35,8 @@ TEST_F(ToolTest, ValueThatIsNoNumberNorLabelIsRefused)
 {
     ToolRun stNumber = run({"--quiet", "set", "brightness=abc"});
     EXPECT_EQ(2, stNumber.nExit);
-    EXPECT_THAT(stNumber.strErr, HasSubstr("sensorctl: set: brightness=abc: 'abc' is not a number\n"));
+    EXPECT_THAT(stNumber.strErr,
+                HasSubstr("sensorctl: set: brightness=abc: 'abc' is not a number\n"));
     ToolRun stChoice = run({"--quiet", "set", "mirror=sideways", "get", "mirror"});
     EXPECT_EQ(2, stChoice.nExit);
     EXPECT_THAT(stChoice.strErr,
