@@ -130,6 +130,10 @@ bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
             error("--lux", "bad brightness '%s': a whole number of lux from 0", strValue.c_str());
             return false;
         }
+    } else if (isOption(strWord, "--output")) {
+        if (!optionValue(argc, argv, p_nIndex, "--output", strValue))
+            return false;
+        p_stOptions.strOutput = strValue;
     } else if (isOption(strWord, "--time")) {
         if (!optionValue(argc, argv, p_nIndex, "--time", strValue))
             return false;
@@ -253,6 +257,14 @@ bool parseOptions(int argc, char** argv, Options& p_stOptions)
         }
         if (strWord == kEndOfOptions) {
             bOptionsEnded = true;
+            continue;
+        }
+        if (strWord == "-o") {
+            if (nIndex + 1 >= argc) {
+                error("-o", "missing value");
+                return false;
+            }
+            p_stOptions.strOutput = argv[++nIndex];
             continue;
         }
         if (readShortOption(argc, argv, nIndex, p_stOptions))

@@ -70,7 +70,11 @@ bool setUpRoot(const sensorctl::Options& p_stOptions, bool p_bChannel)
 {
     std::string strRoot = p_stOptions.strRoot;
     if (strRoot.empty()) {
-        strRoot = sensorctl::makeScratchRoot(p_stOptions.strCamera);
+        // The offline commands read only the files they are given: no camera is copied, unless
+        // the copy is to be kept.
+        bool bCopy = p_bChannel || p_stOptions.bKeep;
+        strRoot = bCopy ? sensorctl::makeScratchRoot(p_stOptions.strCamera)
+                        : sensorctl::makeEmptyScratchRoot();
         if (strRoot.empty())
             return false;
         if (!p_stOptions.bKeep && strRoot.size() < sizeof(g_szScratchRoot)) {
@@ -82,8 +86,9 @@ bool setUpRoot(const sensorctl::Options& p_stOptions, bool p_bChannel)
             // as it would end any program, but without leaving the copy behind.
             std::signal(SIGPIPE, onSignal);
         }
-        sensorctl::progress("camera %s copied to %s", p_stOptions.strCamera.c_str(),
-                            strRoot.c_str());
+        if (bCopy)
+            sensorctl::progress("camera %s copied to %s", p_stOptions.strCamera.c_str(),
+                                strRoot.c_str());
     } else if (!sensorctl::checkRootReadable(strRoot) ||
                (p_bChannel && !sensorctl::checkRootUsable(strRoot))) {
         return false;
@@ -107,6 +112,12 @@ bool loadCameraProfile(const sensorctl::Options& p_stOptions)
         return true;
     const char* szRoot = std::getenv("SENSOR_ROOT");
     std::string strCameraProfile = std::string(szRoot != nullptr ? szRoot : "") + kCameraProfile;
+    // An offline run copied no camera: the sample's own profile is read where it lies.
+    if (p_stOptions.strRoot.empty() && access(strCameraProfile.c_str(), R_OK) != 0) {
+        std::string strSample = sensorctl::sampleCameraPath(p_stOptions.strCamera);
+        if (!strSample.empty())
+            strCameraProfile = strSample + kCameraProfile;
+    }
     return access(strCameraProfile.c_str(), R_OK) != 0 || loadProfile(strCameraProfile);
 }
 

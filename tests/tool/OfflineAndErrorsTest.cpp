@@ -7,6 +7,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -95,6 +96,35 @@ TEST_F(ToolTest, MergeExplainsTheBlocksAndWritesTheMergedStyle)
     EXPECT_FALSE(contains(vecTabs, "axis"));
     EXPECT_TRUE(contains(vecTabs, "noisereduction"));
     EXPECT_TRUE(contains(vecTabs, "light"));
+}
+
+// Offline commands copy no camera; merge without a root of its own names no file that is gone
+// at exit, and -o FILE writes the merged style there.
+TEST_F(ToolTest, OfflineCommandsCopyNoCamera)
+{
+    std::string strFile = scratch("merged.xml");
+    std::vector<std::string> vecMerge = {"merge", "(sensor=IMX327)(lensId=0)",
+                                         sampleDocument("style/Style.xml"),
+                                         sampleDocument("styleDiversity/StyleDiversity.xml")};
+    ToolRun stOut = run(vecMerge);
+    std::vector<std::string> vecToFile = {"-o", strFile};
+    vecToFile.insert(vecToFile.end(), vecMerge.begin(), vecMerge.end());
+    ToolRun stFile = run(vecToFile);
+    ToolRun stAdapt = run({"adapt", sampleDocument("style/Style.xml")});
+    for (const ToolRun* pRun : {&stOut, &stFile, &stAdapt}) {
+        EXPECT_EQ(0, pRun->nExit) << pRun->strErr;
+        EXPECT_THAT(pRun->strErr, Not(HasSubstr(" copied to ")));
+    }
+    std::string strMerged = readTestFile(strFile);
+    EXPECT_THAT(stFile.outLines(),
+                ::testing::Contains("merged: " + strFile + " (" + std::to_string(strMerged.size()) +
+                                    " bytes)"));
+    EXPECT_THAT(stOut.outLines(),
+                ::testing::Contains("merged: " + std::to_string(strMerged.size()) + " bytes"));
+    EXPECT_THAT(stOut.strOut, HasSubstr(strMerged));
+    EXPECT_THAT(stOut.strOut, Not(HasSubstr("/tmp/merge_style_ch1.xml")));
+    for (const auto& objEntry : std::filesystem::directory_iterator(scratch("")))
+        EXPECT_THAT(objEntry.path().filename().string(), Not(StartsWith("sensorctl-")));
 }
 
 // The adapted style's factory rows follow the sensor profile: the longest shutter becomes one
