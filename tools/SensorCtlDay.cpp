@@ -176,6 +176,10 @@ Outcome cmdDay(Session& p_objSession, Channel& p_objChannel, const Invocation& p
     DayLog objLog(nIaChannel);
     {
         DrivenPasses objPasses(objController);
+        // The commands before the day (a set of the scheme mode) may or may not have met a
+        // pass of the thread before it stopped: one pass at the start time settles them, so
+        // the day starts from the same state on every run.
+        objController.runPass();
         sim::clearDayNightFlips();
         sim::clearCalls();
         objLog.start(p_objSession.clockSeconds(), objController.currentScheme());

@@ -197,6 +197,19 @@ TEST_F(DayInTheLifeTest, DayNightRuleFollowsTheLightOverADay)
     EXPECT_EQ(vecFlushed, fileBytes(strRoot));
 }
 
+// The rule set in the same run as the day: whether the thread met it before the day began or
+// not, the day starts from the scheme the rule gives at the start time, and tells the same.
+TEST_F(DayInTheLifeTest, RuleSetJustBeforeTheDayGivesTheSameDayEveryRun)
+{
+    ToolRun stFirst = run({"--quiet", "--time", "05:00", "set", "(8000,2)", "day"});
+    ASSERT_EQ(0, stFirst.nExit) << stFirst.strErr;
+    EXPECT_THAT(stFirst.strOut, HasSubstr("05:00:00 start: scheme 1, night, lux 0.0"));
+    EXPECT_THAT(stFirst.strOut, HasSubstr(", scheme 1, 2 scheme switches, 2 day/night flips\n"));
+    for (int nRun = 0; nRun < 2; ++nRun)
+        EXPECT_EQ(stFirst.strOut,
+                  run({"--quiet", "--time", "05:00", "set", "(8000,2)", "day"}).strOut);
+}
+
 // Scheme 1 from 08:00 to 18:00 by the clock; scheme 2 keeps the factory window (08:00 to 20:00)
 // and takes over when scheme 1's ends; the day/night state flips all the same but switches
 // nothing.
