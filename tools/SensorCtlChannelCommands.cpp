@@ -206,6 +206,57 @@ void printCompactRow(const ListedRow& p_stRow, bool p_bLabels)
         result("%*s %d: %s\n", kNameColumn + 8, "", stChoice.nValue, stChoice.strLabel.c_str());
 }
 
+// Where the sensor lists no values for a command, the style's control of the key carried out
+// through it (or of that key number) says what the page offers.
+Outcome styleRange(Session& p_objSession, int p_nCmd)
+{
+    const StyleModel* pStyle = p_objSession.style();
+    const StyleControl* pControl = nullptr;
+    for (const KeyEntry& stEntry : keyEntries()) {
+        if (pStyle == nullptr || pControl != nullptr)
+            break;
+        if (static_cast<int>(stEntry.nIaCmd) == p_nCmd || static_cast<int>(stEntry.nKey) == p_nCmd)
+            pControl = pStyle->find(stEntry.nKey);
+        if (pControl != nullptr && !pControl->bHasRange && pControl->vecChoices.empty())
+            pControl = nullptr;
+    }
+    if (pControl == nullptr) {
+        error("range",
+              "the sensor lists no values for command %d, and no control of the style "
+              "is carried out through it",
+              p_nCmd);
+        return Outcome::Failed;
+    }
+    nlohmann::json& objDoc = document();
+    objDoc["cmd"] = p_nCmd;
+    objDoc["source"] = "style";
+    objDoc["key"] = pControl->nKey;
+    std::string strName = keyName(pControl->nKey);
+    if (!pControl->vecChoices.empty()) {
+        std::vector<int> vecValues;
+        std::string strValues;
+        for (const StyleChoice& stChoice : pControl->vecChoices) {
+            vecValues.push_back(stChoice.nValue);
+            strValues += (strValues.empty() ? "" : " ") + std::to_string(stChoice.nValue);
+        }
+        objDoc["kind"] = "list";
+        objDoc["values"] = vecValues;
+        if (!jsonOutput())
+            result("range %d: the sensor lists none; the style's %s (%u): values %s\n", p_nCmd,
+                   strName.c_str(), pControl->nKey, strValues.c_str());
+        return Outcome::Ok;
+    }
+    objDoc["kind"] = "continuous";
+    objDoc["min"] = pControl->nMin;
+    objDoc["max"] = pControl->nMax;
+    objDoc["step"] = pControl->nStep;
+    if (!jsonOutput())
+        result("range %d: the sensor lists none; the style's %s (%u): min %d max %d step %d\n",
+               p_nCmd, strName.c_str(), pControl->nKey, pControl->nMin, pControl->nMax,
+               pControl->nStep);
+    return Outcome::Ok;
+}
+
 }  // namespace
 
 Outcome cmdStatus(Session& p_objSession, Channel& p_objChannel, const Invocation&)
@@ -600,10 +651,8 @@ Outcome cmdRange(Session& p_objSession, Channel&, const Invocation& p_stCall)
 {
     int nCmd = p_stCall.vecNumbers[0];
     SensorRange stRange;
-    if (!sensorRange(p_objSession, nCmd, stRange)) {
-        error("range", "the sensor lists no values for command %d", nCmd);
-        return Outcome::Failed;
-    }
+    if (!sensorRange(p_objSession, nCmd, stRange))
+        return styleRange(p_objSession, nCmd);
     nlohmann::json& objDoc = document();
     objDoc["cmd"] = nCmd;
     objDoc["default"] = stRange.nDefault;

@@ -66,6 +66,20 @@ TEST_F(ToolTest, CompactListings)
     EXPECT_EQ("                                         3: Both", *(itMirror + 4));
 }
 
+// Where the sensor lists no values, range answers from the style's control; a command nothing
+// is carried out through still fails.
+TEST_F(ToolTest, RangeFallsBackToTheStyle)
+{
+    ToolRun stRun = run({"--quiet", "range", "34", "range", "2384"});
+    ASSERT_EQ(0, stRun.nExit) << stRun.strErr;
+    EXPECT_THAT(stRun.outLines(),
+                ElementsAre("range 34: the sensor lists none; the style's KEY_BRIGHTNESS (34): min "
+                            "0 max 100 step 1",
+                            "range 2384: the sensor lists none; the style's KEY_MIRROR (2384): "
+                            "values 0 1 2 3"));
+    EXPECT_EQ(1, run({"--quiet", "range", "5"}).nExit);
+}
+
 // --version and --camera list have a JSON form too.
 TEST_F(ToolTest, JsonForVersionAndCameraList)
 {
