@@ -51,6 +51,16 @@ const CROSS_RULES = [
   },
 ];
 
+// The controls whose effect the simulated picture shows.
+const PICTURE_KEYS = [34, 2353, 2337, 2321, 2384];
+// Mirror choices: 1 horizontal, 2 vertical, 3 both.
+const MIRROR_SCALE = { 0: [1, 1], 1: [-1, 1], 2: [1, -1], 3: [-1, -1] };
+// The infrared lamp lights the night in grey unless it is off (160: 2) or the light is white (224: 1).
+const INFRARED_OFF = 2;
+const WHITE_LIGHT = 1;
+// The figure travels into the panel of the tab that shows it.
+const PICTURE = document.getElementById("picture");
+
 function el(tag, attrs, text) {
   const node = document.createElement(tag);
   for (const [name, value] of Object.entries(attrs || {})) node.setAttribute(name, value);
@@ -110,15 +120,19 @@ function showStatus(status) {
   document.getElementById("title").textContent =
     "Image settings: channel " + status.channel + (status.thermal ? " (thermal)" : "");
   document.getElementById("status").textContent =
-    (status.night ? "Night" : "Day") + " | " + schemeLabel(status.scheme, status.schemes) +
+    (status.night ? "Night, " + lightText() : "Day") + " | " + schemeLabel(status.scheme, status.schemes) +
     " | scheme chosen " + (status.mode === 1 ? "by the camera, " + status.rule : "by the host") + " | " + clock;
   const scene = status.scene;
+  const held = status.daynight === "scene" ? "" : " (held at " + status.daynight + ")";
   document.getElementById("scene").textContent = scene === null ? "" :
     "the sensor sees " + Math.round(scene.lux) + " lux (level " + Math.round(scene.level) + "): " +
-    (scene.state === 1 ? "night" : "day");
+    (status.night ? "night" : "day") + held;
   document.getElementById("daynight").value = status.daynight;
+  // The light and clock fields show what the sensor sees while they follow the curve and the
+  // real clock, so they never hold a value nothing uses.
   const lux = document.getElementById("lux");
-  if (status.lux !== null && document.activeElement !== lux) lux.value = String(status.lux);
+  const seenLux = status.lux !== null ? status.lux : scene !== null ? Math.round(scene.lux) : null;
+  if (seenLux !== null && document.activeElement !== lux) lux.value = String(seenLux);
   const scheme = document.getElementById("scheme");
   if (scheme.options.length !== status.schemes + 1) {
     scheme.textContent = "";
@@ -128,11 +142,26 @@ function showStatus(status) {
   scheme.value = String(status.scheme);
   document.getElementById("mode").value = String(status.mode);
   const clockField = document.getElementById("clock-time");
-  if (status.clock !== null && document.activeElement !== clockField) clockField.value = status.clock;
+  const seenClock = status.clock !== null ? status.clock : scene !== null ? clockOf(scene.second) : null;
+  if (seenClock !== null && document.activeElement !== clockField) clockField.value = seenClock;
   if (status.unsaved !== undefined) showUnsaved(status.unsaved);
   document.getElementById("flush").disabled = factoryCurrent();
   document.getElementById("last").disabled = factoryCurrent();
   if (state.style && wasFactory !== factoryCurrent()) drawPanel();
+  else if (state.style && !PICTURE.hidden) drawPicture();
+}
+
+// Which lamp lights the night, as the light settings choose it.
+function lightText() {
+  const type = shownValue(224, 0);
+  if (type === WHITE_LIGHT) return shownValue(170, 0) === INFRARED_OFF ? "white light off" : "white light on";
+  if (type === 0) return shownValue(160, 0) === INFRARED_OFF ? "infrared light off" : "infrared light on";
+  return "smart light";
+}
+
+function clockOf(secondOfDay) {
+  const minutes = Math.floor(secondOfDay / 60) % (24 * 60);
+  return String(Math.floor(minutes / 60)).padStart(2, "0") + ":" + String(minutes % 60).padStart(2, "0");
 }
 
 function currentValue(control) {
@@ -166,6 +195,7 @@ function labelOf(control) {
 }
 
 function showValue(control, value) {
+  if (PICTURE_KEYS.includes(control.id) && !PICTURE.hidden) drawPicture();
   const text = valueText(control, value);
   const shown = document.getElementById("val-" + control.id);
   if (shown) shown.textContent = text;
@@ -410,6 +440,34 @@ function drawControl(control) {
   return row;
 }
 
+// The value a control shows now: the one under the user's hand while it moves, else the stored.
+function shownValue(key, fallback) {
+  const control = state.style ? controlById(key) : null;
+  if (!control) return fallback;
+  const input = document.getElementById("ctl-" + key);
+  return input ? inputValue(control, input) : currentValue(control);
+}
+
+// The test image as the visible values would change it: brightness, contrast, saturation and
+// sharpness as filters around their middle (50), mirror as a flip, grey at night under the
+// infrared lamp.
+function drawPicture() {
+  const scene = document.getElementById("picture-scene");
+  const factor = (key) => Math.max(0, shownValue(key, 50)) / 50;
+  const sharpness = shownValue(2321, 50);
+  const night = state.status !== null && state.status.night;
+  const infrared = shownValue(160, 0) !== INFRARED_OFF && shownValue(224, 0) !== WHITE_LIGHT;
+  const filters = ["brightness(" + factor(34) + ")", "contrast(" + factor(2353) + ")",
+    "saturate(" + factor(2337) + ")"];
+  if (sharpness < 50) filters.push("blur(" + ((50 - sharpness) / 25) + "px)");
+  if (night) filters.push(infrared ? "grayscale(1)" : "brightness(0.25)");
+  const [x, y] = MIRROR_SCALE[shownValue(2384, 0)] || [1, 1];
+  scene.style.filter = filters.join(" ");
+  scene.style.transform = "scale(" + x + "," + y + ")";
+  scene.dataset.filter = scene.style.filter;
+  scene.dataset.transform = scene.style.transform;
+}
+
 // Controls that do not apply now are disabled and say why.
 function refreshApplicability() {
   const tab = state.style.tabs[state.activeTab];
@@ -462,6 +520,9 @@ function drawPanel() {
   defaults.addEventListener("click", () => setTabDefaults(tab));
   actions.appendChild(defaults);
   panel.appendChild(actions);
+  const picture = PICTURE;
+  picture.hidden = !tab.controls.some((control) => PICTURE_KEYS.includes(control.id));
+  if (!picture.hidden) panel.appendChild(picture);
   let group = "";
   const shown = tab.controls.filter((control) => !control.placeholder);
   for (const control of shown) {
@@ -474,6 +535,7 @@ function drawPanel() {
   }
   if (!shown.length) panel.appendChild(el("p", { class: "note" }, "This tab has no controls."));
   refreshApplicability();
+  if (!picture.hidden) drawPicture();
 }
 
 function selectTab(index, focus) {
@@ -587,8 +649,11 @@ function setUpToolbar() {
   });
   document.getElementById("lux-curve").addEventListener("click", () =>
     operate("/api/lux", { lux: null }, { what: "light", text: () => "the scene follows its light curve over the day" }));
-  document.getElementById("clock-set").addEventListener("click", () =>
-    operate("/api/clock", { time: document.getElementById("clock-time").value }, { what: "clock", text: (d) => "clock set to " + d.clock }));
+  document.getElementById("clock-set").addEventListener("click", () => {
+    const time = document.getElementById("clock-time").value.trim();
+    if (!/^([01][0-9]|2[0-3]):[0-5][0-9]$/.test(time)) { say("clock: give the time as HH:MM, 00:00 to 23:59", true); return; }
+    operate("/api/clock", { time }, { what: "clock", text: (d) => "clock set to " + d.clock });
+  });
   document.getElementById("clock-real").addEventListener("click", () =>
     operate("/api/clock", { time: null }, { what: "clock", text: () => "the real clock again" }));
   document.getElementById("tabs").addEventListener("keydown", onTabKey);

@@ -268,6 +268,27 @@ def test_save(driver, server):
     return wanted
 
 
+def test_picture(driver, server):
+    """The simulated picture follows the values a user can see the effect of, as they move."""
+    slider = open_tab_of(driver, server, 34)
+    scene = driver.find_element(By.ID, "picture-scene")
+    check(driver.find_element(By.ID, "picture").is_displayed() and
+          "simulated" in driver.find_element(By.ID, "picture-caption").text,
+          "the image tab shows a picture that says it is a simulation")
+    value = int(slider.get_attribute("value"))
+    slider.send_keys(Keys.ARROW_RIGHT)
+    wanted = "brightness(%g)" % ((value + 1) / 50)
+    wait_for(driver, lambda d: wanted in scene.get_attribute("data-filter"),
+             "the picture's brightness follows the slider (%s)" % wanted)
+    Select(driver.find_element(By.ID, "ctl-2384")).select_by_visible_text("Both")
+    wait_for(driver, lambda d: scene.get_attribute("data-transform") == "scale(-1, -1)",
+             "mirror Both flips the picture both ways")
+    wait_idle(driver)
+    Select(driver.find_element(By.ID, "ctl-2384")).select_by_visible_text("Off")
+    wait_idle(driver)
+    check(stored(server, 2384) == 0, "the mirror is back to Off")
+
+
 def test_leaving_asks(driver, server):
     """With unsaved changes, leaving the page asks first; Discard returns to the file."""
     slider = open_tab_of(driver, server, 34)
@@ -359,6 +380,21 @@ def test_emptied_number_field(driver, server):
     check("error" in message.get_attribute("class"), "the message is shown as an error")
     _, after = server.request("GET", "/api/status")
     check(after["lux"] == before["lux"], "the scene's light is left as it was: %s" % after["lux"])
+
+
+def test_clock_field(driver, server):
+    """The clock is typed in 24-hour time; a time past 23:59 is refused on the page."""
+    field = driver.find_element(By.ID, "clock-time")
+    for text, wanted in (("20:30", "20:30"), ("25:00", "20:30")):
+        field.clear()
+        field.send_keys(text)
+        driver.find_element(By.ID, "clock-set").click()
+        wait_idle(driver)
+        _, status = server.request("GET", "/api/status")
+        check(status["clock"] == wanted, "clock %s typed: the simulated clock reads %s" % (text, status["clock"]))
+    check("HH:MM" in driver.find_element(By.ID, "message").text, "the refused time names the form")
+    driver.find_element(By.ID, "clock-real").click()
+    wait_idle(driver)
 
 
 def axe_source():
@@ -491,6 +527,8 @@ def run_camera(args, scratch, camera, channel, full, axe):
             test_disallowed_choice(driver, server, merge)
             test_bad_value(server, brightness)
             test_emptied_number_field(driver, server)
+            test_clock_field(driver, server)
+            test_picture(driver, server)
             test_leaving_asks(driver, server)
             test_defaults(driver, server)
             test_rules(driver, server)
