@@ -130,6 +130,10 @@ bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
             error("--lux", "bad brightness '%s': a whole number of lux from 0", strValue.c_str());
             return false;
         }
+    } else if (isOption(strWord, "--plot")) {
+        if (!optionValue(argc, argv, p_nIndex, "--plot", strValue))
+            return false;
+        p_stOptions.strPlot = strValue;
     } else if (isOption(strWord, "--output")) {
         if (!optionValue(argc, argv, p_nIndex, "--output", strValue))
             return false;

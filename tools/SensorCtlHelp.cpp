@@ -56,6 +56,7 @@ void printHelp(FILE* p_pOut)
         "                  are still named, one line each)\n"
         "  -o FILE, --output FILE\n"
         "                  where merge writes the merged style\n"
+        "  --plot FILE     day also draws itself as an SVG picture into FILE\n"
         "  -l, -L          list compactly, as v4l2-ctl does (-L: with every choice)\n"
         "  -c A=1,B=2      set A=1 B=2;  -C A,B: get-ctrl A B ('name: value' lines)\n"
         "  -h, --help      this text (help COMMAND: one command)\n"
