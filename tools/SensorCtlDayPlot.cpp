@@ -86,20 +86,21 @@ std::string dayPlotSvg(const DayPlot& p_stPlot)
         dMaxLux = std::max(dMaxLux, stSample.dLux);
     }
     Scale objScale(p_stPlot, dMaxLevel, dMaxLux);
-    std::string strSvg = format("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %g %g\" "
-                                "width=\"%g\" height=\"%g\" font-family=\"sans-serif\" "
-                                "font-size=\"12\" role=\"img\">\n",
-                                kWidth, kHeight, kWidth, kHeight);
+    std::string strSvg = format(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %g %g\" "
+        "width=\"%g\" height=\"%g\" font-family=\"sans-serif\" "
+        "font-size=\"12\" role=\"img\">\n",
+        kWidth, kHeight, kWidth, kHeight);
     strSvg += "<title>A simulated day: measured light against the day/night thresholds</title>\n";
-    strSvg += format("<rect x=\"0\" y=\"0\" width=\"%g\" height=\"%g\" fill=\"#ffffff\"/>\n", kWidth,
-                     kHeight);
+    strSvg += format("<rect x=\"0\" y=\"0\" width=\"%g\" height=\"%g\" fill=\"#ffffff\"/>\n",
+                     kWidth, kHeight);
     // The hysteresis band between the two thresholds, then the thresholds themselves.
     double dLow = std::min(p_stPlot.nDayToNight, p_stPlot.nNightToDay);
     double dHigh = std::max(p_stPlot.nDayToNight, p_stPlot.nNightToDay);
-    strSvg += format("<rect class=\"hysteresis\" x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" "
-                     "fill=\"#fff3c4\"/>\n",
-                     kLeft, objScale.level(dHigh), kPlotWidth,
-                     objScale.level(dLow) - objScale.level(dHigh));
+    strSvg += format(
+        "<rect class=\"hysteresis\" x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" "
+        "fill=\"#fff3c4\"/>\n",
+        kLeft, objScale.level(dHigh), kPlotWidth, objScale.level(dLow) - objScale.level(dHigh));
     const struct {
         int nLevel;
         const char* szName;
@@ -107,9 +108,10 @@ std::string dayPlotSvg(const DayPlot& p_stPlot)
                          {p_stPlot.nNightToDay, "night to day"}};
     for (const auto& stThreshold : astThresholds) {
         double dY = objScale.level(stThreshold.nLevel);
-        strSvg += format("<line class=\"threshold\" x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" "
-                         "stroke=\"#9b5d00\" stroke-dasharray=\"6 4\"/>\n",
-                         kLeft, dY, kLeft + kPlotWidth, dY);
+        strSvg += format(
+            "<line class=\"threshold\" x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" "
+            "stroke=\"#9b5d00\" stroke-dasharray=\"6 4\"/>\n",
+            kLeft, dY, kLeft + kPlotWidth, dY);
         strSvg += format("<text x=\"%g\" y=\"%g\" fill=\"#7a4a00\">", kLeft + 4, dY - 4) +
                   stThreshold.szName + format(" %g</text>\n", stThreshold.nLevel);
     }
@@ -121,31 +123,35 @@ std::string dayPlotSvg(const DayPlot& p_stPlot)
         strLevel +=
             format("%.1f,%.1f ", objScale.x(stSample.nOffset), objScale.level(stSample.dLevel));
     }
-    strSvg += "<polyline class=\"lux\" fill=\"none\" stroke=\"#8fb3d9\" points=\"" + strLux +
-              "\"/>\n";
-    strSvg += "<polyline class=\"level\" fill=\"none\" stroke=\"#1a3d66\" stroke-width=\"2\" "
-              "points=\"" +
-              strLevel + "\"/>\n";
+    strSvg +=
+        "<polyline class=\"lux\" fill=\"none\" stroke=\"#8fb3d9\" points=\"" + strLux + "\"/>\n";
+    strSvg +=
+        "<polyline class=\"level\" fill=\"none\" stroke=\"#1a3d66\" stroke-width=\"2\" "
+        "points=\"" +
+        strLevel + "\"/>\n";
     // Each flip and each scheme switch where it happened.
     for (const DayPlot::Flip& stFlip : p_stPlot.vecFlips) {
         double dX = objScale.x(stFlip.nOffset);
-        strSvg += format("<line class=\"flip\" x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" "
-                         "stroke=\"#444444\"/>\n",
-                         dX, kTop, dX, kTop + kPlotHeight);
+        strSvg += format(
+            "<line class=\"flip\" x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" "
+            "stroke=\"#444444\"/>\n",
+            dX, kTop, dX, kTop + kPlotHeight);
         if (p_stPlot.vecFlips.size() <= kLabelledFlips)
             strSvg += format("<text x=\"%g\" y=\"%g\" fill=\"#222222\">", dX + 3, kTop + 12) +
                       (stFlip.nState != 0 ? "night" : "day") + "</text>\n";
     }
     for (const DayPlot::Switch& stSwitch : p_stPlot.vecSwitches) {
         double dX = objScale.x(stSwitch.nOffset);
-        strSvg += format("<text class=\"switch\" x=\"%g\" y=\"%g\" fill=\"#1d6b2f\">scheme %g "
-                         "&#8594; %g</text>\n",
-                         dX + 3, kTop + kPlotHeight - 6, stSwitch.nFrom, stSwitch.nTo);
+        strSvg += format(
+            "<text class=\"switch\" x=\"%g\" y=\"%g\" fill=\"#1d6b2f\">scheme %g "
+            "&#8594; %g</text>\n",
+            dX + 3, kTop + kPlotHeight - 6, stSwitch.nFrom, stSwitch.nTo);
     }
     // Axes and their words.
-    strSvg += format("<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" "
-                     "stroke=\"#555f6b\"/>\n",
-                     kLeft, kTop, kPlotWidth, kPlotHeight);
+    strSvg += format(
+        "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" "
+        "stroke=\"#555f6b\"/>\n",
+        kLeft, kTop, kPlotWidth, kPlotHeight);
     int nStep = (p_stPlot.nSeconds >= kSecondsPerDay ? kLabelHours : 1) * kSecondsPerHour;
     for (int nOffset = 0; nOffset <= p_stPlot.nSeconds; nOffset += nStep)
         strSvg += format("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\" fill=\"#222222\">",
@@ -153,20 +159,22 @@ std::string dayPlotSvg(const DayPlot& p_stPlot)
                   clockText(p_stPlot.nStartClock + nOffset) + "</text>\n";
     strSvg += format("<text x=\"%g\" y=\"%g\" fill=\"#1a3d66\">level (0 to %g)</text>\n", 4,
                      kTop - 8, dMaxLevel);
-    strSvg += format("<text x=\"%g\" y=\"%g\" text-anchor=\"end\" fill=\"#40648c\">lux (0 to "
-                     "%g)</text>\n",
-                     kWidth - 4, kTop - 8, dMaxLux);
-    strSvg += format("<text x=\"%g\" y=\"%g\" fill=\"#222222\">switching delay %g s, %g "
-                     "day/night flips, %g scheme switches</text>\n",
-                     kLeft, kHeight - 6, p_stPlot.nDelay, p_stPlot.vecFlips.size(),
-                     p_stPlot.vecSwitches.size());
+    strSvg += format(
+        "<text x=\"%g\" y=\"%g\" text-anchor=\"end\" fill=\"#40648c\">lux (0 to "
+        "%g)</text>\n",
+        kWidth - 4, kTop - 8, dMaxLux);
+    strSvg += format(
+        "<text x=\"%g\" y=\"%g\" fill=\"#222222\">switching delay %g s, %g "
+        "day/night flips, %g scheme switches</text>\n",
+        kLeft, kHeight - 6, p_stPlot.nDelay, p_stPlot.vecFlips.size(), p_stPlot.vecSwitches.size());
     int nQuick = quickFlips(p_stPlot);
     if (nQuick > 0)
-        strSvg += format("<text class=\"warning\" x=\"%g\" y=\"%g\" text-anchor=\"middle\" "
-                         "fill=\"#b00020\">the settings oscillate: %g flips less than %g min "
-                         "after the one before (thresholds too close for the lamp's own "
-                         "light)</text>\n",
-                         kWidth / 2, 16, nQuick, kQuickFlipSeconds / 60);
+        strSvg += format(
+            "<text class=\"warning\" x=\"%g\" y=\"%g\" text-anchor=\"middle\" "
+            "fill=\"#b00020\">the settings oscillate: %g flips less than %g min "
+            "after the one before (thresholds too close for the lamp's own "
+            "light)</text>\n",
+            kWidth / 2, 16, nQuick, kQuickFlipSeconds / 60);
     return strSvg + "</svg>\n";
 }
 
