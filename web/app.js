@@ -33,6 +33,14 @@ const NOT_APPLICABLE = [
   { keys: [160, 161, 162, 163, 164, 165, 166, 167], on: 224, values: [1], reason: "not used while Light type is White light" },
 ];
 
+// Hour and minute controls shown together as one 24-hour time field.
+const TIME_PAIRS = [
+  { hour: 8001, minute: 8002, label: "Start time" },
+  { hour: 8003, minute: 8004, label: "End time" },
+  { hour: 149, minute: 150, label: "Night from" },
+  { hour: 151, minute: 152, label: "Day from" },
+];
+
 // Rules between two values, checked before a value is sent. Each returns the refusal or null.
 const CROSS_RULES = [
   {
@@ -132,7 +140,7 @@ function showStatus(status) {
   // real clock, so they never hold a value nothing uses.
   const lux = document.getElementById("lux");
   const seenLux = status.lux !== null ? status.lux : scene !== null ? Math.round(scene.lux) : null;
-  if (seenLux !== null && document.activeElement !== lux) lux.value = String(seenLux);
+  if (seenLux !== null) follow(lux, String(seenLux));
   const scheme = document.getElementById("scheme");
   if (scheme.options.length !== status.schemes + 1) {
     scheme.textContent = "";
@@ -143,7 +151,7 @@ function showStatus(status) {
   document.getElementById("mode").value = String(status.mode);
   const clockField = document.getElementById("clock-time");
   const seenClock = status.clock !== null ? status.clock : scene !== null ? clockOf(scene.second) : null;
-  if (seenClock !== null && document.activeElement !== clockField) clockField.value = seenClock;
+  if (seenClock !== null) follow(clockField, seenClock);
   if (status.unsaved !== undefined) showUnsaved(status.unsaved);
   document.getElementById("flush").disabled = factoryCurrent();
   document.getElementById("last").disabled = factoryCurrent();
@@ -157,6 +165,15 @@ function lightText() {
   if (type === WHITE_LIGHT) return shownValue(170, 0) === INFRARED_OFF ? "white light off" : "white light on";
   if (type === 0) return shownValue(160, 0) === INFRARED_OFF ? "infrared light off" : "infrared light on";
   return "smart light";
+}
+
+// Puts what the sensor sees into a field, unless the user is in it or has typed into it since
+// the page last wrote it.
+function follow(field, text) {
+  const untouched = field.dataset.shown === undefined || field.value === field.dataset.shown;
+  if (document.activeElement === field || !untouched) return;
+  field.value = text;
+  field.dataset.shown = text;
 }
 
 function clockOf(secondOfDay) {
@@ -479,8 +496,9 @@ function refreshApplicability() {
     if (!row) continue;
     for (const field of row.querySelectorAll("input, select, button.step")) field.disabled = reason !== null;
     const why = document.getElementById("why-" + control.id);
-    why.textContent = reason === null ? "" : reason;
-    const input = document.getElementById("ctl-" + control.id);
+    if (why) why.textContent = reason === null ? "" : reason;
+    const input = document.getElementById("ctl-" + control.id) || document.getElementById("time-" + control.id);
+    if (!input) continue;
     if (reason === null) input.removeAttribute("aria-describedby");
     else input.setAttribute("aria-describedby", "why-" + control.id);
   }
@@ -506,6 +524,50 @@ async function setTabDefaults(tab) {
   say(tabName(tab) + ": factory values set; changed: " + before.join(", "), false);
 }
 
+function twoDigits(number) {
+  return String(number).padStart(2, "0");
+}
+
+// An hour and a minute control as one "HH:MM" field; a change sets both in one request.
+function drawTimeRow(pair, hour, minute) {
+  const row = el("div", { class: "control", "data-key": String(hour.id) });
+  const label = el("label", { for: "time-" + hour.id }, pair.label + " (24 h)");
+  label.appendChild(el("span", { class: "key detail" }, hour.id + " " + hour.name + ", " + minute.id + " " + minute.name));
+  label.appendChild(el("span", { class: "why", id: "why-" + hour.id }));
+  row.appendChild(label);
+  const field = el("input", { type: "text", id: "time-" + hour.id, inputmode: "numeric", size: "5",
+    placeholder: "HH:MM", pattern: "[0-9]{1,2}:[0-5][0-9]" });
+  const shown = () => twoDigits(currentValue(hour)) + ":" + twoDigits(currentValue(minute));
+  field.value = shown();
+  const entry = el("div", { class: "entry" });
+  entry.appendChild(field);
+  row.appendChild(entry);
+  row.appendChild(el("span", { class: "value", id: "val-" + hour.id }, shown()));
+  row.appendChild(el("span", {}));
+  row.appendChild(el("div", { class: "out", id: "out-" + hour.id }));
+  field.addEventListener("change", async () => {
+    const match = /^([0-9]{1,2}):([0-5][0-9])$/.exec(field.value.trim());
+    const h = match ? Number(match[1]) : NaN;
+    const m = match ? Number(match[2]) : NaN;
+    if (!match || h < hour.min || h > hour.max) {
+      refuseLocally(hour, "give the time as HH:MM from " + twoDigits(hour.min) + ":00 to " + twoDigits(hour.max) + ":" +
+        (hour.max >= 24 ? "00" : "59"));
+      return;
+    }
+    const refusal = crossRuleRefusal({ [hour.id]: h, [minute.id]: m });
+    if (refusal) { refuseLocally(hour, refusal); return; }
+    const answer = await api("POST", "/api/set", { text: "(" + hour.id + "," + h + ")(" + minute.id + "," + m + ")" });
+    for (const [key, value] of Object.entries(answer.data.stored || {})) state.values[key] = value;
+    showOutcome(hour, answer);
+    if (answer.ok) showUnsaved(true);
+    say(pair.label + (answer.ok ? ": " + shown() : ": refused: " + (answer.data.error || "HTTP " + answer.status)), !answer.ok);
+    document.getElementById("val-" + hour.id).textContent = shown();
+    if (document.activeElement !== field) field.value = shown();
+  });
+  field.addEventListener("blur", () => { field.value = shown(); });
+  return row;
+}
+
 function drawPanel() {
   const panel = document.getElementById("panel");
   panel.textContent = "";
@@ -525,10 +587,18 @@ function drawPanel() {
   if (!picture.hidden) panel.appendChild(picture);
   let group = "";
   const shown = tab.controls.filter((control) => !control.placeholder);
+  const inTab = (id) => shown.find((control) => control.id === id);
+  const pairs = TIME_PAIRS.filter((pair) => inTab(pair.hour) && inTab(pair.minute));
   for (const control of shown) {
+    if (pairs.some((pair) => pair.minute === control.id)) continue;
     if (control.group !== group) {
       group = control.group;
       if (group) panel.appendChild(el("h2", { class: "group" }, group));
+    }
+    const pair = pairs.find((p) => p.hour === control.id);
+    if (pair) {
+      panel.appendChild(drawTimeRow(pair, control, inTab(pair.minute)));
+      continue;
     }
     panel.appendChild(drawControl(control));
     showValue(control, currentValue(control));
@@ -597,6 +667,8 @@ async function loadAll() {
 // An operation of the toolbar: its answer is reported, and the page shows what it left.
 async function operate(path, body, done) {
   const answer = await api("POST", path, body);
+  // What was typed was used: the fields follow the sensor again.
+  if (answer.ok) for (const id of ["lux", "clock-time"]) delete document.getElementById(id).dataset.shown;
   if (!answer.ok) { say(done.what + ": " + (answer.data.error || "HTTP " + answer.status), true); return answer; }
   await loadAll();
   say(done.text(answer.data), false);

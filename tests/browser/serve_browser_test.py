@@ -397,6 +397,30 @@ def test_clock_field(driver, server):
     wait_idle(driver)
 
 
+def test_time_fields(driver, server):
+    """A schedule's hour and minute are one 24-hour field; a time past 24:00 is refused."""
+    field = open_tab_of_time(driver, server, 8001)
+    for text, hour, minute in (("07:30", 7, 30), ("24:30", 7, 30), ("24:00", 24, 0), ("08:00", 8, 0)):
+        # Selected and typed over, as a user does: the field puts the stored time back on blur.
+        driver.execute_script("arguments[0].focus(); arguments[0].select()", field)
+        field.send_keys(text, Keys.TAB)
+        wait_idle(driver)
+        check((stored(server, 8001), stored(server, 8002)) == (hour, minute),
+              "start time %s typed: the scheme starts at %02d:%02d" % (text, hour, minute))
+        if text == "24:30":
+            check("past 24:00" in driver.find_element(By.ID, "message").text, "the refusal names the rule")
+        field = driver.find_element(By.ID, "time-8001")
+
+
+def open_tab_of_time(driver, server, key):
+    _, style = server.request("GET", "/api/style")
+    for tab in style["tabs"]:
+        if any(control["id"] == key for control in tab["controls"]):
+            driver.find_element(By.CSS_SELECTOR, '#tabs [data-tab-key="%s"]' % tab["key"]).click()
+            return wait_for(driver, lambda d: d.find_element(By.ID, "time-%d" % key), "time field %d drawn" % key)
+    raise Failure("no tab holds control %d" % key)
+
+
 def axe_source():
     path = os.path.join(os.environ.get("SENSOR_NPM_DIR", "/var/cache/sensorparam-npm"),
                         "node_modules", "axe-core", "axe.min.js")
@@ -528,6 +552,7 @@ def run_camera(args, scratch, camera, channel, full, axe):
             test_bad_value(server, brightness)
             test_emptied_number_field(driver, server)
             test_clock_field(driver, server)
+            test_time_fields(driver, server)
             test_picture(driver, server)
             test_leaving_asks(driver, server)
             test_defaults(driver, server)
