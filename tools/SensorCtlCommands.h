@@ -100,6 +100,8 @@ bool readKeyWords(const std::vector<std::string>& p_vecWords, std::vector<u32>& 
 void printHelp(FILE* p_pOut);
 void printCommandHelp(FILE* p_pOut, const CommandSpec& p_stSpec);
 void printVersion(FILE* p_pOut);
+// --help: the overview, or under --json {"help": TEXT}.
+void printHelpOutput(FILE* p_pOut);
 // The sample cameras and where they were found, for --camera list.
 void printCameras(FILE* p_pOut);
 

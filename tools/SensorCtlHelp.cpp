@@ -93,6 +93,25 @@ void printCommandHelp(FILE* p_pOut, const CommandSpec& p_stSpec)
         std::fprintf(p_pOut, "%s\n", p_stSpec.szDetail);
 }
 
+void printHelpOutput(FILE* p_pOut)
+{
+    if (!jsonOutput()) {
+        printHelp(p_pOut);
+        return;
+    }
+    // Under --json the overview is one document too: {"help": TEXT}.
+    char* szText = nullptr;
+    size_t nSize = 0;
+    FILE* pText = open_memstream(&szText, &nSize);
+    if (pText == nullptr)
+        return;
+    printHelp(pText);
+    std::fclose(pText);
+    nlohmann::json objDoc = {{"help", std::string(szText, nSize)}};
+    std::free(szText);
+    std::fprintf(p_pOut, "%s\n", objDoc.dump().c_str());
+}
+
 void printVersion(FILE* p_pOut)
 {
     if (jsonOutput()) {

@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     sensorctl::captureLibraryOutput(!stOptions.bQuiet);
     sensorctl::setJsonOutput(stOptions.bJson);
     if (stOptions.bHelp) {
-        sensorctl::printHelp(sensorctl::resultStream());
+        sensorctl::printHelpOutput(sensorctl::resultStream());
         return kExitOk;
     }
     if (stOptions.bVersion) {

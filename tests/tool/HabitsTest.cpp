@@ -80,7 +80,7 @@ TEST_F(ToolTest, RangeFallsBackToTheStyle)
     EXPECT_EQ(1, run({"--quiet", "range", "5"}).nExit);
 }
 
-// --version and --camera list have a JSON form too.
+// --version, --camera list and --help have a JSON form too.
 TEST_F(ToolTest, JsonForVersionAndCameraList)
 {
     ToolRun stVersion = run({"--json", "--version"});
@@ -93,6 +93,10 @@ TEST_F(ToolTest, JsonForVersionAndCameraList)
     nlohmann::json objCameras = nlohmann::json::parse(stCameras.strOut);
     EXPECT_EQ("ipc-zoom", objCameras["default"]);
     EXPECT_THAT(objCameras["cameras"].get<std::vector<std::string>>(), Contains("thermal-dual"));
+    ToolRun stHelp = run({"--json", "--help"});
+    ASSERT_EQ(0, stHelp.nExit);
+    EXPECT_THAT(nlohmann::json::parse(stHelp.strOut)["help"].get<std::string>(),
+                HasSubstr("channel commands:"));
 }
 
 // A reader that closed the pipe before the results came (`sensorctl list | head -0`): the run
