@@ -15,6 +15,11 @@ namespace sensorctl {
 void useResultStream();
 FILE* resultStream();
 
+// What to do when a write of the results fails because their reader went away (EPIPE, with
+// SIGPIPE ignored): the handler runs in the writing thread, in no signal handler, and is not
+// expected to return (sensorctl removes its scratch copy and ends).
+void onResultsClosed(void (*p_pfnHandler)());
+
 // --json: every command writes one JSON document (one line) instead of its text.
 void setJsonOutput(bool p_bJson);
 bool jsonOutput();

@@ -45,6 +45,15 @@ void onSignal(int p_nSignal)
     _exit(kSignalExitBase + p_nSignal);
 }
 
+// A reader that stopped early (`sensorctl list | head -1`): the run ends as quietly as the
+// signal would end it, with the signal's status, but without leaving the copy behind. Called
+// from the write that failed, not from a signal handler.
+void onResultsClosed()
+{
+    removeScratch();
+    _exit(kSignalExitBase + SIGPIPE);
+}
+
 bool anyChannelCommand(const std::vector<sensorctl::Invocation>& p_vecCalls)
 {
     for (const sensorctl::Invocation& stCall : p_vecCalls) {
@@ -82,9 +91,6 @@ bool setUpRoot(const sensorctl::Options& p_stOptions, bool p_bChannel)
             std::signal(SIGINT, onSignal);
             std::signal(SIGTERM, onSignal);
             std::signal(SIGHUP, onSignal);
-            // A reader that stopped early (`sensorctl list | head -1`) ends the run as quietly
-            // as it would end any program, but without leaving the copy behind.
-            std::signal(SIGPIPE, onSignal);
         }
         if (bCopy)
             sensorctl::progress("camera %s copied to %s", p_stOptions.strCamera.c_str(),
@@ -146,7 +152,10 @@ void setSceneAndClock(const sensorctl::Options& p_stOptions)
 
 int main(int argc, char** argv)
 {
+    // A closed pipe is seen as a failed write (onResultsClosed), where the copy can be removed.
+    std::signal(SIGPIPE, SIG_IGN);
     sensorctl::useResultStream();
+    sensorctl::onResultsClosed(onResultsClosed);
     sensorctl::Options stOptions;
     if (!sensorctl::parseOptions(argc, argv, stOptions))
         return kExitUsage;
