@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "host/HostTestControls.h"
+#include "host/HostThreadWait.h"
 
 // The build gives every target a 64-bit time_t, so a 32-bit board's clock runs past 2038.
 static_assert(sizeof(std::time_t) == 8, "build with _TIME_BITS=64");
@@ -154,7 +155,7 @@ void OrvaneTime::wait(const OrvaneTime& duration)
 {
     INT64 micros = hosttest::scaledWaitMicroseconds(duration);
     if (micros > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+        hostthread::waitUnlessStopped(micros);
 }
 
 OVSystemTime OVDeviceTime::getCurrentTime()

@@ -6,19 +6,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "interfaces/OrvaneTime.h"
 #include "sim/SimProfile.h"
 #include "sim/SimScene.h"
 
-#ifndef SENSOR_SIM_DEFAULT_PROFILE
-#define SENSOR_SIM_DEFAULT_PROFILE "sim/profiles/default_1080p.profile"
+// The default profile's path relative to the folder of this library (the build gives it).
+#ifndef SENSOR_SIM_PROFILE_RELATIVE
+#define SENSOR_SIM_PROFILE_RELATIVE "../share/sensorparam/profiles/default_1080p.profile"
 #endif
 
 namespace {
+
+// The bundled profile beside this library, wherever the library was installed or moved to.
+std::string defaultProfilePath()
+{
+    Dl_info stInfo;
+    if (dladdr(reinterpret_cast<void*>(&defaultProfilePath), &stInfo) == 0 ||
+        stInfo.dli_fname == nullptr)
+        return SENSOR_SIM_PROFILE_RELATIVE;
+    std::string strLibrary = stInfo.dli_fname;
+    size_t nSlash = strLibrary.rfind('/');
+    std::string strFolder = nSlash == std::string::npos ? "." : strLibrary.substr(0, nSlash);
+    return strFolder + "/" + SENSOR_SIM_PROFILE_RELATIVE;
+}
 
 // Environment variable naming a profile to load at first use instead of the bundled one.
 const char* const kProfileEnv = "SENSOR_SIM_PROFILE";
@@ -435,7 +451,8 @@ private:
     {
     }
 
-    // First use loads the profile named by the environment, else the bundled one.
+    // First use loads the profile named by the environment, else the bundled one beside the
+    // library.
     void ensureProfile()
     {
         if (m_bProfileLoaded) {
@@ -443,7 +460,7 @@ private:
         }
         m_bProfileLoaded = true;
         const char* env = std::getenv(kProfileEnv);
-        m_strProfilePath = env != nullptr && *env != '\0' ? env : SENSOR_SIM_DEFAULT_PROFILE;
+        m_strProfilePath = env != nullptr && *env != '\0' ? env : defaultProfilePath();
         if (!loadSimProfile(m_strProfilePath, m_baseProfile, m_strProfileError)) {
             std::fprintf(stderr, "sensorsim: %s; running with an empty sensor profile\n",
                          m_strProfileError.c_str());

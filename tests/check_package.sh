@@ -102,16 +102,21 @@ cmake -S "$example" -B "$tmp/example-cmake" -DCMAKE_PREFIX_PATH="$full" \
     cmake --build "$tmp/example-cmake" >>"$tmp/cmake.log" 2>&1 ||
     { cat "$tmp/cmake.log"; fail "the example does not build through find_package"; }
 
-# 4. Both programs on a scratch copy of the sample camera.
+# 4. Both programs on a scratch copy of the sample camera. The simulator reads its default
+# profile from the installed copy beside its library: nothing names the source tree, and no
+# variable points it anywhere.
+strings "$full/lib/libsensorsim.so" | grep -q "sim/profiles/default_1080p.profile" &&
+    fail "libsensorsim.so names the source tree's profile"
 for program in "$tmp/example-pkgconfig" "$tmp/example-cmake/host-example"; do
     root="$tmp/root-$(basename "$program")"
     mkdir -p "$root/hd1/moduleConfig"
     cp -R "$src/examples/cameras/ipc-zoom/." "$root/"
     cp -R "$src/examples/sensorConfig" "$root/hd1/moduleConfig/sensorConfig"
-    out=$(SENSOR_ROOT="$root" LD_LIBRARY_PATH="$full/lib" \
-          SENSOR_SIM_PROFILE="$full/share/sensorparam/profiles/default_1080p.profile" \
+    out=$(env -u SENSOR_SIM_PROFILE SENSOR_ROOT="$root" LD_LIBRARY_PATH="$full/lib" \
           SENSOR_WAIT_SCALE=0 "$program" 2>"$tmp/stderr") ||
         { printf '%s\n' "$out"; cat "$tmp/stderr"; fail "$program exited with an error"; }
+    grep -q "^sensorsim:" "$tmp/stderr" &&
+        { cat "$tmp/stderr"; fail "$program: the simulator did not find its installed profile"; }
     printf '%s\n' "$out"
     for line in "sensorparam $version" "brightness 50 contrast 60" "stored in the scheme file: yes" "done"; do
         printf '%s\n' "$out" | grep -qxF "$line" || fail "$program did not print '$line'"

@@ -130,6 +130,14 @@ bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
             error("--lux", "bad brightness '%s': a whole number of lux from 0", strValue.c_str());
             return false;
         }
+    } else if (isOption(strWord, "--plot")) {
+        if (!optionValue(argc, argv, p_nIndex, "--plot", strValue))
+            return false;
+        p_stOptions.strPlot = strValue;
+    } else if (isOption(strWord, "--output")) {
+        if (!optionValue(argc, argv, p_nIndex, "--output", strValue))
+            return false;
+        p_stOptions.strOutput = strValue;
     } else if (isOption(strWord, "--time")) {
         if (!optionValue(argc, argv, p_nIndex, "--time", strValue))
             return false;
@@ -141,6 +149,41 @@ bool readValueOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
         error(strWord, "unknown option (see --help)");
         return false;
     }
+    return true;
+}
+
+// The words of "-c a=1,b=2" or "-C a,b": one per comma.
+void splitCommas(const std::string& p_strList, std::vector<std::string>& p_vecWords)
+{
+    size_t nStart = 0;
+    while (nStart <= p_strList.size()) {
+        size_t nComma = p_strList.find(',', nStart);
+        if (nComma == std::string::npos)
+            nComma = p_strList.size();
+        if (nComma > nStart)
+            p_vecWords.push_back(p_strList.substr(nStart, nComma - nStart));
+        nStart = nComma + 1;
+    }
+}
+
+// v4l2-ctl's habits, as shorthand for commands: -l and -L list the controls compactly (-L with
+// every choice), -c NAME=VALUE,... is set, -C NAME,... is get-ctrl ("name: value" lines). True
+// when the word was one of them (its command words added).
+bool readShortOption(int argc, char** argv, int& p_nIndex, Options& p_stOptions)
+{
+    std::string strWord = argv[p_nIndex];
+    if (strWord == "-l" || strWord == "-L") {
+        p_stOptions.bCompactList = true;
+        p_stOptions.bListLabels = p_stOptions.bListLabels || strWord == "-L";
+        p_stOptions.vecCommandWords.push_back("list");
+        return true;
+    }
+    if (strWord != "-c" && strWord != "-C")
+        return false;
+    bool bSet = strWord == "-c";
+    p_stOptions.vecCommandWords.push_back(bSet ? "set" : "get-ctrl");
+    if (p_nIndex + 1 < argc)
+        splitCommas(argv[++p_nIndex], p_stOptions.vecCommandWords);
     return true;
 }
 
@@ -220,6 +263,16 @@ bool parseOptions(int argc, char** argv, Options& p_stOptions)
             bOptionsEnded = true;
             continue;
         }
+        if (strWord == "-o") {
+            if (nIndex + 1 >= argc) {
+                error("-o", "missing value");
+                return false;
+            }
+            p_stOptions.strOutput = argv[++nIndex];
+            continue;
+        }
+        if (readShortOption(argc, argv, nIndex, p_stOptions))
+            continue;
         // "-" (standard input) and negative numbers are command words.
         bool bOption = strWord.compare(0, 2, "--") == 0 || strWord == "-h";
         if (!bOption) {

@@ -29,6 +29,10 @@ struct Options {
     bool bHelp = false;         // -h, --help
     bool bVersion = false;      // --version
     bool bListCameras = false;  // --camera list (or --camera without a name)
+    std::string strOutput;      // -o, --output: the file merge writes its style to
+    std::string strPlot;        // --plot: the SVG file day draws itself into
+    bool bCompactList = false;  // -l, -L: list prints one line per control
+    bool bListLabels = false;   // -L: and the labels of every choice under it
     std::vector<std::string> vecCommandWords;  // every word that is no option, in order
 };
 

@@ -1,4 +1,5 @@
 // Channel commands of sensorctl: state, parameters, style, schemes, restore and waiting.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -145,6 +146,117 @@ nlohmann::json controlJson(const ListedRow& p_stRow)
     return objRow;
 }
 
+// The label of the choice a record's value picks; "" for a control without choices.
+std::string choiceLabel(const StyleModel* p_pStyle, const KeyVal& p_stPair)
+{
+    const StyleControl* pControl = p_pStyle != nullptr ? p_pStyle->find(p_stPair.key) : nullptr;
+    if (pControl == nullptr)
+        return "";
+    for (const StyleChoice& stChoice : pControl->vecChoices) {
+        if (stChoice.nValue == p_stPair.value)
+            return stChoice.strLabel;
+    }
+    return "";
+}
+
+// One line per control, as v4l2-ctl -l prints it: name, key, type, range, step, factory value,
+// value (with its choice's label) and flags; -L adds every choice under it.
+void printCompactRow(const ListedRow& p_stRow, bool p_bLabels)
+{
+    const KeyVal& stRow = *p_stRow.pRow;
+    const KeyEntry* pEntry = findKey(stRow.key);
+    std::string strName =
+        pEntry != nullptr && !pEntry->strShort.empty() ? pEntry->strShort : keyName(stRow.key);
+    const StyleControl* pControl = p_stRow.pControl;
+    std::string strType = pControl != nullptr ? pControl->strType : "none";
+    std::string strRange;
+    std::string strLabel;
+    std::vector<std::string> vecFlags;
+    if (pControl != nullptr) {
+        int nMin = pControl->nMin;
+        int nMax = pControl->nMax;
+        bool bRange = pControl->bHasRange;
+        for (const StyleChoice& stChoice : pControl->vecChoices) {
+            nMin = bRange ? std::min(nMin, stChoice.nValue) : stChoice.nValue;
+            nMax = bRange ? std::max(nMax, stChoice.nValue) : stChoice.nValue;
+            bRange = true;
+            if (stChoice.nValue == stRow.value)
+                strLabel = " (" + stChoice.strLabel + ")";
+        }
+        if (bRange)
+            strRange = "min=" + std::to_string(nMin) + " max=" + std::to_string(nMax) + " ";
+        if (pControl->bHasRange)
+            strRange += "step=" + std::to_string(pControl->nStep) + " ";
+        if (pControl->placeholder())
+            vecFlags.push_back("placeholder");
+        if (!pControl->allows(stRow.value))
+            vecFlags.push_back("outside");
+    } else {
+        vecFlags.push_back("not-in-style");
+    }
+    std::string strFlags;
+    for (const std::string& strFlag : vecFlags)
+        strFlags += (strFlags.empty() ? " flags=" : ",") + strFlag;
+    result("%*s %5u (%s)%*s: %sdefault=%d value=%d%s%s\n", kNameColumn, strName.c_str(), stRow.key,
+           strType.c_str(), static_cast<int>(strType.size() < 6 ? 6 - strType.size() : 0), "",
+           strRange.c_str(), p_stRow.nDefault, stRow.value, strLabel.c_str(), strFlags.c_str());
+    if (!p_bLabels || pControl == nullptr)
+        return;
+    for (const StyleChoice& stChoice : pControl->vecChoices)
+        result("%*s %d: %s\n", kNameColumn + 8, "", stChoice.nValue, stChoice.strLabel.c_str());
+}
+
+// Where the sensor lists no values for a command, the style's control of the key carried out
+// through it (or of that key number) says what the page offers.
+Outcome styleRange(Session& p_objSession, int p_nCmd)
+{
+    const StyleModel* pStyle = p_objSession.style();
+    const StyleControl* pControl = nullptr;
+    for (const KeyEntry& stEntry : keyEntries()) {
+        if (pStyle == nullptr || pControl != nullptr)
+            break;
+        if (static_cast<int>(stEntry.nIaCmd) == p_nCmd || static_cast<int>(stEntry.nKey) == p_nCmd)
+            pControl = pStyle->find(stEntry.nKey);
+        if (pControl != nullptr && !pControl->bHasRange && pControl->vecChoices.empty())
+            pControl = nullptr;
+    }
+    if (pControl == nullptr) {
+        error("range",
+              "the sensor lists no values for command %d, and no control of the style "
+              "is carried out through it",
+              p_nCmd);
+        return Outcome::Failed;
+    }
+    nlohmann::json& objDoc = document();
+    objDoc["cmd"] = p_nCmd;
+    objDoc["source"] = "style";
+    objDoc["key"] = pControl->nKey;
+    std::string strName = keyName(pControl->nKey);
+    if (!pControl->vecChoices.empty()) {
+        std::vector<int> vecValues;
+        std::string strValues;
+        for (const StyleChoice& stChoice : pControl->vecChoices) {
+            vecValues.push_back(stChoice.nValue);
+            strValues += (strValues.empty() ? "" : " ") + std::to_string(stChoice.nValue);
+        }
+        objDoc["kind"] = "list";
+        objDoc["values"] = vecValues;
+        if (!jsonOutput())
+            result("range %d: the sensor lists none; the style's %s (%u): values %s\n", p_nCmd,
+                   strName.c_str(), pControl->nKey, strValues.c_str());
+        return Outcome::Ok;
+    }
+    objDoc["kind"] = "continuous";
+    objDoc["min"] = pControl->nMin;
+    objDoc["max"] = pControl->nMax;
+    objDoc["step"] = pControl->nStep;
+    if (!jsonOutput())
+        result("range %d: the sensor lists none; the style's %s (%u): min %d max %d step %d\n",
+               p_nCmd, strName.c_str(), pControl->nKey, pControl->nMin, pControl->nMax,
+               pControl->nStep);
+    return Outcome::Ok;
+}
+
 }  // namespace
 
 Outcome cmdStatus(Session& p_objSession, Channel& p_objChannel, const Invocation&)
@@ -261,6 +373,11 @@ Outcome cmdList(Session& p_objSession, Channel& p_objChannel, const Invocation& 
         document()["tabs"] = objTabs;
         return Outcome::Ok;
     }
+    if (p_objSession.options().bCompactList) {
+        for (const ListedRow& stRow : vecRows)
+            printCompactRow(stRow, p_objSession.options().bListLabels);
+        return Outcome::Ok;
+    }
     std::string strTab = "\x01";
     std::string strSection;
     for (size_t i = 0; i < vecRows.size(); ++i) {
@@ -287,8 +404,9 @@ Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p
     ToolController& objController = p_objChannel.controller();
     bool bForce = p_objSession.options().bForce;
     std::vector<KeyVal> vecPairs;
-    if (!readAssignments(p_stCall.vecArgs, vecPairs)) {
-        error("set", "cannot read the assignments");
+    std::string strWhy;
+    if (!readAssignments(p_stCall.vecArgs, p_objSession.style(), vecPairs, strWhy)) {
+        error("set", "%s", strWhy.c_str());
         return Outcome::Refused;
     }
     if (objController.factoryCurrent()) {
@@ -306,7 +424,6 @@ Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p
     for (const KeyVal& stPair : vecPairs)
         strText += "(" + std::to_string(stPair.key) + "," + std::to_string(stPair.value) + ")";
     // What is checked is what the library decodes from the text it is sent.
-    std::string strWhy;
     if (!decodeParameterText(strText, vecPairs, strWhy)) {
         error("set", "%s", strWhy.c_str());
         return Outcome::Refused;
@@ -336,12 +453,19 @@ Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p
     return Outcome::Ok;
 }
 
-Outcome cmdGet(Session&, Channel& p_objChannel, const Invocation& p_stCall)
+Outcome cmdGet(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)
 {
     std::vector<u32> vecKeys;
     if (!readKeyWords(p_stCall.vecArgs, vecKeys)) {
         error("get", "cannot read the keys");
         return Outcome::Refused;
+    }
+    // A key nobody knows is refused before the library is asked, as set refuses it.
+    for (u32 nKey : vecKeys) {
+        if (findKey(nKey) == nullptr) {
+            error("get", "%s", unknownKeyText(std::to_string(nKey)).c_str());
+            return Outcome::Refused;
+        }
     }
     std::string strList;
     for (u32 nKey : vecKeys)
@@ -365,10 +489,32 @@ Outcome cmdGet(Session&, Channel& p_objChannel, const Invocation& p_stCall)
             bAll = false;
         }
     }
-    if (jsonOutput())
-        document()["pairs"] = pairsJson(vecPairs.data(), static_cast<u32>(vecPairs.size()));
-    else
-        resultPairs(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+    const StyleModel* pStyle = p_objSession.style();
+    if (jsonOutput()) {
+        nlohmann::json vecJson = pairsJson(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+        for (size_t i = 0; i < vecPairs.size(); ++i) {
+            std::string strLabel = choiceLabel(pStyle, vecPairs[i]);
+            if (!strLabel.empty())
+                vecJson[i]["label"] = strLabel;
+        }
+        document()["pairs"] = vecJson;
+        return bAll ? Outcome::Ok : Outcome::Failed;
+    }
+    for (const KeyVal& stPair : vecPairs) {
+        std::string strLabel = choiceLabel(pStyle, stPair);
+        if (std::string(p_stCall.name()) == "get-ctrl") {
+            const KeyEntry* pEntry = findKey(stPair.key);
+            std::string strName = pEntry != nullptr && !pEntry->strShort.empty()
+                                      ? pEntry->strShort
+                                      : std::to_string(stPair.key);
+            if (strLabel.empty())
+                result("%s: %d\n", strName.c_str(), stPair.value);
+            else
+                result("%s: %s (%d)\n", strName.c_str(), strLabel.c_str(), stPair.value);
+        } else {
+            resultPair(stPair, strLabel);
+        }
+    }
     return bAll ? Outcome::Ok : Outcome::Failed;
 }
 
@@ -516,10 +662,8 @@ Outcome cmdRange(Session& p_objSession, Channel&, const Invocation& p_stCall)
 {
     int nCmd = p_stCall.vecNumbers[0];
     SensorRange stRange;
-    if (!sensorRange(p_objSession, nCmd, stRange)) {
-        error("range", "the sensor lists no values for command %d", nCmd);
-        return Outcome::Failed;
-    }
+    if (!sensorRange(p_objSession, nCmd, stRange))
+        return styleRange(p_objSession, nCmd);
     nlohmann::json& objDoc = document();
     objDoc["cmd"] = nCmd;
     objDoc["default"] = stRange.nDefault;

@@ -6,6 +6,7 @@
 #include <editline/readline.h>
 #include <iostream>
 #include <sstream>
+#include <strings.h>
 #include <unistd.h>
 
 #include "tools/SensorCtlChannel.h"
@@ -14,6 +15,7 @@
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlServe.h"
+#include "tools/SensorCtlStyle.h"
 
 namespace sensorctl {
 
@@ -77,6 +79,12 @@ const std::vector<CommandSpec> kCommands = {
      1,
      "read keys by name or number, e.g. get brightness contrast",
      "KEY: a short name (brightness), a map name (KEY_BRIGHTNESS), a number, or a list (34,2337).",
+     ON_CHANNEL(cmdGet)},
+    {"get-ctrl",
+     {ARG(Keys, "KEY...")},
+     1,
+     "read keys as 'name: value' lines, a choice with its label (what -C NAME,... runs)",
+     "KEY: as for get. A choice shows its label and value: mirror: Both (3).",
      ON_CHANNEL(cmdGet)},
     {"all", {NO_ARG}, 0, "the whole current parameter set", "", ON_CHANNEL(cmdAll)},
     {"keys",
@@ -303,22 +311,67 @@ bool isAssignmentWord(const std::string& p_strWord)
         std::vector<KeyVal> vecPairs;
         return readPairs(p_strWord, vecPairs);
     }
+    // A value that is no number may be the label of a choice: set reads it against the style.
     size_t nEquals = p_strWord.find('=');
-    int nValue = 0;
     u32 nKey = 0;
-    return nEquals != std::string::npos && nEquals > 0 &&
-           resolveKey(p_strWord.substr(0, nEquals), nKey) &&
-           readInt(p_strWord.substr(nEquals + 1), nValue);
+    return nEquals != std::string::npos && nEquals > 0 && nEquals + 1 < p_strWord.size() &&
+           resolveKey(p_strWord.substr(0, nEquals), nKey);
 }
 
+// What is wrong with a word that is not an argument of its kind, when one thing can be named:
+// an unknown key (with the nearest names); "" otherwise.
+std::string argumentProblem(const ArgSpec& p_stArg, const std::string& p_strWord)
+{
+    if (p_strWord.empty())
+        return "";
+    std::vector<int> vecKeys;
+    if (p_stArg.eKind == ArgKind::Keys && p_strWord[0] == '(' && readKeyList(p_strWord, vecKeys)) {
+        for (int nListed : vecKeys) {
+            if (findKey(static_cast<u32>(nListed)) == nullptr)
+                return unknownKeyText(std::to_string(nListed));
+        }
+    }
+    // Only a word that reads as one name is named as an unknown key.
+    std::string strName = p_strWord.substr(0, p_strWord.find('='));
+    if (strName.empty() ||
+        strName.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
+        return "";
+    u32 nKey = 0;
+    if (p_stArg.eKind == ArgKind::Assignments) {
+        size_t nEquals = p_strWord.find('=');
+        if (nEquals == std::string::npos)
+            return "";
+        if (!resolveKey(strName, nKey))
+            return unknownKeyText(strName);
+        if (nEquals + 1 == p_strWord.size())
+            return "no value after '" + strName + "='";
+        return "";
+    }
+    if (p_stArg.eKind == ArgKind::Keys &&
+        (!resolveKey(p_strWord, nKey) || findKey(nKey) == nullptr))
+        return unknownKeyText(p_strWord);
+    if (p_stArg.eKind == ArgKind::Key && !resolveKey(p_strWord, nKey))
+        return unknownKeyText(p_strWord);
+    return "";
+}
+
+// A key to read: a name, or a number the catalogue knows (an unknown number is refused before
+// the library is asked).
 bool isKeyWord(const std::string& p_strWord)
 {
     if (!p_strWord.empty() && p_strWord[0] == '(') {
         std::vector<int> vecKeys;
-        return readKeyList(p_strWord, vecKeys);
+        if (!readKeyList(p_strWord, vecKeys))
+            return false;
+        for (int nKey : vecKeys) {
+            if (findKey(static_cast<u32>(nKey)) == nullptr)
+                return false;
+        }
+        return true;
     }
     u32 nKey = 0;
-    return resolveKey(p_strWord, nKey);
+    return resolveKey(p_strWord, nKey) && findKey(nKey) != nullptr;
 }
 
 // True when the word is the argument's, not the next command's.
@@ -437,16 +490,31 @@ bool readOne(const std::vector<std::string>& p_vecWords, size_t& p_nIndex, Invoc
         const std::string& strWord = p_vecWords[p_nIndex++];
         int nNumber = 0;
         if (!argumentValid(stArg, strWord, nNumber)) {
-            error(strName, "bad %s '%s': expected %s", stArg.szName, strWord.c_str(),
-                  expectedForm(stArg.eKind));
+            std::string strProblem = argumentProblem(stArg, strWord);
+            if (!strProblem.empty())
+                error(strName, "%s", strProblem.c_str());
+            else
+                error(strName, "bad %s '%s': expected %s", stArg.szName, strWord.c_str(),
+                      expectedForm(stArg.eKind));
             return false;
         }
         p_stCall.vecArgs.push_back(strWord);
         p_stCall.vecNumbers.push_back(nNumber);
-        // A repeated argument takes every following word of its form that names no command.
+        // A repeated argument takes every following word of its form that names no command; a
+        // NAME=VALUE word is an assignment even when its name is wrong, and is refused as one.
         while (repeated(stArg.eKind) && p_nIndex < p_vecWords.size() &&
-               findCommand(p_vecWords[p_nIndex]) == nullptr && !isStdinWord(p_vecWords[p_nIndex]) &&
-               argumentValid(stArg, p_vecWords[p_nIndex], nNumber)) {
+               findCommand(p_vecWords[p_nIndex]) == nullptr && !isStdinWord(p_vecWords[p_nIndex])) {
+            const std::string& strNext = p_vecWords[p_nIndex];
+            if (!argumentValid(stArg, strNext, nNumber)) {
+                std::string strProblem =
+                    stArg.eKind == ArgKind::Assignments && strNext.find('=') != std::string::npos
+                        ? argumentProblem(stArg, strNext)
+                        : std::string();
+                if (strProblem.empty())
+                    break;
+                error(strName, "%s", strProblem.c_str());
+                return false;
+            }
             p_stCall.vecArgs.push_back(p_vecWords[p_nIndex++]);
             p_stCall.vecNumbers.push_back(0);
         }
@@ -676,23 +744,52 @@ void runCommands(Session& p_objSession, const std::vector<Invocation>& p_vecCall
     }
 }
 
-bool readAssignments(const std::vector<std::string>& p_vecWords, std::vector<KeyVal>& p_vecPairs)
+bool readAssignments(const std::vector<std::string>& p_vecWords, const StyleModel* p_pStyle,
+                     std::vector<KeyVal>& p_vecPairs, std::string& p_strWhy)
 {
     for (const std::string& strWord : p_vecWords) {
         if (!strWord.empty() && strWord[0] == '(') {
-            if (!readPairs(strWord, p_vecPairs))
+            if (!readPairs(strWord, p_vecPairs)) {
+                p_strWhy = "bad groups '" + strWord + "'";
                 return false;
+            }
             continue;
         }
         size_t nEquals = strWord.find('=');
         u32 nKey = 0;
-        int nValue = 0;
-        if (nEquals == std::string::npos || !resolveKey(strWord.substr(0, nEquals), nKey) ||
-            !readInt(strWord.substr(nEquals + 1), nValue))
+        if (nEquals == std::string::npos || !resolveKey(strWord.substr(0, nEquals), nKey)) {
+            p_strWhy = unknownKeyText(strWord.substr(0, nEquals));
             return false;
+        }
+        std::string strValue = strWord.substr(nEquals + 1);
+        int nValue = 0;
+        if (!readInt(strValue, nValue) && !choiceByLabel(p_pStyle, nKey, strValue, nValue)) {
+            const StyleControl* pControl = p_pStyle != nullptr ? p_pStyle->find(nKey) : nullptr;
+            if (pControl != nullptr && !pControl->vecChoices.empty())
+                p_strWhy = strWord + ": no choice '" + strValue +
+                           "' (choices: " + pControl->allowedText() + ")";
+            else
+                p_strWhy = strWord + ": '" + strValue + "' is not a number";
+            return false;
+        }
         p_vecPairs.push_back(KeyVal{nKey, nValue});
     }
     return true;
+}
+
+bool choiceByLabel(const StyleModel* p_pStyle, u32 p_nKey, const std::string& p_strLabel,
+                   int& p_nValue)
+{
+    const StyleControl* pControl = p_pStyle != nullptr ? p_pStyle->find(p_nKey) : nullptr;
+    if (pControl == nullptr)
+        return false;
+    for (const StyleChoice& stChoice : pControl->vecChoices) {
+        if (strcasecmp(stChoice.strLabel.c_str(), p_strLabel.c_str()) == 0) {
+            p_nValue = stChoice.nValue;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool readKeyWords(const std::vector<std::string>& p_vecWords, std::vector<u32>& p_vecKeys)

@@ -84,8 +84,15 @@ void runCommands(Session& p_objSession, const std::vector<Invocation>& p_vecCall
 // reported meanwhile, and notes the outcome in the session.
 Outcome runCommand(Session& p_objSession, const Invocation& p_stCall);
 
-// The key-value records of an Assignments argument (names resolved); false after an error.
-bool readAssignments(const std::vector<std::string>& p_vecWords, std::vector<KeyVal>& p_vecPairs);
+class StyleModel;
+// The key-value records of an Assignments argument: names resolved, and a value that is no
+// number read as the label of one of the style's choices (any case). False with the reason
+// (unknown key with the nearest names, no such choice, not a number).
+bool readAssignments(const std::vector<std::string>& p_vecWords, const StyleModel* p_pStyle,
+                     std::vector<KeyVal>& p_vecPairs, std::string& p_strWhy);
+// The value of the choice of p_nKey whose label is p_strLabel (any case); false for none.
+bool choiceByLabel(const StyleModel* p_pStyle, u32 p_nKey, const std::string& p_strLabel,
+                   int& p_nValue);
 // The keys of a Keys argument (names resolved); false after an error.
 bool readKeyWords(const std::vector<std::string>& p_vecWords, std::vector<u32>& p_vecKeys);
 
@@ -93,6 +100,8 @@ bool readKeyWords(const std::vector<std::string>& p_vecWords, std::vector<u32>& 
 void printHelp(FILE* p_pOut);
 void printCommandHelp(FILE* p_pOut, const CommandSpec& p_stSpec);
 void printVersion(FILE* p_pOut);
+// --help: the overview, or under --json {"help": TEXT}.
+void printHelpOutput(FILE* p_pOut);
 // The sample cameras and where they were found, for --camera list.
 void printCameras(FILE* p_pOut);
 

@@ -1,5 +1,6 @@
 // sensorctl's day: a whole simulated day (or a stretch of it) on the --time clock, told as it
 // happens: every day/night flip of the sensor, every scheme switch and the commands they sent.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -10,7 +11,9 @@
 #include "sim/SimIa.h"
 #include "tools/SensorCtlChannel.h"
 #include "tools/SensorCtlCommands.h"
+#include "tools/SensorCtlDayPlot.h"
 #include "tools/SensorCtlOutput.h"
+#include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlSession.h"
 
 namespace sensorctl {
@@ -18,6 +21,22 @@ namespace sensorctl {
 namespace {
 
 const int kSecondsPerDay = 24 * 60 * 60;
+// The plot's light curve keeps about this many samples, whatever the stretch.
+const int kPlotSamples = 1440;
+// The keys of the day/night thresholds and delay the plot draws.
+const u32 kDayToNightKey = 145;
+const u32 kNightToDayKey = 146;
+const u32 kDelayKey = 147;
+
+int storedValue(ToolController& p_objController, u32 p_nKey)
+{
+    u32 nValue = 0;
+    int nScheme = p_objController.currentScheme();
+    if (nScheme < 0 ||
+        p_objController.getKeyValFromCache(static_cast<u32>(nScheme), p_nKey, nValue) < 0)
+        return 0;
+    return static_cast<int>(nValue);
+}
 
 std::string clockText(long p_nSecondOfDay)
 {
@@ -174,19 +193,38 @@ Outcome cmdDay(Session& p_objSession, Channel& p_objChannel, const Invocation& p
     ToolController& objController = p_objChannel.controller();
     int nIaChannel = objController.channel() - 1;
     DayLog objLog(nIaChannel);
+    const std::string& strPlotFile = p_objSession.options().strPlot;
+    DayPlot stPlot;
+    stPlot.nStartClock = p_objSession.clockSeconds();
+    stPlot.nSeconds = nSeconds;
+    int nSampleStep = std::max(1, nSeconds / kPlotSamples);
     {
         DrivenPasses objPasses(objController);
+        // The commands before the day (a set of the scheme mode) may or may not have met a
+        // pass of the thread before it stopped: one pass at the start time settles them, so
+        // the day starts from the same state on every run.
+        objController.runPass();
         sim::clearDayNightFlips();
         sim::clearCalls();
         objLog.start(p_objSession.clockSeconds(), objController.currentScheme());
+        stPlot.nDayToNight = storedValue(objController, kDayToNightKey);
+        stPlot.nNightToDay = storedValue(objController, kNightToDayKey);
+        stPlot.nDelay = storedValue(objController, kDelayKey);
         for (int i = 0; i < nSeconds; ++i) {
             p_objSession.tickClock();
             int nBefore = objController.currentScheme();
             objController.runPass();
             long nClock = p_objSession.clockSeconds();
-            for (const SimDayNightFlip& stFlip : sim::dayNightFlips())
-                if (stFlip.channel == nIaChannel)
-                    objLog.flip(stFlip);
+            for (const SimDayNightFlip& stFlip : sim::dayNightFlips()) {
+                if (stFlip.channel != nIaChannel)
+                    continue;
+                objLog.flip(stFlip);
+                stPlot.vecFlips.push_back({i + 1, stFlip.state});
+            }
+            SimSceneReading stScene{};
+            if (!strPlotFile.empty() && (i + 1) % nSampleStep == 0 &&
+                sim::sceneReading(nIaChannel, stScene))
+                stPlot.vecSamples.push_back({i + 1, stScene.lux, stScene.level});
             sim::clearDayNightFlips();
             std::vector<SimIaCall> vecSets;
             for (const SimIaCall& stCall : sim::calls())
@@ -194,13 +232,27 @@ Outcome cmdDay(Session& p_objSession, Channel& p_objChannel, const Invocation& p
                     vecSets.push_back(stCall);
             sim::clearCalls();
             int nAfter = objController.currentScheme();
-            if (nAfter != nBefore)
+            if (nAfter != nBefore) {
                 objLog.schemeSwitch(nClock, nBefore, nAfter, vecSets.size());
+                stPlot.vecSwitches.push_back({i + 1, nBefore, nAfter});
+            }
             for (const SimIaCall& stCall : vecSets)
                 objLog.sent(nClock, stCall);
         }
     }
     objLog.end(nSeconds, p_objSession.clockSeconds(), objController.currentScheme());
+    if (strPlotFile.empty())
+        return Outcome::Ok;
+    if (!writeTextFile("day", strPlotFile, dayPlotSvg(stPlot)))
+        return Outcome::Failed;
+    document()["plot"] = strPlotFile;
+    if (quickFlips(stPlot) > 0)
+        warning("day",
+                "the settings oscillate: %d day/night flips came less than %d min after "
+                "the one before (thresholds %d and %d too close for the lamp's own light)",
+                quickFlips(stPlot), kQuickFlipSeconds / 60, stPlot.nDayToNight, stPlot.nNightToDay);
+    if (!jsonOutput())
+        result("day: plot written to %s\n", strPlotFile.c_str());
     return Outcome::Ok;
 }
 

@@ -54,6 +54,11 @@ void printHelp(FILE* p_pOut)
         "                  standard error (as trace documents with --json)\n"
         "  --quiet         leave out the library's console output (failed checks it reports\n"
         "                  are still named, one line each)\n"
+        "  -o FILE, --output FILE\n"
+        "                  where merge writes the merged style\n"
+        "  --plot FILE     day also draws itself as an SVG picture into FILE\n"
+        "  -l, -L          list compactly, as v4l2-ctl does (-L: with every choice)\n"
+        "  -c A=1,B=2      set A=1 B=2;  -C A,B: get-ctrl A B ('name: value' lines)\n"
         "  -h, --help      this text (help COMMAND: one command)\n"
         "  --version       sensorctl's version\n"
         "\n"
@@ -88,14 +93,48 @@ void printCommandHelp(FILE* p_pOut, const CommandSpec& p_stSpec)
         std::fprintf(p_pOut, "%s\n", p_stSpec.szDetail);
 }
 
+void printHelpOutput(FILE* p_pOut)
+{
+    if (!jsonOutput()) {
+        printHelp(p_pOut);
+        return;
+    }
+    // Under --json the overview is one document too: {"help": TEXT}.
+    char* szText = nullptr;
+    size_t nSize = 0;
+    FILE* pText = open_memstream(&szText, &nSize);
+    if (pText == nullptr)
+        return;
+    printHelp(pText);
+    std::fclose(pText);
+    nlohmann::json objDoc = {{"help", std::string(szText, nSize)}};
+    std::free(szText);
+    std::fprintf(p_pOut, "%s\n", objDoc.dump().c_str());
+}
+
 void printVersion(FILE* p_pOut)
 {
+    if (jsonOutput()) {
+        nlohmann::json objDoc = {{"program", "sensorctl"}, {"version", SENSOR_PROJECT_VERSION}};
+        std::fprintf(p_pOut, "%s\n", objDoc.dump().c_str());
+        return;
+    }
     std::fprintf(p_pOut, "sensorctl %s\n", SENSOR_PROJECT_VERSION);
 }
 
 void printCameras(FILE* p_pOut)
 {
     std::string strDir = sampleDataDirectory();
+    if (jsonOutput()) {
+        nlohmann::json objDoc = {
+            {"directory", strDir.empty() ? nlohmann::json() : nlohmann::json(strDir + "/cameras")},
+            {"default", SENSORCTL_DEFAULT_CAMERA},
+            {"cameras", strDir.empty() ? std::vector<std::string>() : sampleCameras()}};
+        if (strDir.empty())
+            objDoc["searched"] = sampleSearchText();
+        std::fprintf(p_pOut, "%s\n", objDoc.dump().c_str());
+        return;
+    }
     if (strDir.empty()) {
         std::fprintf(p_pOut, "no sample cameras found (looked in: %s)\n",
                      sampleSearchText().c_str());

@@ -1,6 +1,7 @@
 // Key names and traits for sensorctl, read from the library's key catalogue (no controller).
 #include "tools/SensorCtlKeys.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "controller/SensorKeyCatalogue.h"
@@ -84,6 +85,75 @@ bool resolveKey(const std::string& p_strWord, u32& p_nKey)
         }
     }
     return false;
+}
+
+namespace {
+
+// Edits (insert, delete, replace a letter) from one word to the other.
+size_t editDistance(const std::string& p_strFrom, const std::string& p_strTo)
+{
+    std::vector<size_t> vecRow(p_strTo.size() + 1);
+    for (size_t j = 0; j < vecRow.size(); ++j)
+        vecRow[j] = j;
+    for (size_t i = 1; i <= p_strFrom.size(); ++i) {
+        size_t nDiagonal = vecRow[0];
+        vecRow[0] = i;
+        for (size_t j = 1; j <= p_strTo.size(); ++j) {
+            size_t nAbove = vecRow[j];
+            size_t nCost = p_strFrom[i - 1] == p_strTo[j - 1] ? 0 : 1;
+            vecRow[j] = std::min({vecRow[j] + 1, vecRow[j - 1] + 1, nDiagonal + nCost});
+            nDiagonal = nAbove;
+        }
+    }
+    return vecRow[p_strTo.size()];
+}
+
+// A name this many edits away per letter typed, or a name that starts with the word, is near.
+const size_t kLettersPerEdit = 3;
+const size_t kLeastEdits = 2;
+
+}  // namespace
+
+std::vector<std::string> nearestKeyNames(const std::string& p_strWord, size_t p_nMax)
+{
+    std::string strWord = lowerCase(p_strWord);
+    size_t nNear = std::max(kLeastEdits, strWord.size() / kLettersPerEdit);
+    std::vector<std::pair<size_t, std::string>> vecNear;
+    for (const KeyEntry& stEntry : entries()) {
+        if (stEntry.strShort.empty())
+            continue;
+        size_t nEdits = stEntry.strShort.compare(0, strWord.size(), strWord) == 0
+                            ? 0
+                            : editDistance(strWord, stEntry.strShort);
+        if (nEdits <= nNear)
+            vecNear.emplace_back(nEdits, stEntry.strShort);
+    }
+    std::stable_sort(
+        vecNear.begin(), vecNear.end(),
+        [](const std::pair<size_t, std::string>& p_stA,
+           const std::pair<size_t, std::string>& p_stB) { return p_stA.first < p_stB.first; });
+    std::vector<std::string> vecNames;
+    for (const auto& stNear : vecNear) {
+        if (vecNames.size() == p_nMax)
+            break;
+        if (std::find(vecNames.begin(), vecNames.end(), stNear.second) == vecNames.end())
+            vecNames.push_back(stNear.second);
+    }
+    return vecNames;
+}
+
+std::string unknownKeyText(const std::string& p_strWord)
+{
+    const size_t kShown = 3;
+    std::vector<std::string> vecNear = nearestKeyNames(p_strWord, kShown);
+    std::string strText = "unknown key '" + p_strWord + "' (";
+    if (!vecNear.empty()) {
+        strText += "nearest: ";
+        for (size_t i = 0; i < vecNear.size(); ++i)
+            strText += (i == 0 ? "" : ", ") + vecNear[i];
+        strText += "; ";
+    }
+    return strText + "sensorctl keys lists them)";
 }
 
 std::string keyName(u32 p_nKey)

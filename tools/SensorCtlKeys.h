@@ -29,5 +29,10 @@ const KeyEntry* findKey(u32 p_nKey);
 bool resolveKey(const std::string& p_strWord, u32& p_nKey);
 // The key's map name, or "-" for a key the map does not hold.
 std::string keyName(u32 p_nKey);
+// The short names closest to a misspelt key name (at most p_nMax, the closest first), for an
+// "unknown key" message; empty when none is near.
+std::vector<std::string> nearestKeyNames(const std::string& p_strWord, size_t p_nMax);
+// The refusal of a word that names no key: "unknown key 'x' (nearest: a, b; ...)".
+std::string unknownKeyText(const std::string& p_strWord);
 
 }  // namespace sensorctl

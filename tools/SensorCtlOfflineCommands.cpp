@@ -184,14 +184,31 @@ Outcome cmdMerge(Session& p_objSession, const Invocation& p_stCall)
         error("merge", "the merge gave an empty style");
         return Outcome::Failed;
     }
+    // The library's own file lies in the root: a scratch root goes at exit, so its path is only
+    // named for a root that stays. -o FILE keeps the style where the user wants it.
+    const std::string& strOutput = p_objSession.options().strOutput;
+    bool bRootStays = !p_objSession.options().strRoot.empty() || p_objSession.options().bKeep;
+    if (!strOutput.empty() && !writeTextFile("merge", strOutput, strMerged))
+        return Outcome::Failed;
     if (jsonOutput()) {
         document()["detail"] = strDetail;
         document()["blocks"] = objBlocks;
-        document()["merged_file"] = szMerged;
-        document()["style"] = strMerged;
+        if (bRootStays)
+            document()["merged_file"] = szMerged;
+        if (!strOutput.empty())
+            document()["output"] = strOutput;
+        else
+            document()["style"] = strMerged;
         return Outcome::Ok;
     }
-    result("merged: %s (%zu bytes)\n", szMerged, strMerged.size());
+    if (!strOutput.empty()) {
+        result("merged: %s (%zu bytes)\n", strOutput.c_str(), strMerged.size());
+        return Outcome::Ok;
+    }
+    if (bRootStays)
+        result("merged: %s (%zu bytes)\n", szMerged, strMerged.size());
+    else
+        result("merged: %zu bytes\n", strMerged.size());
     printDocument(strMerged);
     return Outcome::Ok;
 }

@@ -1,6 +1,7 @@
 // sensorctl's output streams: text results or JSON documents, error lines and traces.
 #include "tools/SensorCtlOutput.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,14 @@ std::mutex g_objWriteLock;
 std::string g_strTracePartial;
 
 const char* const kProgramName = "sensorctl";
+void (*g_pfnResultsClosed)() = nullptr;
+
+// The reader of the results is gone: nothing more can be told.
+void checkResultsOpen()
+{
+    if (g_pfnResultsClosed != nullptr && std::ferror(g_pResults) != 0 && errno == EPIPE)
+        g_pfnResultsClosed();
+}
 // Width of the "(key,value)" column of pair lines: the longest pair a camera holds,
 // "(8240,-2147483648)", plus a blank.
 const int kPairColumn = 20;
@@ -49,6 +58,7 @@ void writeDocument(const nlohmann::json& p_objDocument)
         p_objDocument.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::fprintf(g_pResults, "%s\n", strLine.c_str());
     std::fflush(g_pResults);
+    checkResultsOpen();
 }
 
 // The trace stream under --json: every whole line becomes a trace document.
@@ -76,6 +86,11 @@ void toStderr(const char* p_szPrefix, const std::string& p_strText)
 }
 
 }  // namespace
+
+void onResultsClosed(void (*p_pfnHandler)())
+{
+    g_pfnResultsClosed = p_pfnHandler;
+}
 
 void useResultStream()
 {
@@ -144,6 +159,7 @@ void result(const char* format, ...)
     } else {
         std::lock_guard<std::mutex> objLock(g_objWriteLock);
         std::vfprintf(g_pResults, format, args);
+        checkResultsOpen();
     }
     va_end(args);
 }
@@ -193,12 +209,16 @@ FILE* traceStream()
     return g_pTrace;
 }
 
-void resultPair(const KeyVal& p_stKeyVal)
+void resultPair(const KeyVal& p_stKeyVal, const std::string& p_strNote)
 {
     char szPair[32];
     std::snprintf(szPair, sizeof(szPair), "(%d,%d)", static_cast<int>(p_stKeyVal.key),
                   p_stKeyVal.value);
-    result("%-*s%s\n", kPairColumn, szPair, keyName(p_stKeyVal.key).c_str());
+    if (p_strNote.empty())
+        result("%-*s%s\n", kPairColumn, szPair, keyName(p_stKeyVal.key).c_str());
+    else
+        result("%-*s%s \"%s\"\n", kPairColumn, szPair, keyName(p_stKeyVal.key).c_str(),
+               p_strNote.c_str());
 }
 
 void resultPairs(const KeyVal* p_pTable, u32 p_nRows)

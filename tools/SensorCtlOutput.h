@@ -15,6 +15,11 @@ namespace sensorctl {
 void useResultStream();
 FILE* resultStream();
 
+// What to do when a write of the results fails because their reader went away (EPIPE, with
+// SIGPIPE ignored): the handler runs in the writing thread, in no signal handler, and is not
+// expected to return (sensorctl removes its scratch copy and ends).
+void onResultsClosed(void (*p_pfnHandler)());
+
 // --json: every command writes one JSON document (one line) instead of its text.
 void setJsonOutput(bool p_bJson);
 bool jsonOutput();
@@ -41,7 +46,8 @@ void progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 FILE* traceStream();
 
 // One record as a line: "(key,value)" padded to a column, then the key's name.
-void resultPair(const KeyVal& p_stKeyVal);
+// With a note (a choice's label), it follows the name in double quotes.
+void resultPair(const KeyVal& p_stKeyVal, const std::string& p_strNote = std::string());
 void resultPairs(const KeyVal* p_pTable, u32 p_nRows);
 // Records as JSON: [{"key": K, "name": "KEY_...", "value": V}, ...].
 nlohmann::json pairsJson(const KeyVal* p_pTable, u32 p_nRows);

@@ -184,6 +184,28 @@ std::string makeScratchRoot(const std::string& p_strCamera)
     return objRoot.string();
 }
 
+std::string makeEmptyScratchRoot()
+{
+    std::string strPattern = (fs::path(scratchBase()) / kScratchPattern).string();
+    std::vector<char> vecPattern(strPattern.begin(), strPattern.end());
+    vecPattern.push_back('\0');
+    if (mkdtemp(vecPattern.data()) == nullptr) {
+        error("scratch root", "cannot create %s: %s", strPattern.c_str(), std::strerror(errno));
+        return std::string();
+    }
+    return vecPattern.data();
+}
+
+std::string sampleCameraPath(const std::string& p_strCamera)
+{
+    std::string strData = sampleDataDirectory();
+    std::error_code objError;
+    if (strData.empty() || p_strCamera.empty() || p_strCamera.find('/') != std::string::npos)
+        return std::string();
+    fs::path objCamera = fs::path(strData) / kCamerasSubdir / p_strCamera;
+    return fs::is_directory(objCamera, objError) ? objCamera.string() : std::string();
+}
+
 bool checkRootReadable(const std::string& p_strRoot)
 {
     std::error_code objError;

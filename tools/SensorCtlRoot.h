@@ -25,6 +25,12 @@ std::string sampleCameraNames();
 // documents copied into hd1/moduleConfig/sensorConfig; the root's path, or empty after a
 // one-line error.
 std::string makeScratchRoot(const std::string& p_strCamera);
+// An empty <TMPDIR or /tmp>/sensorctl-XXXXXX for the offline commands, which read only the files
+// they are given: the library's own writes (the merged style) land there, and nothing of a
+// camera is copied. Empty after a one-line error.
+std::string makeEmptyScratchRoot();
+// The folder of a sample camera (its sim/sensor.profile included); empty when there is none.
+std::string sampleCameraPath(const std::string& p_strCamera);
 // Removes a scratch root made by makeScratchRoot (a path that does not look like one is left).
 void removeScratchRoot(const std::string& p_strRoot);
 // True when the directory exists and can be read; a one-line error otherwise.

@@ -33,6 +33,7 @@
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
 #include "tools/SensorCtlServeHttp.h"
+#include "tools/SensorCtlServeState.h"
 #include "tools/SensorCtlSession.h"
 #include "tools/SensorCtlValueCheck.h"
 
@@ -844,8 +845,10 @@ private:
             for (const KeyVal& stPair : vecPairs)
                 objValues[std::to_string(stPair.key)] = stPair.value;
         }
-        return json{
-            {"scheme", controller().currentScheme()}, {"text", strText}, {"values", objValues}};
+        return json{{"scheme", controller().currentScheme()},
+                    {"text", strText},
+                    {"values", objValues},
+                    {"unsaved", schemeUnsaved(m_objChannel)}};
     }
 
     json statusLocked()
@@ -883,7 +886,8 @@ private:
                     {"daynight", m_strDayNight},
                     {"night", sceneState == 1},
                     {"lux", m_nLux < 0 ? json(nullptr) : json(m_nLux)},
-                    {"scene", objScene}};
+                    {"scene", objScene},
+                    {"unsaved", schemeUnsaved(m_objChannel)}};
     }
 
     Session& m_objSession;

@@ -45,6 +45,15 @@ void onSignal(int p_nSignal)
     _exit(kSignalExitBase + p_nSignal);
 }
 
+// A reader that stopped early (`sensorctl list | head -1`): the run ends as quietly as the
+// signal would end it, with the signal's status, but without leaving the copy behind. Called
+// from the write that failed, not from a signal handler.
+void onResultsClosed()
+{
+    removeScratch();
+    _exit(kSignalExitBase + SIGPIPE);
+}
+
 bool anyChannelCommand(const std::vector<sensorctl::Invocation>& p_vecCalls)
 {
     for (const sensorctl::Invocation& stCall : p_vecCalls) {
@@ -70,7 +79,11 @@ bool setUpRoot(const sensorctl::Options& p_stOptions, bool p_bChannel)
 {
     std::string strRoot = p_stOptions.strRoot;
     if (strRoot.empty()) {
-        strRoot = sensorctl::makeScratchRoot(p_stOptions.strCamera);
+        // The offline commands read only the files they are given: no camera is copied, unless
+        // the copy is to be kept.
+        bool bCopy = p_bChannel || p_stOptions.bKeep;
+        strRoot = bCopy ? sensorctl::makeScratchRoot(p_stOptions.strCamera)
+                        : sensorctl::makeEmptyScratchRoot();
         if (strRoot.empty())
             return false;
         if (!p_stOptions.bKeep && strRoot.size() < sizeof(g_szScratchRoot)) {
@@ -79,8 +92,9 @@ bool setUpRoot(const sensorctl::Options& p_stOptions, bool p_bChannel)
             std::signal(SIGTERM, onSignal);
             std::signal(SIGHUP, onSignal);
         }
-        sensorctl::progress("camera %s copied to %s", p_stOptions.strCamera.c_str(),
-                            strRoot.c_str());
+        if (bCopy)
+            sensorctl::progress("camera %s copied to %s", p_stOptions.strCamera.c_str(),
+                                strRoot.c_str());
     } else if (!sensorctl::checkRootReadable(strRoot) ||
                (p_bChannel && !sensorctl::checkRootUsable(strRoot))) {
         return false;
@@ -104,6 +118,12 @@ bool loadCameraProfile(const sensorctl::Options& p_stOptions)
         return true;
     const char* szRoot = std::getenv("SENSOR_ROOT");
     std::string strCameraProfile = std::string(szRoot != nullptr ? szRoot : "") + kCameraProfile;
+    // An offline run copied no camera: the sample's own profile is read where it lies.
+    if (p_stOptions.strRoot.empty() && access(strCameraProfile.c_str(), R_OK) != 0) {
+        std::string strSample = sensorctl::sampleCameraPath(p_stOptions.strCamera);
+        if (!strSample.empty())
+            strCameraProfile = strSample + kCameraProfile;
+    }
     return access(strCameraProfile.c_str(), R_OK) != 0 || loadProfile(strCameraProfile);
 }
 
@@ -132,14 +152,17 @@ void setSceneAndClock(const sensorctl::Options& p_stOptions)
 
 int main(int argc, char** argv)
 {
+    // A closed pipe is seen as a failed write (onResultsClosed), where the copy can be removed.
+    std::signal(SIGPIPE, SIG_IGN);
     sensorctl::useResultStream();
+    sensorctl::onResultsClosed(onResultsClosed);
     sensorctl::Options stOptions;
     if (!sensorctl::parseOptions(argc, argv, stOptions))
         return kExitUsage;
     sensorctl::captureLibraryOutput(!stOptions.bQuiet);
     sensorctl::setJsonOutput(stOptions.bJson);
     if (stOptions.bHelp) {
-        sensorctl::printHelp(sensorctl::resultStream());
+        sensorctl::printHelpOutput(sensorctl::resultStream());
         return kExitOk;
     }
     if (stOptions.bVersion) {

@@ -24,6 +24,9 @@ import xml.etree.ElementTree as ET
 EXIT_SKIP = 77
 # Every wait of the test is bounded; a page that needs longer than this is a failure.
 WAIT_SECONDS = 20
+# A held key repeats about 30 times a second; the presses of the lost-keystroke test come at that
+# pace (this paces the input, it waits for nothing).
+KEY_REPEAT_SECONDS = 0.033
 BROWSER = "/usr/bin/chromium"
 DRIVER = "/usr/bin/chromedriver"
 SCHEME0_FILE = "/mnt/mtd/code/config_file/sensor1_0.cfg"
@@ -31,9 +34,10 @@ SCHEME0_FILE = "/mnt/mtd/code/config_file/sensor1_0.cfg"
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:  # reported as a skip in main()
     webdriver = None
 
@@ -146,6 +150,12 @@ def tab_keys_of_style(xml_text):
     return [tab.get("key") for tab in root]
 
 
+def wait_idle(driver):
+    """Until the page has no request in flight (it counts them on the body)."""
+    wait_for(driver, lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-inflight") in (None, "0"),
+             "the page has no request in flight")
+
+
 def load_page(driver, server):
     driver.get(server.url + "/")
     wait_for(driver, lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "1",
@@ -153,44 +163,181 @@ def load_page(driver, server):
     status, merge = server.request("GET", "/api/merge")
     check(status == 200, "GET /api/merge answers 200")
     expected = tab_keys_of_style(merge["after"])
-    shown = [b.get_attribute("data-tab-key") for b in driver.find_elements(By.CSS_SELECTOR, "#tabs button")]
+    shown = [b.get_attribute("data-tab-key") for b in driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")]
     check(shown == expected, "the page shows every tab of the adapted style, in order: %s" % shown)
     return merge
+
+
+def selected_tab(driver):
+    return driver.find_element(By.CSS_SELECTOR, '#tabs [role=tab][aria-selected="true"]')
 
 
 def open_tab_of(driver, server, key):
     _, style = server.request("GET", "/api/style")
     for tab in style["tabs"]:
         if any(control["id"] == key for control in tab["controls"]):
-            driver.find_element(By.CSS_SELECTOR, '#tabs button[data-tab-key="%s"]' % tab["key"]).click()
+            driver.find_element(By.CSS_SELECTOR, '#tabs [data-tab-key="%s"]' % tab["key"]).click()
             return wait_for(driver, lambda d: d.find_element(By.ID, "ctl-%d" % key), "control %d drawn" % key)
     raise Failure("no tab holds control %d" % key)
 
 
-def test_brightness(driver, server):
-    _, before = server.request("GET", "/api/values")
-    start = before["values"]["34"]
+def stored(server, key):
+    _, values = server.request("GET", "/api/values")
+    return values["values"][str(key)]
+
+
+def test_plain_words(driver, server):
+    check(selected_tab(driver).get_attribute("data-tab-key") == "image", "the page opens on the image tab")
+    check(not driver.find_elements(By.CSS_SELECTOR, '.control[data-key="10"], .control[data-key="11"]'),
+          "the layout placeholders are not drawn")
+    mirror = Select(driver.find_element(By.ID, "ctl-2384"))
+    check(mirror.first_selected_option.text == "Off" and driver.find_element(By.ID, "val-2384").text == "Off",
+          "the mirror's choice list and value show the label of its choice")
+    row_text = driver.find_element(By.CSS_SELECTOR, '.control[data-key="34"]').text
+    check("KEY_BRIGHTNESS" not in row_text and "34" not in row_text.split(),
+          "without Details a row shows no key number or key name: %r" % row_text)
+    driver.find_element(By.ID, "details").click()
+    row_text = driver.find_element(By.CSS_SELECTOR, '.control[data-key="34"]').text
+    check("KEY_BRIGHTNESS" in row_text, "with Details the row names its key")
+    driver.find_element(By.ID, "details").click()
+
+
+def test_no_lost_keystroke(driver, server):
+    """Twenty arrow presses at key-repeat speed under each round-trip time end where the user left
+    them, on the slider and in the table, in every run."""
+    slider = open_tab_of(driver, server, 34)
+    driver.execute_cdp_cmd("Network.enable", {})
+    direction = Keys.ARROW_RIGHT
+    try:
+        for latency in (0, 50, 100, 0):
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": latency, "downloadThroughput": -1, "uploadThroughput": -1})
+            start = int(slider.get_attribute("value"))
+            presses = 20
+            wanted = start + presses if direction == Keys.ARROW_RIGHT else start - presses
+            # Pressed at a held key's repeat rate, so answers arrive between the presses.
+            driver.execute_script("arguments[0].focus()", slider)
+            keys = ActionChains(driver)
+            for _ in range(presses):
+                keys.send_keys(direction).pause(KEY_REPEAT_SECONDS)
+            keys.perform()
+            wait_idle(driver)
+            on_page = int(slider.get_attribute("value"))
+            in_table = stored(server, 34)
+            check(on_page == wanted and in_table == wanted,
+                  "%d ms round trips: slider %d and stored value %d are both %d" % (latency, on_page, in_table, wanted))
+            check(driver.find_element(By.ID, "val-34").text == "%d %%" % wanted and
+                  slider.get_attribute("aria-valuetext") == "%d %%" % wanted,
+                  "the value beside the slider and its aria-valuetext say %d %%" % wanted)
+            direction = Keys.ARROW_LEFT if direction == Keys.ARROW_RIGHT else Keys.ARROW_RIGHT
+    finally:
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
+
+def test_save(driver, server):
+    """Arrow keys store the value; Save writes it, and the unsaved mark comes and goes."""
+    start = stored(server, 34)
     steps = 5
     slider = open_tab_of(driver, server, 34)
-    # Each arrow key moves the slider one step and commits it, as a user's keyboard does.
     for _ in range(steps):
         slider.send_keys(Keys.ARROW_RIGHT)
     wanted = start + steps
+    wait_idle(driver)
+    driver.find_element(By.ID, "details").click()
     wait_for(driver, lambda d: "stored: %d" % wanted in d.find_element(By.ID, "out-34").text,
-             "the brightness slider's answer shows the stored value %d" % wanted)
+             "with Details the brightness slider's answer shows the stored value %d" % wanted)
     out = driver.find_element(By.ID, "out-34").text
     check("ia ch=0 cmd=34 opt=set value=%d -> 0" % wanted in out,
           "the call that reached the simulated pipeline is shown beside the slider")
-    _, after = server.request("GET", "/api/values")
-    check(after["values"]["34"] == wanted, "GET /api/values reads brightness %d back" % wanted)
-    status, flushed = server.request("POST", "/api/flush", {})
-    check(status == 200 and flushed.get("written") is True, "POST /api/flush wrote scheme 0")
+    driver.find_element(By.ID, "details").click()
+    check(driver.find_element(By.ID, "unsaved").is_displayed(), "the unsaved-changes mark shows")
+    _, status = server.request("GET", "/api/status")
+    check(status["unsaved"] is True, "GET /api/status says the table differs from the file")
+    check(driver.find_element(By.ID, "flush").text == "Save" and driver.find_element(By.ID, "last").text == "Discard",
+          "the buttons say Save and Discard")
+    driver.find_element(By.ID, "flush").click()
+    wait_for(driver, lambda d: not d.find_element(By.ID, "unsaved").is_displayed(),
+             "Save took the unsaved-changes mark away")
+    check("saved" in driver.find_element(By.ID, "message").text, "the live region says it saved")
     decoded = subprocess.run([server.sensorctl, "--root", server.root, "decode", server.root + SCHEME0_FILE],
                              capture_output=True, text=True, timeout=WAIT_SECONDS)
     lines = [line.split()[0] for line in decoded.stdout.splitlines() if line.startswith("(")]
     check(decoded.returncode == 0 and "(34,%d)" % wanted in lines,
-          "sensorctl decode of the flushed parameter file holds (34,%d)" % wanted)
+          "sensorctl decode of the saved parameter file holds (34,%d)" % wanted)
     return wanted
+
+
+def test_picture(driver, server):
+    """The simulated picture follows the values a user can see the effect of, as they move."""
+    slider = open_tab_of(driver, server, 34)
+    scene = driver.find_element(By.ID, "picture-scene")
+    check(driver.find_element(By.ID, "picture").is_displayed() and
+          "simulated" in driver.find_element(By.ID, "picture-caption").text,
+          "the image tab shows a picture that says it is a simulation")
+    value = int(slider.get_attribute("value"))
+    slider.send_keys(Keys.ARROW_RIGHT)
+    wanted = "brightness(%g)" % ((value + 1) / 50)
+    wait_for(driver, lambda d: wanted in scene.get_attribute("data-filter"),
+             "the picture's brightness follows the slider (%s)" % wanted)
+    Select(driver.find_element(By.ID, "ctl-2384")).select_by_visible_text("Both")
+    wait_for(driver, lambda d: scene.get_attribute("data-transform") == "scale(-1, -1)",
+             "mirror Both flips the picture both ways")
+    wait_idle(driver)
+    Select(driver.find_element(By.ID, "ctl-2384")).select_by_visible_text("Off")
+    wait_idle(driver)
+    check(stored(server, 2384) == 0, "the mirror is back to Off")
+
+
+def test_leaving_asks(driver, server):
+    """With unsaved changes, leaving the page asks first; Discard returns to the file."""
+    slider = open_tab_of(driver, server, 34)
+    slider.send_keys(Keys.ARROW_LEFT)
+    wait_idle(driver)
+    # Headless Chromium answers the leave dialog itself: the page's handler is asked directly.
+    leave = ("const e = new Event('beforeunload', {cancelable: true});"
+             "window.dispatchEvent(e); return e.defaultPrevented;")
+    check(driver.execute_script(leave) is True and driver.find_element(By.ID, "unsaved").is_displayed(),
+          "leaving with unsaved changes asks first")
+    driver.find_element(By.ID, "last").click()
+    wait_for(driver, lambda d: not d.find_element(By.ID, "unsaved").is_displayed(),
+             "Discard returned to the file's values")
+    check(driver.execute_script(leave) is False, "leaving without unsaved changes asks nothing")
+
+
+def test_defaults(driver, server):
+    _, style = server.request("GET", "/api/style")
+    factory = {c["id"]: c["default"] for tab in style["tabs"] for c in tab["controls"]}
+    server.request("POST", "/api/set", {"text": "(2353,%d)" % (factory[2353] + 7)})
+    driver.find_element(By.CSS_SELECTOR, '#tabs [data-tab-key="exposure"]').click()
+    open_tab_of(driver, server, 2353)
+    driver.find_element(By.ID, "tab-default").click()
+    wait_idle(driver)
+    message = driver.find_element(By.ID, "message").text
+    check("Contrast" in message and "changed" in message, "Default says which controls changed: %r" % message)
+    check(stored(server, 2353) == factory[2353], "Default set contrast back to its factory value")
+
+
+def test_rules(driver, server):
+    """Controls the mode makes irrelevant are disabled with the reason; a cross-field rule is
+    checked when the value is set."""
+    mode = open_tab_of(driver, server, 16)
+    Select(mode).select_by_visible_text("Manual")
+    wait_idle(driver)
+    longest = driver.find_element(By.ID, "ctl-49")
+    check(not longest.is_enabled() and "Manual" in driver.find_element(By.ID, "why-49").text,
+          "manual exposure disables the longest shutter and says why")
+    Select(driver.find_element(By.ID, "ctl-16")).select_by_visible_text("Auto")
+    wait_idle(driver)
+    check(driver.find_element(By.ID, "ctl-49").is_enabled(), "auto exposure enables it again")
+    before = stored(server, 145)
+    threshold = open_tab_of(driver, server, 145)
+    threshold.send_keys(Keys.END)
+    message = driver.find_element(By.ID, "message")
+    wait_for(driver, lambda d: "below the night to day threshold" in message.text,
+             "an inverted threshold pair is refused naming the rule")
+    wait_idle(driver)
+    check(stored(server, 145) == before, "the refused threshold was not sent")
 
 
 def test_disallowed_choice(driver, server, merge):
@@ -235,40 +382,196 @@ def test_emptied_number_field(driver, server):
     check(after["lux"] == before["lux"], "the scene's light is left as it was: %s" % after["lux"])
 
 
+def test_clock_field(driver, server):
+    """The clock is typed in 24-hour time; a time past 23:59 is refused on the page."""
+    field = driver.find_element(By.ID, "clock-time")
+    for text, wanted in (("20:30", "20:30"), ("25:00", "20:30")):
+        field.clear()
+        field.send_keys(text)
+        driver.find_element(By.ID, "clock-set").click()
+        wait_idle(driver)
+        _, status = server.request("GET", "/api/status")
+        check(status["clock"] == wanted, "clock %s typed: the simulated clock reads %s" % (text, status["clock"]))
+    check("HH:MM" in driver.find_element(By.ID, "message").text, "the refused time names the form")
+    driver.find_element(By.ID, "clock-real").click()
+    wait_idle(driver)
+
+
+def test_time_fields(driver, server):
+    """A schedule's hour and minute are one 24-hour field; a time past 24:00 is refused."""
+    field = open_tab_of_time(driver, server, 8001)
+    for text, hour, minute in (("07:30", 7, 30), ("24:30", 7, 30), ("24:00", 24, 0), ("08:00", 8, 0)):
+        # Selected and typed over, as a user does: the field puts the stored time back on blur.
+        driver.execute_script("arguments[0].focus(); arguments[0].select()", field)
+        field.send_keys(text, Keys.TAB)
+        wait_idle(driver)
+        check((stored(server, 8001), stored(server, 8002)) == (hour, minute),
+              "start time %s typed: the scheme starts at %02d:%02d" % (text, hour, minute))
+        if text == "24:30":
+            check("past 24:00" in driver.find_element(By.ID, "message").text, "the refusal names the rule")
+        field = driver.find_element(By.ID, "time-8001")
+
+
+def open_tab_of_time(driver, server, key):
+    _, style = server.request("GET", "/api/style")
+    for tab in style["tabs"]:
+        if any(control["id"] == key for control in tab["controls"]):
+            driver.find_element(By.CSS_SELECTOR, '#tabs [data-tab-key="%s"]' % tab["key"]).click()
+            return wait_for(driver, lambda d: d.find_element(By.ID, "time-%d" % key), "time field %d drawn" % key)
+    raise Failure("no tab holds control %d" % key)
+
+
+def axe_source():
+    path = os.path.join(os.environ.get("SENSOR_NPM_DIR", "/var/cache/sensorparam-npm"),
+                        "node_modules", "axe-core", "axe.min.js")
+    try:
+        with open(path) as source:
+            return source.read()
+    except OSError:
+        raise Failure("no axe-core at %s: run sh scripts/setup-browser.sh" % path)
+
+
+def axe_check(driver, axe, where):
+    if not driver.execute_script("return typeof axe !== 'undefined'"):
+        driver.execute_script(axe)
+    violations = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document, {resultTypes: ['violations']}).then("
+        "  (r) => done(r.violations.map((v) => v.id + ': ' + v.help + ' at ' +"
+        "    v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', '))),"
+        "  (e) => done(['axe failed: ' + e]));")
+    check(not violations, "axe-core finds no violation on %s%s" % (where, "".join("\n    " + v for v in violations)))
+
+
+def test_accessibility(driver, server, axe, name):
+    tabs = [b.get_attribute("data-tab-key") for b in driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")]
+    for key in tabs:
+        driver.find_element(By.CSS_SELECTOR, '#tabs [data-tab-key="%s"]' % key).click()
+        axe_check(driver, axe, "%s, tab %s" % (name, key))
+    driver.find_element(By.ID, "details").click()
+    driver.find_element(By.ID, "reset").click()
+    axe_check(driver, axe, "%s with Details and the reset confirmation open" % name)
+    driver.find_element(By.ID, "reset-no").click()
+    driver.find_element(By.ID, "details").click()
+    driver.find_element(By.CSS_SELECTOR, '#views button[data-view="merge"]').click()
+    wait_for(driver, lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-merge") == "1", "merge view drawn")
+    axe_check(driver, axe, "%s, merge view" % name)
+    driver.find_element(By.CSS_SELECTOR, '#views button[data-view="settings"]').click()
+
+
+def press(driver, key):
+    ActionChains(driver).send_keys(key).perform()
+    return driver.switch_to.active_element
+
+
+def test_keyboard(driver, server):
+    """The page by keyboard alone: skip link, tabs by arrow keys, every control reached, the reset
+    confirmation cancelled with Esc."""
+    load_page(driver, server)
+    focused = press(driver, Keys.TAB)
+    check("skip" in (focused.get_attribute("class") or ""), "the first Tab reaches the skip link")
+    press(driver, Keys.ENTER)
+    focused = press(driver, Keys.TAB)
+    check(focused.get_attribute("role") == "tab" and focused.get_attribute("aria-selected") == "true",
+          "after the skip link, Tab reaches the selected tab")
+    first = focused.get_attribute("data-tab-key")
+    focused = press(driver, Keys.ARROW_RIGHT)
+    check(focused.get_attribute("aria-selected") == "true" and focused.get_attribute("data-tab-key") != first,
+          "ArrowRight selects the next tab and keeps the focus on it")
+    panel = driver.find_element(By.ID, "panel")
+    check(panel.get_attribute("aria-labelledby") == focused.get_attribute("id"), "the tabpanel is labelled by the chosen tab")
+    focused = press(driver, Keys.ARROW_LEFT)
+    check(focused.get_attribute("data-tab-key") == first, "ArrowLeft goes back")
+    wanted = {e.get_attribute("id") for e in panel.find_elements(By.CSS_SELECTOR, "input, select, button")
+              if e.is_enabled() and e.is_displayed()}
+    reached = set()
+    for _ in range(len(wanted) + 5):
+        focused = press(driver, Keys.TAB)
+        if not driver.execute_script("return document.getElementById('panel').contains(document.activeElement)"):
+            break
+        reached.add(focused.get_attribute("id"))
+    check(reached == wanted, "Tab reaches every control of the tab, %d of them (missed %s, also %s)"
+          % (len(wanted), sorted(wanted - reached), sorted(reached - wanted)))
+    reset = driver.find_element(By.ID, "reset")
+    reset.send_keys(Keys.ENTER)
+    check(driver.find_element(By.ID, "reset-confirm").is_displayed(), "Enter on Factory reset asks for confirmation")
+    focused = press(driver, Keys.ESCAPE)
+    check(not driver.find_element(By.ID, "reset-confirm").is_displayed() and focused.get_attribute("id") == "reset",
+          "Esc cancels the confirmation and returns to the button")
+
+
+def test_phone(driver, server):
+    """At 390x844 every control, its value and its action are on screen without sideways scrolling."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+    try:
+        load_page(driver, server)
+        check(driver.execute_script("return window.innerWidth") == 390, "the page is laid out at the phone's width")
+        tabs = [b.get_attribute("data-tab-key") for b in driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")]
+        for key in tabs:
+            driver.find_element(By.CSS_SELECTOR, '#tabs [data-tab-key="%s"]' % key).click()
+            outside = driver.execute_script(
+                "const width = document.documentElement.clientWidth; const out = [];"
+                "for (const e of document.querySelectorAll('#view-settings input, #view-settings select,"
+                "  #view-settings button, #view-settings .value, #tabs [role=tab]')) {"
+                "  const r = e.getBoundingClientRect();"
+                "  if (r.width === 0 && r.height === 0) continue;"
+                "  if (r.left < 0 || r.right > width + 0.5) out.push((e.id || e.textContent) + ' ' + r.left + '..' + r.right);"
+                "}"
+                "if (document.documentElement.scrollWidth > width) out.push('page ' + document.documentElement.scrollWidth);"
+                "return out;")
+            check(not outside, "at 390x844 no control of tab %s lies outside the viewport%s" % (key, "".join("\n    " + o for o in outside)))
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def screenshot(driver, args, name):
     if args.screenshots:
         driver.save_screenshot(os.path.join(args.screenshots, name))
         print("  screenshot " + name)
 
 
-def run_camera(args, scratch, camera, channel, full):
+def run_camera(args, scratch, camera, channel, full, axe):
     print("%s channel %d:" % (camera, channel))
     server = Server(args.sensorctl, scratch, camera, channel)
     profile = tempfile.mkdtemp(prefix="chromium-", dir=scratch)
     try:
         driver = start_browser(profile)
+        driver.set_script_timeout(WAIT_SECONDS)
     except BaseException:
         server.stop()
         raise
     try:
         merge = load_page(driver, server)
         if full:
-            brightness = test_brightness(driver, server)
+            test_plain_words(driver, server)
+            test_no_lost_keystroke(driver, server)
+            brightness = test_save(driver, server)
             screenshot(driver, args, "serve-%s.png" % camera)
             test_disallowed_choice(driver, server, merge)
             test_bad_value(server, brightness)
             test_emptied_number_field(driver, server)
+            test_clock_field(driver, server)
+            test_time_fields(driver, server)
+            test_picture(driver, server)
+            test_leaving_asks(driver, server)
+            test_defaults(driver, server)
+            test_rules(driver, server)
+            test_accessibility(driver, server, axe, camera)
             if args.screenshots:
                 driver.find_element(By.CSS_SELECTOR, '#views button[data-view="merge"]').click()
                 wait_for(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#blocks tbody tr"), "merge view drawn")
                 screenshot(driver, args, "serve-%s-merge.png" % camera)
-        elif args.screenshots:
-            # The tab with the most controls shows the most of the camera; the first tab holds
-            # the scheme controls every camera shares.
-            _, style = server.request("GET", "/api/style")
-            busiest = max(style["tabs"][1:], key=lambda tab: len(tab["controls"]))
-            driver.find_element(By.CSS_SELECTOR, '#tabs button[data-tab-key="%s"]' % busiest["key"]).click()
-            screenshot(driver, args, "serve-%s.png" % camera)
+            test_keyboard(driver, server)
+            test_phone(driver, server)
+        else:
+            test_accessibility(driver, server, axe, camera)
+            if args.screenshots:
+                # The tab with the most controls shows the most of the camera.
+                _, style = server.request("GET", "/api/style")
+                busiest = max(style["tabs"][1:], key=lambda tab: len(tab["controls"]))
+                driver.find_element(By.CSS_SELECTOR, '#tabs [data-tab-key="%s"]' % busiest["key"]).click()
+                screenshot(driver, args, "serve-%s.png" % camera)
     finally:
         driver.quit()
         code = server.stop()
@@ -290,8 +593,9 @@ def main():
         os.makedirs(args.screenshots, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="serve-browser-")
     try:
-        run_camera(args, scratch, "ipc-zoom", 1, True)
-        run_camera(args, scratch, "thermal-dual", 2, False)
+        axe = axe_source()
+        run_camera(args, scratch, "ipc-zoom", 1, True, axe)
+        run_camera(args, scratch, "thermal-dual", 2, False, axe)
     except Failure as failure:
         print("FAILED: %s" % failure)
         return 1

@@ -10,9 +10,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "host/HostTestControls.h"
 #include "interfaces/GThread.h"
 #include "interfaces/OVMutex.h"
 #include "interfaces/OVRuntimeError.h"
+#include "interfaces/OrvaneTime.h"
 
 namespace {
 
@@ -186,6 +188,33 @@ TEST_F(GThreadTest, StopFromInsideTheBodyEndsTheLoopWithoutDeadlock)
     ASSERT_TRUE(m_objThread.start());
     EXPECT_TRUE(eventually([this] { return m_objRecorder.m_nBodyCalls.load() > kStoppingCall; }));
     EXPECT_TRUE(m_objThread.stop());
+}
+
+// A body asleep between passes is woken by stop: a wait of an hour ends as soon as stop is
+// asked, whether the request comes from another thread or from the body before it sleeps. A
+// stop that waited the sleep out would hold this test for the hour (and its time-out fail it).
+TEST_F(GThreadTest, StopEndsTheBodysSleep)
+{
+    const long kHour = 3600;
+    hosttest::setWaitScale(1.0);
+    std::atomic<bool> bSleeping(false);
+    m_objRecorder.m_fnStep = [&](int call) {
+        if (call == 2)
+            m_objThread.stop();
+        bSleeping.store(true);
+        OrvaneTime::wait(OrvaneTime(kHour, 0));
+    };
+    ASSERT_TRUE(m_objThread.start());
+    ASSERT_TRUE(eventually([&] { return bSleeping.load(); }));
+    EXPECT_TRUE(m_objThread.stop());
+    EXPECT_FALSE(m_objThread.isRunning());
+
+    // Restarted, the body stops itself and then sleeps: the loop still ends at once.
+    bSleeping.store(false);
+    ASSERT_TRUE(m_objThread.start());
+    ASSERT_TRUE(eventually([this] { return !m_objThread.isRunning(); }));
+    EXPECT_EQ(2, m_objRecorder.m_nBodyCalls.load());
+    hosttest::clearWaitScale();
 }
 
 TEST(GThreadLifetime, DestructorStopsTheLoop)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -286,16 +287,34 @@ TEST_F(SimProfileTest, AListOfSixtyFiveItemsIsRefused)
     EXPECT_NE(std::string::npos, sim::profileError().find("line 1: more than 64 items"));
 }
 
+// The whole text of a file ("" when it cannot be read).
+std::string fileText(const std::string& p_strPath)
+{
+    std::ifstream objIn(p_strPath.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(objIn), std::istreambuf_iterator<char>());
+}
+
 // The first use of the simulator in a fresh process picks the profile; each case runs in a
-// child process started afresh, so that it sees the simulator before its first use.
+// child process started afresh, so that it sees the simulator before its first use. Without
+// the environment it is the bundled copy beside the library (share/sensorparam/profiles), never
+// the source tree's.
 TEST(SimProfileFirstUse, WithoutTheEnvironmentTheBundledProfileIsUsed)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const std::string strBeside = "/share/sensorparam/profiles/default_1080p.profile";
     EXPECT_EXIT(
         {
             unsetenv("SENSOR_SIM_PROFILE");
-            std::exit(sim::profilePath() == SIM_DEFAULT_PROFILE && commandList().size() == 10u ? 0
-                                                                                               : 1);
+            std::string strPath = sim::profilePath();
+            bool bBeside = strPath.size() > strBeside.size() &&
+                           strPath.compare(strPath.size() - strBeside.size(), strBeside.size(),
+                                           strBeside) == 0;
+            bool bSame =
+                fileText(strPath) == fileText(SIM_DEFAULT_PROFILE) && !fileText(strPath).empty();
+            std::exit(bBeside && bSame && strPath != SIM_DEFAULT_PROFILE &&
+                              commandList().size() == 10u
+                          ? 0
+                          : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -197,6 +197,55 @@ TEST_F(DayInTheLifeTest, DayNightRuleFollowsTheLightOverADay)
     EXPECT_EQ(vecFlushed, fileBytes(strRoot));
 }
 
+// The rule set in the same run as the day: whether the thread met it before the day began or
+// not, the day starts from the scheme the rule gives at the start time, and tells the same.
+TEST_F(DayInTheLifeTest, RuleSetJustBeforeTheDayGivesTheSameDayEveryRun)
+{
+    ToolRun stFirst = run({"--quiet", "--time", "05:00", "set", "(8000,2)", "day"});
+    ASSERT_EQ(0, stFirst.nExit) << stFirst.strErr;
+    EXPECT_THAT(stFirst.strOut, HasSubstr("05:00:00 start: scheme 1, night, lux 0.0"));
+    EXPECT_THAT(stFirst.strOut, HasSubstr(", scheme 1, 2 scheme switches, 2 day/night flips\n"));
+    for (int nRun = 0; nRun < 2; ++nRun)
+        EXPECT_EQ(stFirst.strOut,
+                  run({"--quiet", "--time", "05:00", "set", "(8000,2)", "day"}).strOut);
+}
+
+size_t countOf(const std::string& p_strText, const std::string& p_strPart)
+{
+    size_t nCount = 0;
+    for (size_t nAt = p_strText.find(p_strPart); nAt != std::string::npos;
+         nAt = p_strText.find(p_strPart, nAt + 1))
+        ++nCount;
+    return nCount;
+}
+
+// --plot draws the day it told: one line per flip, one label per scheme switch, both thresholds
+// with their band; thresholds the lamp's own light crosses get a warning, on the picture and
+// on standard error.
+TEST_F(DayInTheLifeTest, PlotDrawsTheDayAndWarnsOfOscillation)
+{
+    std::string strPlot = scratch("day.svg");
+    ToolRun stDay =
+        run({"--quiet", "--time", "05:00", "set", "(8000,2)", "day", "--plot", strPlot});
+    ASSERT_EQ(0, stDay.nExit) << stDay.strErr;
+    EXPECT_THAT(stDay.strOut, HasSubstr("day: plot written to " + strPlot + "\n"));
+    std::string strSvg = readTestFile(strPlot);
+    EXPECT_EQ(0u, strSvg.find("<svg "));
+    EXPECT_EQ(2u, countOf(strSvg, "class=\"flip\""));
+    EXPECT_EQ(2u, countOf(strSvg, "class=\"switch\""));
+    EXPECT_EQ(2u, countOf(strSvg, "class=\"threshold\""));
+    EXPECT_THAT(strSvg, HasSubstr("day to night 30<"));
+    EXPECT_THAT(strSvg, HasSubstr("night to day 60<"));
+    EXPECT_EQ(0u, countOf(strSvg, "class=\"warning\""));
+
+    std::string strClose = scratch("close.svg");
+    ToolRun stClose =
+        run({"--quiet", "--time", "18:15", "set", "(146,40)", "day", "120", "--plot", strClose});
+    ASSERT_EQ(0, stClose.nExit) << stClose.strErr;
+    EXPECT_THAT(stClose.strErr, HasSubstr("the settings oscillate"));
+    EXPECT_EQ(1u, countOf(readTestFile(strClose), "class=\"warning\""));
+}
+
 // Scheme 1 from 08:00 to 18:00 by the clock; scheme 2 keeps the factory window (08:00 to 20:00)
 // and takes over when scheme 1's ends; the day/night state flips all the same but switches
 // nothing.

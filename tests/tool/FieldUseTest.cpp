@@ -512,14 +512,17 @@ TEST_F(ToolTest, CompletionListsKeyNamesAndCameras)
         << "complete_words '" << SENSORCTL_PATH << "' set contras\n"
         << "complete_words '" << SENSORCTL_PATH << "' --camera ''\n"
         << "complete_words '" << SENSORCTL_PATH << "' fl\n"
-        << "complete_words '" << SENSORCTL_PATH << "' --js\n";
+        << "complete_words '" << SENSORCTL_PATH << "' --js\n"
+        << "complete_words '" << SENSORCTL_PATH << "' set mirror=B\n"
+        << "complete_words '" << SENSORCTL_PATH << "' set brightness = ''\n"
+        << "complete_words '" << SENSORCTL_PATH << "' serve --port 0 --\n";
     ToolRun stRun = run({"keys"});
     ASSERT_EQ(0, stRun.nExit);
     std::string strOut = scratch("complete.out");
     ASSERT_EQ(0, std::system(("bash '" + strScript + "' > '" + strOut + "' 2>&1").c_str()));
-    EXPECT_THAT(
-        ToolRun::lines(readTestFile(strOut)),
-        ElementsAre("brightness", "contrast=", "list ipc-zoom thermal-dual", "flush", "--json"));
+    EXPECT_THAT(ToolRun::lines(readTestFile(strOut)),
+                ElementsAre("brightness", "contrast=", "list ipc-zoom thermal-dual", "flush",
+                            "--json", "mirror=Both", "0 100 50", "--port --listen --open"));
 }
 
 // Without --keep the scratch copy is gone when sensorctl ends, whether the run succeeded,

@@ -7,6 +7,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -97,6 +98,35 @@ TEST_F(ToolTest, MergeExplainsTheBlocksAndWritesTheMergedStyle)
     EXPECT_TRUE(contains(vecTabs, "light"));
 }
 
+// Offline commands copy no camera; merge without a root of its own names no file that is gone
+// at exit, and -o FILE writes the merged style there.
+TEST_F(ToolTest, OfflineCommandsCopyNoCamera)
+{
+    std::string strFile = scratch("merged.xml");
+    std::vector<std::string> vecMerge = {"merge", "(sensor=IMX327)(lensId=0)",
+                                         sampleDocument("style/Style.xml"),
+                                         sampleDocument("styleDiversity/StyleDiversity.xml")};
+    ToolRun stOut = run(vecMerge);
+    std::vector<std::string> vecToFile = {"-o", strFile};
+    vecToFile.insert(vecToFile.end(), vecMerge.begin(), vecMerge.end());
+    ToolRun stFile = run(vecToFile);
+    ToolRun stAdapt = run({"adapt", sampleDocument("style/Style.xml")});
+    for (const ToolRun* pRun : {&stOut, &stFile, &stAdapt}) {
+        EXPECT_EQ(0, pRun->nExit) << pRun->strErr;
+        EXPECT_THAT(pRun->strErr, Not(HasSubstr(" copied to ")));
+    }
+    std::string strMerged = readTestFile(strFile);
+    EXPECT_THAT(stFile.outLines(),
+                ::testing::Contains("merged: " + strFile + " (" + std::to_string(strMerged.size()) +
+                                    " bytes)"));
+    EXPECT_THAT(stOut.outLines(),
+                ::testing::Contains("merged: " + std::to_string(strMerged.size()) + " bytes"));
+    EXPECT_THAT(stOut.strOut, HasSubstr(strMerged));
+    EXPECT_THAT(stOut.strOut, Not(HasSubstr("/tmp/merge_style_ch1.xml")));
+    for (const auto& objEntry : std::filesystem::directory_iterator(scratch("")))
+        EXPECT_THAT(objEntry.path().filename().string(), Not(StartsWith("sensorctl-")));
+}
+
 // The adapted style's factory rows follow the sensor profile: the longest shutter becomes one
 // of the values the simulated sensor lists.
 TEST_F(ToolTest, AdaptGivesTheStyleAndItsFactoryRows)
@@ -172,11 +202,18 @@ INSTANTIATE_TEST_SUITE_P(
             "sensorctl: set: bad ASSIGNMENT... '(34,5x)': expected NAME=VALUE such as "
             "brightness=60, or "
             "(key,value) groups such as (34,50)(2353,60) (sensorctl keys lists the names)"},
-        BadCommandLine{
-            {"set", "brightnes=60"},
-            "sensorctl: set: bad ASSIGNMENT... 'brightnes=60': expected NAME=VALUE such as "
-            "brightness=60, or "
-            "(key,value) groups such as (34,50)(2353,60) (sensorctl keys lists the names)"},
+        BadCommandLine{{"set", "brightnes=60"},
+                       "sensorctl: set: unknown key 'brightnes' (nearest: brightness; sensorctl "
+                       "keys lists them)"},
+        BadCommandLine{{"set", "brightness=60", "contrats=5"},
+                       "sensorctl: set: unknown key 'contrats' (nearest: contrast; sensorctl keys "
+                       "lists them)"},
+        BadCommandLine{{"-c", "brightness=60,nosuchkey=5"},
+                       "sensorctl: set: unknown key 'nosuchkey' (sensorctl keys lists them)"},
+        BadCommandLine{{"get", "99999"},
+                       "sensorctl: get: unknown key '99999' (sensorctl keys lists them)"},
+        BadCommandLine{{"get", "(34,99999)"},
+                       "sensorctl: get: unknown key '99999' (sensorctl keys lists them)"},
         BadCommandLine{{"get", "34,2337"},
                        "sensorctl: get: bad KEY... '34,2337': expected key names or numbers such "
                        "as brightness 2353, "
