@@ -150,6 +150,18 @@ std::string sampleCameraNames()
     return strNames.empty() ? std::string("none found") : strNames;
 }
 
+std::string makeEmptyScratchRoot()
+{
+    std::string strPattern = (fs::path(scratchBase()) / kScratchPattern).string();
+    std::vector<char> vecPattern(strPattern.begin(), strPattern.end());
+    vecPattern.push_back('\0');
+    if (mkdtemp(vecPattern.data()) == nullptr) {
+        error("scratch root", "cannot create %s: %s", strPattern.c_str(), std::strerror(errno));
+        return std::string();
+    }
+    return vecPattern.data();
+}
+
 std::string makeScratchRoot(const std::string& p_strCamera)
 {
     std::string strData = sampleDataDirectory();
@@ -166,14 +178,10 @@ std::string makeScratchRoot(const std::string& p_strCamera)
               sampleCameraNames().c_str());
         return std::string();
     }
-    std::string strPattern = (fs::path(scratchBase()) / kScratchPattern).string();
-    std::vector<char> vecPattern(strPattern.begin(), strPattern.end());
-    vecPattern.push_back('\0');
-    if (mkdtemp(vecPattern.data()) == nullptr) {
-        error("scratch root", "cannot create %s: %s", strPattern.c_str(), std::strerror(errno));
+    const std::string strRoot = makeEmptyScratchRoot();
+    if (strRoot.empty())
         return std::string();
-    }
-    fs::path objRoot = vecPattern.data();
+    fs::path objRoot = strRoot;
     if (!copyTree(objCamera, objRoot, objError) ||
         !copyTree(fs::path(strData) / kStyleDocumentsSubdir, objRoot / kStyleDocumentsInRoot,
                   objError)) {
@@ -182,18 +190,6 @@ std::string makeScratchRoot(const std::string& p_strCamera)
         return std::string();
     }
     return objRoot.string();
-}
-
-std::string makeEmptyScratchRoot()
-{
-    std::string strPattern = (fs::path(scratchBase()) / kScratchPattern).string();
-    std::vector<char> vecPattern(strPattern.begin(), strPattern.end());
-    vecPattern.push_back('\0');
-    if (mkdtemp(vecPattern.data()) == nullptr) {
-        error("scratch root", "cannot create %s: %s", strPattern.c_str(), std::strerror(errno));
-        return std::string();
-    }
-    return vecPattern.data();
 }
 
 std::string sampleCameraPath(const std::string& p_strCamera)
