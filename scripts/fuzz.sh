@@ -19,16 +19,29 @@ if [ -z "${SENSOR_FUZZ_NAMESPACE:-}" ]; then
     fi
     SENSOR_FUZZ_NAMESPACE=shared
 fi
+top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "$SENSOR_FUZZ_NAMESPACE" = private ]; then
+    # A tree that lives in /tmp (a clone there) stays where it is over the fresh /tmp: the old
+    # /tmp is held at a mount point of its own while the tree's folder is bound back.
+    held=""
+    case "$top/" in
+    /tmp/*)
+        held=$(mktemp -d /dev/shm/sensor-fuzz-tmp.XXXXXX) && mount --bind /tmp "$held" ||
+            { echo "fuzz: cannot hold /tmp to keep the tree in it"; exit 1; } ;;
+    esac
     mount -t tmpfs -o mode=1777 sensor-fuzz-tmp /tmp ||
         { echo "fuzz: cannot mount a private /tmp"; exit 1; }
+    if [ -n "$held" ]; then
+        mkdir -p "$top" && mount --bind "$held${top#/tmp}" "$top" ||
+            { echo "fuzz: cannot keep the tree $top in the private /tmp"; exit 1; }
+        umount "$held" && rmdir "$held"
+    fi
     export TMPDIR=/tmp
 else
     echo "fuzz: no private mount namespace (needs root and unshare): the camera-path check sees the whole machine"
     if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 fi
 
-top=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-30}"
 build="$top/build-fuzz"
 corpora="$top/fuzz/corpus"
