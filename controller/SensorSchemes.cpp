@@ -126,8 +126,12 @@ int ISensorController::switch_to(int p_nScheme, bool p_bFull)
     if (p_bFull) {
         setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
     } else {
-        SENSOR_ASSERT(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
-                      "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(), m_nKeyValSum);
+        const int nSet = setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSet,
+                           "SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], "
+                           "m_nKeyValSum, true)",
+                           "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(),
+                           m_nKeyValSum);
     }
     return SNS_SUCCESS;
 }
@@ -312,15 +316,23 @@ int ISensorController::sensorThread()
     int nSchedule = 0;
     // Taken before the switch: applying scheme 0 may change the rule flags.
     bool bByTime = !m_bSchemeByDN && m_bSchemeByTime;
-    if (bByTime)
-        SENSOR_ASSERT(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
+    if (bByTime) {
+        const int nJudged = judgeCurScheme(nScheme, nSchedule);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nJudged,
+                           "SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule)", "nScheme(%d)\n",
+                           nScheme);
+    }
 
     SchemeMove eMove = chooseSchemeMove(nScheme, nSchedule);
-    if (SCHEME_DIFF == eMove)
-        SENSOR_ASSERT(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
-    else if (SCHEME_FULL == eMove)
-        SENSOR_ASSERT(SNS_SUCCESS == switch_to(nScheme, true), "nScheme(%d)\n", nScheme);
-    else if (SCHEME_LPR == eMove)
+    if (SCHEME_DIFF == eMove) {
+        const int nSwitched = switch_to(nScheme);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSwitched, "SNS_SUCCESS == switch_to(nScheme)",
+                           "nScheme(%d)\n", nScheme);
+    } else if (SCHEME_FULL == eMove) {
+        const int nSwitched = switch_to(nScheme, true);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSwitched, "SNS_SUCCESS == switch_to(nScheme, true)",
+                           "nScheme(%d)\n", nScheme);
+    } else if (SCHEME_LPR == eMove)
         LPR_switch_to(nScheme);
     // With the time rule in LPR mode each switch remembers whether it was made in a window.
     if (SCHEME_STAY != eMove && bByTime && m_bLprMode)
