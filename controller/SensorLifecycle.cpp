@@ -396,7 +396,10 @@ bool ISensorController::schemeFilesMatchVersion()
     return true;
 }
 
+// Not analysed: init runs on the host's one thread before the controller is shared, or under
+// resetParameters' host lock, and the analysis cannot tell which of the two holds.
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
+    SENSOR_NO_THREAD_SAFETY_ANALYSIS
 {
     sensorReloadRoot();
     // A host that configures a running channel again: what the first init built (thread,
@@ -470,7 +473,8 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     return true;
 }
 
-void ISensorController::uinit()
+// Not analysed, for the reason init gives.
+void ISensorController::uinit() SENSOR_NO_THREAD_SAFETY_ANALYSIS
 {
     if ((m_nStatus.load() & SENSOR_STATUS_READY) == 0)
         return;
