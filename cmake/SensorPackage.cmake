@@ -70,6 +70,7 @@ sensor_install_headers(sensorparam
     controller/SensorKeyIndex.h
     config/sensor.h
     diag/SensorPaths.h
+    diag/SensorThreadSafety.h
     interfaces/GThread.h
     interfaces/ModuleConfigure.h
     interfaces/OVFile.h

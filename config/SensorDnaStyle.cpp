@@ -31,13 +31,13 @@ const int kStyleValueLibraryDefault = 100;
 // the value minus this base.
 const int kStyleValueCustomBase = 200;
 
-// A channel that counts from 1, less one: the library's channel. Below 1 there is no channel
-// (and the smallest int has no number one less), so the library is asked for channel -1,
-// which names none.
-struct ChannelNumber {
-    int nChannel;
-    int operator-(int p_nOne) const { return nChannel >= p_nOne ? nChannel - p_nOne : -1; }
-};
+// The library's channel of a channel that counts from 1: the channel less one. Below 1 there is
+// no channel (and the smallest int has no number one less), so the library is asked for
+// channel -1, which names none.
+int libraryChannel(int p_nChannel)
+{
+    return p_nChannel >= 1 ? p_nChannel - 1 : -1;
+}
 
 // Commands whose default the style may choose among the library's allowed values.
 const int kStyleChosenDefaults[] = {IA_CMD_MAX_SHUTTER,       IA_CMD_FIX_SHUTTER,
@@ -363,14 +363,18 @@ int ModifyNodebyCmdId(TiXmlElement* pRoot, int nCmdId)
 int adaptDnaStyle(int p_nChannel, const char* szStyle, std::unique_ptr<TiXmlDocument>& p_pAdapted,
                   bool showWDR, bool showLDC)
 {
-    // The checks name the library's channel as the channel less one.
-    const ChannelNumber p_channelID{p_nChannel};
+    const int nChannel = libraryChannel(p_nChannel);
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    const int nListed = ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET,
+                                     (void*)(&dnaCmdList));
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nListed,
+                       "SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
+                       "IA_CMD_OPT_GET, (void*)(&dnaCmdList))");
 
     StyleUnderAdaptation objStyleXmlDoc;
-    SENSOR_ASSERT(objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8));
+    const bool bLoaded = objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8);
+    SENSOR_ASSERT_TEXT(bLoaded, "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)");
     ControlIndex objIndex(objStyleXmlDoc.RootElement());
 
     SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
@@ -378,23 +382,27 @@ int adaptDnaStyle(int p_nChannel, const char* szStyle, std::unique_ptr<TiXmlDocu
         dnaCmdList.cmd_cnt < IA_DYNAMIC_CMD_MAX ? dnaCmdList.cmd_cnt : IA_DYNAMIC_CMD_MAX;
     ia_dynamic_params_attr_st dnaParamList;
     memset(&dnaParamList, 0, sizeof(dnaParamList));
-    // doDnaStyle over the index, under the name the check text gives.
-    auto doDnaStyle = [&objIndex](TiXmlElement* pRoot, int nCmdId,
-                                  const ia_dynamic_params_attr_st* pAttr) {
-        if (pRoot == nullptr)
-            return 0;
-        auto adapt = [nCmdId, pAttr, &objIndex](TiXmlElement* pControl) {
-            return adaptControl(pControl, nCmdId, pAttr, &objIndex);
-        };
-        return objIndex.forEach(nCmdId, adapt);
-    };
     for (int i = 0; i < nCmdCount; ++i) {
         const int nCmd = dnaCmdList.cmd_list[i];
         SENSOR_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
-        SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList)));
+        const int nRange = ia_ioctrl_v2(nChannel, (ia_cmd_e)dnaCmdList.cmd_list[i],
+                                        IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList));
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nRange,
+                           "SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, "
+                           "(ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, "
+                           "(void*)(&dnaParamList))");
         if (isStyleChosenDefault(nCmd))
             applyStyleDefault(objIndex, i, nCmd, dnaParamList);
-        SENSOR_ASSERT(SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+        int nAdapted = 0;
+        if (objStyleXmlDoc.RootElement() != nullptr) {
+            auto adapt = [nCmd, &dnaParamList, &objIndex](TiXmlElement* pControl) {
+                return adaptControl(pControl, nCmd, &dnaParamList, &objIndex);
+            };
+            nAdapted = objIndex.forEach(nCmd, adapt);
+        }
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nAdapted,
+                           "SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), "
+                           "dnaCmdList.cmd_list[i], &dnaParamList)");
     }
 
     hideControls(objIndex, showWDR, showLDC);

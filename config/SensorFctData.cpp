@@ -43,31 +43,6 @@ void collectRows(const TiXmlElement* p_pElement, FctRows& p_stRows)
         collectRows(pChild, p_stRows);
 }
 
-// The adapted style as the adaptation leaves it. The rows are read from this tree itself:
-// printing it and parsing the print again gives the same elements and attributes.
-struct AdaptedStyle {
-    std::unique_ptr<TiXmlDocument> pDoc;
-    const char* c_str() const { return ""; }
-};
-
-// Stands for the document parsed from the adapted text: that parse succeeds exactly when the
-// adapted document holds anything, since TinyXML prints every node it keeps.
-class AdaptedStyleReader {
-public:
-    explicit AdaptedStyleReader(const AdaptedStyle& p_stAdapted) : m_stAdapted(p_stAdapted) {}
-    bool LoadMem(const char*, TiXmlEncoding)
-    {
-        return m_stAdapted.pDoc != nullptr && m_stAdapted.pDoc->FirstChild() != nullptr;
-    }
-    TiXmlElement* RootElement() const
-    {
-        return m_stAdapted.pDoc != nullptr ? m_stAdapted.pDoc->RootElement() : nullptr;
-    }
-
-private:
-    const AdaptedStyle& m_stAdapted;
-};
-
 }  // namespace
 
 int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u32 p_nRoom)
@@ -97,34 +72,29 @@ int style2KeyVal(TiXmlElement* pRootNode, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
 int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
                bool p_bShowWDRFalg, bool p_bShowLDCFlag, u32 p_nRoom)
 {
-    // The adaptation and the parse of its result, kept as one tree; the checks are the ones of
-    // the adapted text and its parse.
-    AdaptedStyle strDnaStyle;
-    int nAdapted = SNS_SUCCESS;
-    auto getDnaStyle = [&nAdapted](int p_nChannel, const char* p_szText, AdaptedStyle& p_stAdapted,
-                                   bool p_bShowWDR, bool p_bShowLDC) {
-        nAdapted = adaptDnaStyle(p_nChannel, p_szText, p_stAdapted.pDoc, p_bShowWDR, p_bShowLDC);
-        return nAdapted;
-    };
-    SENSOR_ASSERT(SNS_SUCCESS == getDnaStyle(p_channelID,p_szStyle, strDnaStyle,p_bShowWDRFalg,p_bShowLDCFlag));
+    // The adaptation and the rows of its result, read from the adapted tree itself: printing
+    // it and parsing the print again gives the same elements and attributes.
+    std::unique_ptr<TiXmlDocument> pAdapted;
+    const int nAdapted =
+        adaptDnaStyle(p_channelID, p_szStyle, pAdapted, p_bShowWDRFalg, p_bShowLDCFlag);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nAdapted,
+                       "SNS_SUCCESS == getDnaStyle(p_channelID,p_szStyle, "
+                       "strDnaStyle,p_bShowWDRFalg,p_bShowLDCFlag)");
 
-    AdaptedStyleReader objDnaStyleDoc(strDnaStyle);
-    SENSOR_ASSERT(objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8));
-    // The reader only looks at the tree, so asking again costs nothing.
-    if (nAdapted != SNS_SUCCESS ||
-        !objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8))
+    // The parse of the adapted text succeeds exactly when the adapted tree holds anything,
+    // since TinyXML prints every node it keeps.
+    const bool bParsed = pAdapted != nullptr && pAdapted->FirstChild() != nullptr;
+    SENSOR_ASSERT_TEXT(bParsed, "objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)");
+    if (nAdapted != SNS_SUCCESS || !bParsed)
         noteStyleReadFailure("the style could not be adapted");
 
-    TiXmlElement* pRootNode = objDnaStyleDoc.RootElement();
+    TiXmlElement* pRootNode = pAdapted != nullptr ? pAdapted->RootElement() : nullptr;
     if (p_pnKeyValNum != nullptr)
         *p_pnKeyValNum = 0;
-    // The row walk bound to the caller's room, under the name the check text of field logs
-    // has always shown.
-    auto style2KeyVal = [p_nRoom](TiXmlElement* pRoot, KeyVal* pTable, u32* pnCount) {
-        return ::style2KeyVal(pRoot, pTable, pnCount, p_nRoom);
-    };
-    SENSOR_ASSERT(SNS_SUCCESS == style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum),
-                  "p_pnKeyValNum(%u)\n", p_pnKeyValNum != nullptr ? *p_pnKeyValNum : 0u);
+    const int nRows = style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum, p_nRoom);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nRows,
+                       "SNS_SUCCESS == style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum)",
+                       "p_pnKeyValNum(%u)\n", p_pnKeyValNum != nullptr ? *p_pnKeyValNum : 0u);
     return 0;
 }
 

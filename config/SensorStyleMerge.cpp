@@ -278,8 +278,9 @@ int updateStyleTab(TiXmlDocument* p_pDocStyle, const char* szOperation, const ch
         objRootless.InsertEndChild(TiXmlElement(""));
         doc_style = &objRootless;
     }
-    TiXmlElement* tab_node = nullptr;
-    SENSOR_ASSERT(NULL != (tab_node = doc_style->RootElement()->FirstChildElement()));
+    TiXmlElement* tab_node = doc_style->RootElement()->FirstChildElement();
+    SENSOR_ASSERT_TEXT(NULL != tab_node,
+                       "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())");
     TiXmlElement* pFound = findTab(tab_node, szTabKey);
     if (pFound == nullptr || szOperation == nullptr) {
         return 0;
@@ -305,20 +306,22 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
                              (ui_styleDiversity != nullptr ? strlen(ui_styleDiversity) : 0);
     std::unique_ptr<StyleInOwnBuffer> pMerged(new StyleInOwnBuffer());
     StyleInOwnBuffer& doc_style = *pMerged;
-    SENSOR_ASSERT(doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8));
+    const bool bParsed = doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8);
+    SENSOR_ASSERT_TEXT(bParsed, "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
     if (!parsedWhole(doc_style))
         noteStyleReadFailure("the style document does not parse");
     releaseStyleText(ui_style);
     StyleDocument doc_style_div(StyleDocument::KeepParsed);
-    SENSOR_ASSERT(doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8));
+    const bool bDivParsed = doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8);
+    SENSOR_ASSERT_TEXT(bDivParsed, "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)");
     if (!parsedWhole(doc_style_div))
         noteStyleReadFailure("the style diversity document does not parse");
 
     // The reports below are the field's trace of which blocks applied and why, so they are
     // issued from here rather than from helpers.
     const char* szDetail = p_pModuleConfig != nullptr ? p_pModuleConfig->szDetail : "";
-    const TiXmlElement* node_first = nullptr;
-    SENSOR_ASSERT(NULL != (node_first = doc_style_div.RootElement()));
+    const TiXmlElement* node_first = doc_style_div.RootElement();
+    SENSOR_ASSERT_TEXT(NULL != node_first, "NULL != (node_first = doc_style_div.RootElement())");
     for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
         const TiXmlAttribute* modi_attr = node_first->FirstAttribute();
         for (; modi_attr != nullptr; modi_attr = modi_attr->Next()) {
@@ -336,8 +339,9 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
         }
         SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
                    modi_attr->Value());
-        const TiXmlElement* node_second = nullptr;
-        SENSOR_ASSERT(NULL != (node_second = node_first->FirstChildElement()));
+        const TiXmlElement* node_second = node_first->FirstChildElement();
+        SENSOR_ASSERT_TEXT(NULL != node_second,
+                           "NULL != (node_second = node_first->FirstChildElement())");
         for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
             SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
                        modi_attr->Value());
@@ -374,10 +378,8 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
         *ui_style = pSaved;
         traceFileLoad(filename);
         const INT64 file_len = static_cast<INT64>(nSaved);
-        auto loadFromFile = [bSaved](const char*, char*, INT64 p_nLen) {
-            return bSaved ? static_cast<int>(p_nLen) : -1;
-        };
-        SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);
+        const int nLoaded = bSaved ? static_cast<int>(file_len) : -1;
+        SENSOR_ASSERT_TEXT(nLoaded > 0, "loadFromFile(filename, *ui_style, file_len) > 0");
         if (doc_style.RootElement() != nullptr &&
             elementDepth(doc_style.RootElement(), kMaxHandedDepth) <= kMaxHandedDepth)
             keepMergedStyle(std::move(pMerged), *ui_style, nSaved);
@@ -386,7 +388,8 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     free(pSaved);
     const INT64 file_len = growForMerged(filename, ui_style);
     if (*ui_style != nullptr) {
-        SENSOR_ASSERT(loadFromFile(filename, *ui_style, file_len) > 0);
+        const int nLoaded = loadFromFile(filename, *ui_style, file_len);
+        SENSOR_ASSERT_TEXT(nLoaded > 0, "loadFromFile(filename, *ui_style, file_len) > 0");
     }
     return 0;
 }

@@ -132,15 +132,6 @@ INT64 boundedFileLen(const char* p_szFileName, size_t p_nRoom)
     return std::min<INT64>(getFileLen(p_szFileName), static_cast<INT64>(p_nRoom) - 1);
 }
 
-// The machine file is read under the process's root; the check text of the parse stays the one
-// the field knows.
-struct RootedSystemInfoParser {
-    static bool parseMachineInfo(const std::string& p_strCameraPath, MachineInfo& p_objInfo)
-    {
-        return ::SystemInfoParser::parseMachineInfo(sensorPath(p_strCameraPath), p_objInfo);
-    }
-};
-
 void fillModuleConfig(const ModuleConfigure& p_objModuleConfigure, ModuleConfig* p_pModule)
 {
     copyField(p_pModule->szTextA, MODULE_TEXT_PLACEHOLDER);
@@ -173,9 +164,13 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
         p_stSysConf->nSchemeSum = SENSOR_SCHEME_SUM_DEFAULT;
     }
 
-    using SystemInfoParser = RootedSystemInfoParser;
+    // The machine file is read under the process's root; the check names the camera's path.
     MachineInfo machineInfo;
-    SENSOR_ASSERT(SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini", machineInfo));
+    const bool bMachineRead = SystemInfoParser::parseMachineInfo(
+        sensorPath("/mnt/mtd/code/factory_setting/machineinfo.ini"), machineInfo);
+    SENSOR_ASSERT_TEXT(bMachineRead,
+                       "SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/"
+                       "machineinfo.ini\", machineInfo)");
     p_stSysConf->nDeviceType = machineInfo.getDeviceType();
     SENSOR_ASSERT(DeviceType::IPCAMERA == p_stSysConf->nDeviceType ||
                       DeviceType::FACE_DETECT == p_stSysConf->nDeviceType ||
@@ -201,21 +196,18 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
     INT64 nStyleLen = 0;
     if (loadWholeFile(strStyleFileName.c_str(), &p_stSysConf->szUIStyle, &nStyleLen) == 0) {
         // Read with one open; the check is the one of the step-by-step load below.
-        auto getFileLen = [nStyleLen](const char*) {
-            return nStyleLen;
-        };
-        auto loadFromFile = [](const char*, char*, INT64 p_nLen) {
-            return static_cast<int>(p_nLen);
-        };
-        SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
+        SENSOR_ASSERT_TEXT(static_cast<int>(nStyleLen) > 0,
+                           "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
+                           "getFileLen(strStyleFileName.c_str())) > 0");
     } else {
         size_t nStyleRoom = 0;
         p_stSysConf->szUIStyle = allocDocument(strStyleFileName, nStyleRoom);
-        // Bounded to the buffer under the name the check text gives.
-        auto getFileLen = [nStyleRoom](const char* p) {
-            return boundedFileLen(p, nStyleRoom);
-        };
-        SENSOR_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
+        // The length is bounded to the buffer.
+        const INT64 nLen = boundedFileLen(strStyleFileName.c_str(), nStyleRoom);
+        const int nLoaded = loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, nLen);
+        SENSOR_ASSERT_TEXT(nLoaded > 0,
+                           "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
+                           "getFileLen(strStyleFileName.c_str())) > 0");
     }
 
     noteUnreadDocument(p_stSysConf->szUIStyle, strStyleFileName);
@@ -224,25 +216,26 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
     char* ui_styleDiversity = nullptr;
     INT64 nDiversityLen = 0;
     if (loadWholeFile(strStyleDivFileName.c_str(), &ui_styleDiversity, &nDiversityLen) == 0) {
-        auto getFileLen = [nDiversityLen](const char*) {
-            return nDiversityLen;
-        };
-        auto loadFromFile = [](const char*, char*, INT64 p_nLen) {
-            return static_cast<int>(p_nLen);
-        };
-        SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
+        SENSOR_ASSERT_TEXT(static_cast<int>(nDiversityLen) > 0,
+                           "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
+                           "getFileLen(strStyleDivFileName.c_str())) > 0");
     } else {
         size_t nDiversityRoom = 0;
         ui_styleDiversity = allocDocument(strStyleDivFileName, nDiversityRoom);
-        auto getFileLen = [nDiversityRoom](const char* p) {
-            return boundedFileLen(p, nDiversityRoom);
-        };
-        SENSOR_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
+        const INT64 nLen = boundedFileLen(strStyleDivFileName.c_str(), nDiversityRoom);
+        const int nLoaded = loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, nLen);
+        SENSOR_ASSERT_TEXT(nLoaded > 0,
+                           "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
+                           "getFileLen(strStyleDivFileName.c_str())) > 0");
     }
 
     noteUnreadDocument(ui_styleDiversity, strStyleDivFileName);
 
-    SENSOR_ASSERT(SNS_SUCCESS == mergeStyle(p_nChannelID,&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
+    const int nMerged = mergeStyle(p_nChannelID, &p_stSysConf->moduleConfig,
+                                   &p_stSysConf->szUIStyle, ui_styleDiversity);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nMerged,
+                       "SNS_SUCCESS == mergeStyle(p_nChannelID,&p_stSysConf->moduleConfig, "
+                       "&p_stSysConf->szUIStyle, ui_styleDiversity)");
     free(ui_styleDiversity);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "config/sensor.h"
 #include "controller/SensorKeyIndex.h"
+#include "diag/SensorThreadSafety.h"
 #include "interfaces/GThread.h"
 #include "interfaces/ModuleConfigure.h"
 #include "interfaces/OVMutex.h"
@@ -72,7 +73,11 @@ SENSOR_API bool getshowBeawayFalg();
 // Results: SNS_SUCCESS (0) or a library result for handlers and internal steps; row index,
 // -1 (key absent, no tables) or -2 (scheme not allowed) for the cache; 0 or the negative of a
 // key for setParameters; bool for the host's named operations.
-class SENSOR_API ISensorController {
+//
+// The controller itself is the host lock to clang's thread-safety analysis: the tables it
+// guards are SENSOR_GUARDED_BY(this), the "caller's lock" steps SENSOR_REQUIRES(this), and the
+// build checks both.
+class SENSOR_API SENSOR_CAPABILITY("host lock") ISensorController {
 public:
     // --- object and accessors (ISensorController.cpp) ---
     // Member defaults, the sensor thread created but not started, the machine file parsed
@@ -98,7 +103,7 @@ public:
     u32 getSensorType();
     // Checks the current scheme's time window: 0, 505 (start past 24:00), 506 (end past
     // 24:00) or 507 (start not before end); 0 without a window. Caller's lock (flush).
-    int paramCheck();
+    int paramCheck() SENSOR_REQUIRES(this);
     // Kept for the host; prints nothing. No lock; any thread.
     void printDebugMsg();
     // Display flag of the wide-dynamic-range controls; the getter always returns true.
@@ -144,13 +149,14 @@ public:
     // Sets the value of p_nKey's first row in table p_nScheme; the factory table only with
     // p_bAnyScheme. Row index, -1 (no such row, no tables) or -2 (scheme not allowed).
     // Caller's lock.
-    int setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue, bool p_bAnyScheme);
+    int setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue, bool p_bAnyScheme)
+        SENSOR_REQUIRES(this);
     // Reads the value of p_nKey's first row in table p_nScheme (factory table included).
     // Row index or -1 (no such row, no table). Caller's lock.
-    int getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nValue);
+    int getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nValue) SENSOR_REQUIRES(this);
     // True when the current scheme (the previous one during a switch) holds this value for
     // the key. Caller's lock.
-    bool isKeyValSame(const KeyVal& p_stKeyVal);
+    bool isKeyValSame(const KeyVal& p_stKeyVal) SENSOR_REQUIRES(this);
     // Writes the current user scheme's table to its parameter file. 0 (also when there is no
     // user scheme to write), the paramCheck code that refused the window, or -1 when the
     // file was not replaced whole. Host lock; any host thread.
@@ -164,7 +170,7 @@ public:
     // 2^31 - 1 (never sent); -key of the failing record's map row;
     // -key of the array's first record when the infrared budget refuses a record. Caller's
     // lock: the host uses the text or single-key form.
-    int setParameters(KeyVal* p_pKeyval, u32 p_nNum, bool p_bSave);
+    int setParameters(KeyVal* p_pKeyval, u32 p_nNum, bool p_bSave) SENSOR_REQUIRES(this);
     // Decodes "(key,value)..." into the scratch table (at most its rows) and applies it as
     // above. Host lock; any host thread.
     int setParameters(const std::string& p_strParameters, bool p_bSave);
@@ -242,21 +248,21 @@ public:
     // p_bFull every row without saving, else the rows that differ from the previous scheme,
     // saved. 0, or -1 without tables or for an index out of range. Caller's lock (the sensor
     // thread's pass, setParamScheme, resetParameters).
-    int switch_to(int p_nScheme, bool p_bFull);
+    int switch_to(int p_nScheme, bool p_bFull) SENSOR_REQUIRES(this);
     // The plate camera's switch: applies p_nScheme in full with the day/night mode sent as 0
     // (the table keeps the user's value). 0 or -1. Caller's lock.
-    int LPR_switch_to(int p_nScheme);
+    int LPR_switch_to(int p_nScheme) SENSOR_REQUIRES(this);
     // The first user scheme whose time window holds the present minute (p_nInWindow 1), else
     // scheme 0 (p_nInWindow 0). Returns 0. Caller's lock.
-    int judgeCurScheme(int& p_nScheme, int& p_nInWindow);
-    // Switches to p_nScheme (0 .. nSchemeSum) by difference, after waiting in half-second
-    // steps until no reset, restore or switch runs. False when not ready, out of range or
-    // the switch failed. Host lock; any host thread.
+    int judgeCurScheme(int& p_nScheme, int& p_nInWindow) SENSOR_REQUIRES(this);
+    // Switches to p_nScheme (0 .. nSchemeSum) by difference; no reset, restore or switch runs
+    // meanwhile, as each holds the host lock. False when not ready, out of range or the switch
+    // failed. Host lock; any host thread.
     bool setParamScheme(int p_nScheme);
     // The current scheme index (-1 before init); returns true. Host lock; any host thread.
     bool getParamScheme(int& p_nScheme);
-    // 1: the sensor thread chooses schemes; 0: the host does. Waits like setParamScheme;
-    // returns true. Host lock; any host thread.
+    // 1: the sensor thread chooses schemes; 0: the host does. Returns true. Host lock; any host
+    // thread.
     bool setParamMode(int p_nMode);
     bool getParamMode(int& p_nMode);
     // Moves the zoom to this channel's position in the field-of-view file. Returns 1. No lock;
@@ -319,8 +325,8 @@ public:
     // Panorama and mixed-stream tuning: the video module only; returns 0.
     int doIaCmd_PanoTuning(u32 p_nKey, u32 p_nDir, void* p_pVal);
     // Day/night thresholds and times: the record completed from the current scheme.
-    int doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal);
-    int doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    int doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal) SENSOR_REQUIRES(this);
+    int doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal) SENSOR_REQUIRES(this);
     // Mirror and beaway: the video module, then the library on a copy of the value; beaway
     // is 0 and the value set to 0 while its flag hides it.
     int doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal);
@@ -402,32 +408,34 @@ protected:
     // Locking: the gate m_objHostGate first, then m_objMutex; released in reverse order, the
     // mutex through the host's guard OVMutexManager. Host operations wait for the lock; the
     // sensor pass only takes it when the gate is free (tryLockHost) and never waits.
-    class SENSOR_INTERNAL HostLock {
+    class SENSOR_INTERNAL SENSOR_SCOPED_CAPABILITY HostLock {
     public:
-        HostLock(ISensorController* p_pOwner, const char* p_szFile, int p_nLine);
-        ~HostLock();
+        HostLock(ISensorController* p_pOwner, const char* p_szFile, int p_nLine)
+            SENSOR_ACQUIRE(p_pOwner);
+        ~HostLock() SENSOR_RELEASE();
         HostLock(const HostLock&) = delete;
         HostLock& operator=(const HostLock&) = delete;
 
     private:
         ISensorController* m_pOwner;
     };
-    SENSOR_INTERNAL void lockHost(const char* p_szFile, int p_nLine);
+    SENSOR_INTERNAL void lockHost(const char* p_szFile, int p_nLine) SENSOR_ACQUIRE();
     // Locks only when the mutex is free; false (and nothing held) otherwise.
-    SENSOR_INTERNAL bool tryLockHost(const char* p_szFile, int p_nLine);
-    SENSOR_INTERNAL void unlockHost();
+    SENSOR_INTERNAL bool tryLockHost(const char* p_szFile, int p_nLine) SENSOR_TRY_ACQUIRE(true);
+    SENSOR_INTERNAL void unlockHost() SENSOR_RELEASE();
     SENSOR_INTERNAL bool isHostLockedByCaller() const;
 
     // Lays out S+1 tables of p_nRows rows in one block, copies the factory rows into the last
     // one and allocates the scratch table; init calls it, and tests use it to build tables
     // without a whole start-up. Returns false (and changes nothing) when the tables exist.
-    SENSOR_INTERNAL bool layoutTables(u32 p_nSchemeSum, const KeyVal* p_pFactory, u32 p_nRows);
+    SENSOR_INTERNAL bool layoutTables(u32 p_nSchemeSum, const KeyVal* p_pFactory, u32 p_nRows)
+        SENSOR_REQUIRES(this);
     // Releases what layoutTables and the map build allocated.
-    SENSOR_INTERNAL void releaseTables();
+    SENSOR_INTERNAL void releaseTables() SENSOR_REQUIRES(this);
     // Allocates room for m_nKeyCmdSum rows, zeroed, writes the fixed rows and sets the row count.
     SENSOR_INTERNAL void buildKeyCmdMap();
     // True when the tables and the map exist, so an operation may touch them.
-    SENSOR_INTERNAL bool isReady() const;
+    SENSOR_INTERNAL bool isReady() const SENSOR_REQUIRES(this);
 
     // Data members, in the order of the controller's data model.
     SysConfig m_stSysConf;
@@ -437,15 +445,19 @@ protected:
     std::atomic<int> m_nLastScheme;
     std::atomic<int> m_nCurScheme;
     std::atomic<int> m_nParamMode;
-    KeyVal** m_ppUserKeyVal;
-    KeyVal* m_pstKeyValTmp;
-    KeyVal* m_pFctKeyVal;
+    // The tables: laid out and released by init and uinit, read and written under the host lock.
+    // The row count and the map stay as they are between init and uinit, read without it.
+    KeyVal** m_ppUserKeyVal SENSOR_GUARDED_BY(this);
+    KeyVal* m_pstKeyValTmp SENSOR_GUARDED_BY(this);
+    KeyVal* m_pFctKeyVal SENSOR_GUARDED_BY(this);
     u32 m_nKeyValSum;
-    KeyVal* m_pstKeyValCopy;
+    KeyVal* m_pstKeyValCopy SENSOR_GUARDED_BY(this);
     keycmd* m_pKeyCmdMap;
     u32 m_nVersion;
     VideoStreamModule* m_pVideoStreamModule;
     MachineInfo m_objMachineInfo;
+    // Not guarded: any thread reads the bits without the lock (getSensorStatus, the waits of
+    // the host operations); the busy bits are set only through StatusBit, which requires it.
     std::atomic<u32> m_nStatus;
     u32 m_nKeyCmdSum;
     std::atomic<u32> m_nLastInWindow;
@@ -473,7 +485,7 @@ protected:
     // Holds a bit of m_nStatus for the life of a scope, so that every exit clears it again.
     class SENSOR_INTERNAL StatusBit {
     public:
-        StatusBit(ISensorController* p_pOwner, u32 p_nBit);
+        StatusBit(ISensorController* p_pOwner, u32 p_nBit) SENSOR_REQUIRES(p_pOwner);
         ~StatusBit();
         StatusBit(const StatusBit&) = delete;
         StatusBit& operator=(const StatusBit&) = delete;
@@ -504,24 +516,25 @@ protected:
     SENSOR_INTERNAL int schemeOfDayNight();
     SENSOR_INTERNAL void takeCrossChannelRequest();
     // The difference switch, in the form the sensor thread's and the reset's checks name it.
-    SENSOR_INTERNAL int switch_to(int p_nScheme);
+    SENSOR_INTERNAL int switch_to(int p_nScheme) SENSOR_REQUIRES(this);
     // True for 0 .. nSchemeSum (the factory table included) once the tables exist.
-    SENSOR_INTERNAL bool isSchemeIndex(int p_nScheme) const;
+    SENSOR_INTERNAL bool isSchemeIndex(int p_nScheme) const SENSOR_REQUIRES(this);
     // The rooted parameter file of a user scheme of this channel.
     SENSOR_INTERNAL void formatSchemePath(int p_nScheme, char* p_szPath, u32 p_nSize) const;
     // Removes this channel's parameter files (schemes 0 to 3, or every thermal file, and the
     // schemes from 4 up by name); false when a file could not be removed.
     SENSOR_INTERNAL bool removeSchemeFiles();
-    SENSOR_INTERNAL void layoutSchemeTables();
+    SENSOR_INTERNAL void layoutSchemeTables() SENSOR_REQUIRES(this);
     SENSOR_INTERNAL void readModuleDetail(const MachineInfo& p_objMachineInfo);
     // Creates a missing scheme file and loads it; false when a file had to be created and the
     // write did not land.
-    SENSOR_INTERNAL bool prepareSchemeFile(u32 p_nScheme);
+    SENSOR_INTERNAL bool prepareSchemeFile(u32 p_nScheme) SENSOR_REQUIRES(this);
     // Loads an existing scheme file read whole with one open; false (table untouched) otherwise.
-    SENSOR_INTERNAL bool loadExistingScheme(u32 p_nScheme, const char* p_szPath);
+    SENSOR_INTERNAL bool loadExistingScheme(u32 p_nScheme, const char* p_szPath)
+        SENSOR_REQUIRES(this);
     // Scheme 0's KEY_SCHEME_MODE chooses how schemes are picked.
-    SENSOR_INTERNAL void readSchemeMode(u32 p_nScheme);
-    SENSOR_INTERNAL void loadSchemeByKey(u32 p_nScheme, const char* p_szPath);
+    SENSOR_INTERNAL void readSchemeMode(u32 p_nScheme) SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL void loadSchemeByKey(u32 p_nScheme, const char* p_szPath) SENSOR_REQUIRES(this);
     SENSOR_INTERNAL void deriveDisplayFlags(const MachineInfo& p_objMachineInfo);
     SENSOR_INTERNAL ModuleConfigure resetModuleConfigure();
     // Whether the last init found or created every scheme file (a reset answers with it).
@@ -539,18 +552,24 @@ protected:
     SENSOR_INTERNAL bool schemeFilesMatchVersion();
     // flush's write of the current scheme p_nScheme (with the version file it needs); -1
     // when the table or the version did not land or must not replace the file.
-    SENSOR_INTERNAL int storeCurrentScheme(u32 p_nScheme);
+    SENSOR_INTERNAL int storeCurrentScheme(u32 p_nScheme) SENSOR_REQUIRES(this);
     // [apply]
     // The steps setParameters takes for one record (SensorApply.cpp).
-    SENSOR_INTERNAL int applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave);
-    SENSOR_INTERNAL void storeRecord(u32 p_nIndex, const KeyVal& p_stKeyVal, bool p_bSave);
-    SENSOR_INTERNAL bool applyDirectRule(KeyVal& p_stKeyVal, u32 p_nIndex, bool p_bSave);
-    SENSOR_INTERNAL void applySchemeMode(const KeyVal& p_stKeyVal);
-    SENSOR_INTERNAL bool shareDayNight(const KeyVal& p_stKeyVal);
-    SENSOR_INTERNAL bool irBudgetExceeded(const KeyVal& p_stKeyVal);
-    SENSOR_INTERNAL bool resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey);
-    SENSOR_INTERNAL void lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stRow);
-    SENSOR_INTERNAL int carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleKey, bool p_bSave);
+    SENSOR_INTERNAL int applyRecord(KeyVal* p_pKeyval, u32 p_nIndex, bool p_bSave)
+        SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL void storeRecord(u32 p_nIndex, const KeyVal& p_stKeyVal, bool p_bSave)
+        SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL bool applyDirectRule(KeyVal& p_stKeyVal, u32 p_nIndex, bool p_bSave)
+        SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL void applySchemeMode(const KeyVal& p_stKeyVal) SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL bool shareDayNight(const KeyVal& p_stKeyVal) SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL bool irBudgetExceeded(const KeyVal& p_stKeyVal) SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL bool resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandleKey)
+        SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL void lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stRow)
+        SENSOR_REQUIRES(this);
+    SENSOR_INTERNAL int carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleKey, bool p_bSave)
+        SENSOR_REQUIRES(this);
     // [index] Keys to rows, so that applying a whole table costs in proportion to its rows:
     // every scheme table has the factory table's rows, so one index serves them all.
     SensorKeyIndex m_objRowIndex;

@@ -224,8 +224,9 @@ void ISensorController::lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stR
     u32 nKey = p_nKey;
     // The lookup leaves the row as it is when the map has none, so the stand-in is preset.
     keycmd stKeyCmdTmp = unknownKeyRow(nKey);
-    SENSOR_ASSERT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp),
-                  "p_pKeyval[%u].key(%u)", p_nIndex, nKey);
+    const int nFound = findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp);
+    SENSOR_ASSERT_TEXT(-1 != nFound, "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)",
+                       "p_pKeyval[%u].key(%u)", p_nIndex, nKey);
     if (strncmp(stKeyCmdTmp.szKey, kUnknownKeyName, KEYCMD_KEY_LEN) == 0)
         sensorColourLine(kTraceLevel, SENSOR_COLOUR_GREEN, "not find (%d) \n", nKey);
     p_stRow = stKeyCmdTmp;

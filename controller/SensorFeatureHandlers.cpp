@@ -38,20 +38,24 @@ int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
     }
     notifyToVideo(kVideoKeyWdrChange, kWdrChangeBegin);
     int nRet = notifyToVideo(static_cast<int>(p_nKey), valueAt(p_pVal));
-    SENSOR_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    const int nSet = doIaCmd(p_nKey, p_nDir, p_pVal);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSet, "SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)");
     notifyToVideo(kVideoKeyWdrChange, kWdrChangeEnd);
     return nRet;
 }
 
 int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SENSOR_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    const int nSet = doIaCmd(p_nKey, p_nDir, p_pVal);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSet, "SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)");
     return notifyToVideo(static_cast<int>(p_nKey), valueAt(p_pVal));
 }
 
 int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SENSOR_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal));
+    const int nNotified = notifyToVideo(p_nKey, *(u32*)p_pVal);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nNotified,
+                       "SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)");
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
@@ -60,7 +64,8 @@ int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32 /*p_nDir*/, void* p_pV
     // Stitching and mixed-stream tuning belong to the video pipeline alone.
     int nKey = static_cast<int>(p_nKey);
     int nVal = valueAt(p_pVal);
-    SENSOR_ASSERT(SNS_SUCCESS == notifyToVideo(nKey, nVal));
+    const int nNotified = notifyToVideo(nKey, nVal);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nNotified, "SNS_SUCCESS == notifyToVideo(nKey, nVal)");
     return SNS_SUCCESS;
 }
 
@@ -133,7 +138,8 @@ int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     // The library works on a copy: what it writes back never reaches the caller's record.
     int nMirror = valueAt(p_pVal);
-    SENSOR_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nMirror));
+    const int nNotified = notifyToVideo(p_nKey, nMirror);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nNotified, "SNS_SUCCESS == notifyToVideo(p_nKey, nMirror)");
     return doIaCmd(p_nKey, p_nDir, &nMirror);
 }
 
@@ -145,6 +151,7 @@ int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal)
         return SNS_SUCCESS;
     }
     int nBeaway = valueAt(p_pVal);
-    SENSOR_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway));
+    const int nNotified = notifyToVideo(p_nKey, nBeaway);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nNotified, "SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway)");
     return doIaCmd(p_nKey, p_nDir, &nBeaway);
 }

@@ -398,8 +398,11 @@ bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::st
     ia_dynamic_params_attr_st stDynamicParam;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
     memset(&stDynamicParam, 0, sizeof(stDynamicParam));
-    SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
-                                              IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    const int nListed = ia_ioctrl_v2(m_nCameraID - 1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
+                                     IA_CMD_OPT_GET, (void*)(&dnaCmdList));
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nListed,
+                       "SNS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
+                       "IA_CMD_OPT_GET, (void*)(&dnaCmdList))");
     // The library lists at most IA_DYNAMIC_CMD_MAX commands; a larger count is not read past.
     int nCount = dnaCmdList.cmd_cnt < IA_DYNAMIC_CMD_MAX ? dnaCmdList.cmd_cnt : IA_DYNAMIC_CMD_MAX;
     for (int i = 0; i < nCount; ++i) {
@@ -407,8 +410,10 @@ bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::st
             continue;
         if (!isRangeCmd(p_nCmd))
             return false;
-        SENSOR_ASSERT(SNS_SUCCESS == doIaCmd(p_nCmd, IA_CMD_OPT_GET_PARAM_RNAGE,
-                                             (void*)(&stDynamicParam)));
+        const int nRange = doIaCmd(p_nCmd, IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&stDynamicParam));
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nRange,
+                           "SNS_SUCCESS == doIaCmd(p_nCmd, IA_CMD_OPT_GET_PARAM_RNAGE, "
+                           "(void*)(&stDynamicParam))");
         if (stDynamicParam.param_type != 0)
             return true;
         p_nDefault = stDynamicParam.default_val;

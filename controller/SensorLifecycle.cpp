@@ -396,7 +396,10 @@ bool ISensorController::schemeFilesMatchVersion()
     return true;
 }
 
+// Not analysed: init runs on the host's one thread before the controller is shared, or under
+// resetParameters' host lock, and the analysis cannot tell which of the two holds.
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
+    SENSOR_NO_THREAD_SAFETY_ANALYSIS
 {
     sensorReloadRoot();
     // A host that configures a running channel again: what the first init built (thread,
@@ -405,7 +408,10 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         uinit();
     m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_READY));
     m_nStatus.fetch_or(SENSOR_STATUS_INIT);
-    SENSOR_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
+    const int nConfigured = initSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf);
+    SENSOR_ASSERT_TEXT(
+        SNS_SUCCESS == nConfigured,
+        "SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf)");
     m_bStyleUnread = false;
 
     // Tables laid out without an init (as tests do) are kept; only new buffers are made.
@@ -415,14 +421,12 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
             m_pstKeyValCopy = static_cast<KeyVal*>(std::malloc(m_nKeyCmdSum * sizeof(KeyVal)));
         // The factory table holds m_nKeyCmdSum rows: the style is read into that room only.
         // The rows are those of a fresh start, whatever flags the previous init derived.
-        u32 nRoom = m_nKeyCmdSum;
-        auto getFctData = [nRoom](int p_nChannel, char* p_szStyle, KeyVal* p_pKeyVal,
-                                  u32* p_pnKeyValNum, bool, bool) {
-            return ::getFctData(p_nChannel, p_szStyle, p_pKeyVal, p_pnKeyValNum, kFreshShowWDR,
-                                kFreshShowLDC, nRoom);
-        };
-        SENSOR_ASSERT(SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum,m_bShowWDRFalg,m_bShowLDCFlag),
-                      "m_nKeyValSum(%d)\n", m_nKeyValSum);
+        const int nRead = ::getFctData(m_nCameraID, m_stSysConf.szUIStyle, m_pFctKeyVal,
+                                       &m_nKeyValSum, kFreshShowWDR, kFreshShowLDC, m_nKeyCmdSum);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nRead,
+                           "SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, "
+                           "m_pFctKeyVal, &m_nKeyValSum,m_bShowWDRFalg,m_bShowLDCFlag)",
+                           "m_nKeyValSum(%d)\n", m_nKeyValSum);
         if (m_nKeyValSum == 0)
             noteStyleReadFailure("the style holds no parameter");
         m_bStyleUnread = !styleReadFailure().empty();
@@ -446,14 +450,12 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     for (u32 i = 0; m_ppUserKeyVal != nullptr && i < m_stSysConf.nSchemeSum; ++i)
         bStored = prepareSchemeFile(i) && bStored;
     m_bSchemeFilesStored = bStored;
-    // The check names the write as field logs know it; the wrapper keeps its result.
     int nVersionStored = -1;
-    auto setVersion = [&nVersionStored](u32 p_nVersion) {
-        nVersionStored = ::setVersion(p_nVersion);
-        return nVersionStored;
-    };
-    if (!m_bStyleUnread)
-        SENSOR_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+    if (!m_bStyleUnread) {
+        nVersionStored = ::setVersion(m_nVersion);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nVersionStored, "SNS_SUCCESS == setVersion(m_nVersion)",
+                           "m_nVersion(%d)\n", m_nVersion);
+    }
     m_bVersionStored = SNS_SUCCESS == nVersionStored;
 
     if (m_pKeyCmdMap == nullptr)
@@ -461,7 +463,8 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     if (!m_bSchemeByTime && !m_bSchemeByDN)
         switch_to(0, false);
     sensorThread();
-    SENSOR_ASSERT(m_pSensorThread->start());
+    const bool bStarted = m_pSensorThread->start();
+    SENSOR_ASSERT_TEXT(bStarted, "m_pSensorThread->start()");
 
     deriveDisplayFlags(objMachineInfo);
     m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_INIT));
@@ -470,13 +473,15 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     return true;
 }
 
-void ISensorController::uinit()
+// Not analysed, for the reason init gives.
+void ISensorController::uinit() SENSOR_NO_THREAD_SAFETY_ANALYSIS
 {
     if ((m_nStatus.load() & SENSOR_STATUS_READY) == 0)
         return;
     m_bPassShutterOnce = true;
     m_nStatus.fetch_or(SENSOR_STATUS_UINIT);
-    SENSOR_ASSERT(m_pSensorThread->stop());
+    const bool bStopped = m_pSensorThread->stop();
+    SENSOR_ASSERT_TEXT(bStopped, "m_pSensorThread->stop()");
 
     releaseTables();
     uinitSysConf(&m_stSysConf);

@@ -271,14 +271,10 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
         SENSOR_DBG("key(%d) answers with a record, not read as a value\n", p_nKey);
         return false;
     }
-    // The check names the library call as field logs know it; the wrapper keeps its result.
-    int nRet = -1;
-    auto doIaCmd = [this, &nRet](u32 p_nCmd, u32 p_nDir, void* p_pVal) {
-        nRet = this->doIaCmd(p_nCmd, p_nDir, p_pVal);
-        return nRet;
-    };
-    SENSOR_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal),
-                  "get key(%d) val from 2a err", p_nKey);
+    const int nRet = doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nRet,
+                       "SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal)",
+                       "get key(%d) val from 2a err", p_nKey);
     return SNS_SUCCESS == nRet;
 }
 
@@ -326,7 +322,8 @@ bool ISensorController::getAllParameters(std::string& p_strText)
         std::string strContent;
         const bool bStamped = readStamped(filename, stBefore, strContent);
         StyleDocument objStyleXmlDoc(StyleDocument::KeepParsed);
-        SENSOR_ASSERT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8));
+        const bool bParsed = objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8);
+        SENSOR_ASSERT_TEXT(bParsed, "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)");
         bLookedUp = SNS_SUCCESS ==
                     getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
         if (bStamped && !objStyleXmlDoc.Error() && bLookedUp)
@@ -336,8 +333,13 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     if (!isSchemeIndex(m_nCurScheme))
         return true;
     if (!bLookedUp || nMaxShutter < kShutterCustomBase) {
-        SENSOR_ASSERT(SNS_SUCCESS == keyval_correct(m_nCameraID - 1, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum),
-                      "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(), m_nKeyValSum);
+        const int nCorrected =
+            keyval_correct(m_nCameraID - 1, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nCorrected,
+                           "SNS_SUCCESS == keyval_correct(m_nCameraID - 1, "
+                           "m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum)",
+                           "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(),
+                           m_nKeyValSum);
         keyval_st2str(p_strText, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
         return true;
     }
@@ -347,8 +349,10 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     // Rows a missing or short file does not cover read as the factory values, as init loads
     // such a file, and never as whatever an earlier request left in the scratch table.
     std::memcpy(m_pstKeyValTmp, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-    SENSOR_ASSERT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
-                  "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
+    const int nLoaded = keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nLoaded,
+                       "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)",
+                       "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
     keyval_st2str(p_strText, m_pstKeyValTmp, m_nKeyValSum);
     return true;
 }

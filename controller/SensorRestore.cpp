@@ -79,14 +79,10 @@ bool ISensorController::resetToLastParameters()
     formatSchemePath(m_nCurScheme, szTmp, sizeof(szTmp));
     StatusBit objRestoring(this, SENSOR_STATUS_RESTORE_LAST);
 
-    // The check names the read as field logs know it; the wrapper keeps its result.
-    int nRead = -1;
-    auto keyValFromFile = [&nRead](char* p_szFile, KeyVal* p_pTable, u32 p_nRows) {
-        nRead = ::keyValFromFile(p_szFile, p_pTable, p_nRows);
-        return nRead;
-    };
-    SENSOR_ASSERT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
-                  "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
+    const int nRead = keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nRead,
+                       "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)",
+                       "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
     if (SNS_SUCCESS != nRead)
         return false;
     return SNS_SUCCESS == setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
@@ -130,15 +126,17 @@ bool ISensorController::resetParameters()
     // Until the reset is done (the bit is cleared before the lock is released) the sensor
     // thread neither waits nor switches.
     StatusBit objResetting(this, SENSOR_STATUS_RESET);
-    SENSOR_ASSERT(SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum),
-                  "m_stSysConf.nSchemeSum(%d)\n", m_stSysConf.nSchemeSum);
+    const int nSwitched = switch_to(m_stSysConf.nSchemeSum);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSwitched, "SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum)",
+                       "m_stSysConf.nSchemeSum(%d)\n", m_stSysConf.nSchemeSum);
     // A file that stays, or one that init cannot create again (a full or failing flash),
     // keeps the channel from its factory values on flash: the reset did not take. The tables
     // in memory start from the factory values either way, as does the next init.
     bool bRemoved = removeSchemeFiles();
     uinit();
     ModuleConfigure objModuleConfigure = resetModuleConfigure();
-    SENSOR_ASSERT(init(objModuleConfigure));
+    const bool bStarted = init(objModuleConfigure);
+    SENSOR_ASSERT_TEXT(bStarted, "init(objModuleConfigure)");
     m_nCurScheme = 0;
     // Without the version file the next start removes the files just created, and whatever
     // is flushed until then.

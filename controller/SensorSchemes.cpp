@@ -42,10 +42,8 @@ const int kNightScheme = 1;
 // LPR mode: what the last switch was made for.
 const u32 kOutsideWindow = 0;
 
-// Waits of the sensor thread between passes, and of the host's setters while a reset, a
-// restore or a switch runs.
+// The sensor thread's wait between passes.
 const long kPassWaitSeconds = 1;
-const long kBusyWaitMicroseconds = 500000;
 
 // The value of "<tag>...=<number>...," on a line; p_nValue stays as it is without a match.
 void readFovValue(const std::string& p_strLine, const char* p_szTag, int& p_nValue)
@@ -57,12 +55,6 @@ void readFovValue(const std::string& p_strLine, const char* p_szTag, int& p_nVal
     if (nEqual == std::string::npos || p_strLine.find(',', nEqual) == std::string::npos)
         return;
     p_nValue = std::atoi(p_strLine.c_str() + nEqual + 1);
-}
-
-void waitWhileBusy(const std::atomic<u32>& p_nStatus)
-{
-    while ((p_nStatus.load() & SENSOR_STATUS_NO_SWITCH_MASK) != 0)
-        OrvaneTime::wait(OrvaneTime(0, kBusyWaitMicroseconds));
 }
 
 }  // namespace
@@ -126,8 +118,12 @@ int ISensorController::switch_to(int p_nScheme, bool p_bFull)
     if (p_bFull) {
         setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
     } else {
-        SENSOR_ASSERT(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
-                      "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(), m_nKeyValSum);
+        const int nSet = setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSet,
+                           "SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], "
+                           "m_nKeyValSum, true)",
+                           "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(),
+                           m_nKeyValSum);
     }
     return SNS_SUCCESS;
 }
@@ -187,7 +183,8 @@ bool ISensorController::setParamScheme(int p_nScheme)
                       "p_nScheme(%d)\n", p_nScheme);
         return false;
     }
-    waitWhileBusy(m_nStatus);
+    // No reset, restore or switch runs here: each sets its busy bit (StatusBit, which requires
+    // the host lock) and clears it before it gives the lock back, so there is none to wait for.
     return SNS_SUCCESS == switch_to(p_nScheme, false);
 }
 
@@ -202,7 +199,7 @@ bool ISensorController::setParamMode(int p_nMode)
 {
     HostLock objLock(this, __FILE__, __LINE__);
     SENSOR_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
-    waitWhileBusy(m_nStatus);
+    // No busy bit can be set here, as in setParamScheme.
     m_nParamMode = p_nMode;
     return true;
 }
@@ -294,7 +291,9 @@ ISensorController::SchemeMove ISensorController::chooseSchemeMove(int& p_nScheme
     return bStillInside ? SCHEME_DIFF : SCHEME_FULL;
 }
 
-int ISensorController::sensorThread()
+// Not analysed: the pass lock is only tried, and the tables are touched only once held() says
+// it was taken (or is held by this thread already), a condition the analysis cannot follow.
+int ISensorController::sensorThread() SENSOR_NO_THREAD_SAFETY_ANALYSIS
 {
     // The wait stays outside the lock, so the host is never held up by an idle thread.
     if ((m_nStatus.load() & SENSOR_STATUS_RESET) == 0)
@@ -312,15 +311,23 @@ int ISensorController::sensorThread()
     int nSchedule = 0;
     // Taken before the switch: applying scheme 0 may change the rule flags.
     bool bByTime = !m_bSchemeByDN && m_bSchemeByTime;
-    if (bByTime)
-        SENSOR_ASSERT(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
+    if (bByTime) {
+        const int nJudged = judgeCurScheme(nScheme, nSchedule);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nJudged,
+                           "SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule)", "nScheme(%d)\n",
+                           nScheme);
+    }
 
     SchemeMove eMove = chooseSchemeMove(nScheme, nSchedule);
-    if (SCHEME_DIFF == eMove)
-        SENSOR_ASSERT(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
-    else if (SCHEME_FULL == eMove)
-        SENSOR_ASSERT(SNS_SUCCESS == switch_to(nScheme, true), "nScheme(%d)\n", nScheme);
-    else if (SCHEME_LPR == eMove)
+    if (SCHEME_DIFF == eMove) {
+        const int nSwitched = switch_to(nScheme);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSwitched, "SNS_SUCCESS == switch_to(nScheme)",
+                           "nScheme(%d)\n", nScheme);
+    } else if (SCHEME_FULL == eMove) {
+        const int nSwitched = switch_to(nScheme, true);
+        SENSOR_ASSERT_TEXT(SNS_SUCCESS == nSwitched, "SNS_SUCCESS == switch_to(nScheme, true)",
+                           "nScheme(%d)\n", nScheme);
+    } else if (SCHEME_LPR == eMove)
         LPR_switch_to(nScheme);
     // With the time rule in LPR mode each switch remembers whether it was made in a window.
     if (SCHEME_STAY != eMove && bByTime && m_bLprMode)

@@ -46,7 +46,11 @@ std::string ISensorController::getUIStyleFile()
     waitWhileBusy(m_pVideoStreamModule);
     HostLock lock(this, __FILE__, __LINE__);
     std::string strTmp;
-    SENSOR_ASSERT(SNS_SUCCESS == getDnaStyle(m_nCameraID,m_stSysConf.szUIStyle, strTmp,m_bShowWDRFalg,m_bShowLDCFlag));
+    const int nAdapted =
+        getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strTmp, m_bShowWDRFalg, m_bShowLDCFlag);
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nAdapted,
+                       "SNS_SUCCESS == getDnaStyle(m_nCameraID,m_stSysConf.szUIStyle, "
+                       "strTmp,m_bShowWDRFalg,m_bShowLDCFlag)");
     return strTmp;
 }
 

@@ -51,6 +51,8 @@ const char* const kAssertionLineFormat = "%s   ~~~Assertion failed.\n";
 const int kPlainAttribute = 0;
 // The expression text an aborting assertion hands to the C library.
 const char* const kAbortExpression = "bRet";
+// Names the file the failed assertions' texts are appended to (see captureAssertion).
+const char* const kCaptureVariable = "SENSOR_REPORT_CAPTURE";
 
 // One row per report kind, in SensorReportKind order.
 struct ReportKindInfo {
@@ -515,9 +517,52 @@ const ReportKindInfo& assertKind()
     return kReportKinds[SENSOR_REPORT_ASSERT];
 }
 
+// Tabs and line breaks written as C escapes, so that one record stays one line.
+std::string escapeCaptured(const char* p_szText)
+{
+    std::string strOut;
+    for (const char* p = p_szText; *p != '\0'; ++p) {
+        if (*p == '\n') {
+            strOut += "\\n";
+        } else if (*p == '\t') {
+            strOut += "\\t";
+        } else if (*p == '\\') {
+            strOut += "\\\\";
+        } else {
+            strOut += *p;
+        }
+    }
+    return strOut;
+}
+
+// With SENSOR_REPORT_CAPTURE naming a file, every failed assertion appends one line to it,
+// whatever the level: source file, function, check text and detail, tab separated. The test
+// command collects the texts of the whole suite this way and holds them against a list, so that
+// a change that alters a printed check text is seen. One append of one write per record, so
+// that the processes of a parallel run do not mix their lines.
+void captureAssertion(const char* file, const char* function, const char* check,
+                      const std::string& detail)
+{
+    static const char* const s_szCapture = getenv(kCaptureVariable);
+    if (s_szCapture == nullptr || *s_szCapture == '\0') {
+        return;
+    }
+    const std::string strRecord = escapeCaptured(file) + '\t' + escapeCaptured(function) + '\t' +
+                                  escapeCaptured(check) + '\t' + escapeCaptured(detail.c_str()) +
+                                  '\n';
+    const int nFd = open(s_szCapture, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (nFd < 0) {
+        return;
+    }
+    const ssize_t nWritten = write(nFd, strRecord.data(), strRecord.size());
+    (void)nWritten;
+    close(nFd);
+}
+
 void reportAssertion(const char* file, const char* function, int line, const char* check,
                      const char* signature, const std::string& detail)
 {
+    captureAssertion(file, function, check, detail);
     const ReportKindInfo& kind = assertKind();
     if (blockShown(kind.minLevel)) {
         emitHeaderBlock(kind.tag, kind.colour, true, file, function, line,

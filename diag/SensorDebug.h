@@ -78,18 +78,24 @@ void sensorReportNotice(const char* file, const char* function, int line, const 
 void sensorColourLine(int minLevel, int colour, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Evaluates the check into bRet; on failure reports it (with an optional printf-style detail)
-// and aborts when g_bEnAssert is set. Never leaves the calling function otherwise.
+// Checks a result the site has already worked out and, when it is false, reports it under
+// p_szCheckText (with an optional printf-style detail), then aborts when g_bEnAssert is set.
+// Never leaves the calling function otherwise. The work is done before, outside the check, so
+// that a check only looks; p_szCheckText is the text the field's logs know the check by,
+// typically the call whose result bOk holds, written as that call reads
+// (bool bOpened = file.open(file_name); SENSOR_ASSERT_TEXT(bOpened, "file.open(file_name)")).
 // A check without detail picks the engine without a format, so no empty format string is
 // handed to printf checking.
-#define SENSOR_ASSERT(check, ...)                                                            \
-    do {                                                                                     \
-        bool bRet = (check);                                                                 \
-        if (!bRet) {                                                                         \
-            sensorReportAssert(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, #check, \
-                               SENSOR_REPORT_SIGNATURE __VA_OPT__(, ) __VA_ARGS__);          \
-        }                                                                                    \
+#define SENSOR_ASSERT_TEXT(bOk, p_szCheckText, ...)                                                \
+    do {                                                                                           \
+        if (!(bOk)) {                                                                              \
+            sensorReportAssert(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__,               \
+                               p_szCheckText, SENSOR_REPORT_SIGNATURE __VA_OPT__(, ) __VA_ARGS__); \
+        }                                                                                          \
     } while (0)
+
+// A check that only looks (a comparison, a flag), reported under its own source text.
+#define SENSOR_ASSERT(check, ...) SENSOR_ASSERT_TEXT((check), #check __VA_OPT__(, ) __VA_ARGS__)
 
 #define SENSOR_WARN(...)                                                                      \
     sensorReport(SENSOR_REPORT_WARN, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \

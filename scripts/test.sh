@@ -35,8 +35,11 @@ if [ "$jobs" -ge 4 ]; then fuzz_seconds=30; else fuzz_seconds=15; fi
 stage_format() {
     sh "$top/scripts/format.sh" --check
 }
+# The suite's run also holds every failed assertion's printed texts against their list.
 stage_suite() {
-    build_and_test "$top/build"
+    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        cmake --build "$top/build" -j "$jobs" &&
+        sh "$top/tests/check_report_texts.sh" "$top/build" --output-on-failure -j "$jobs"
 }
 stage_sanitizers() {
     ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:halt_on_error=1" \

@@ -488,7 +488,8 @@ bool replaceWholeFile(const char* file_name, const char* p_pBytes, size_t p_nLen
 INT64 getFileLen(const char* file_name)
 {
     TrackedFile file;
-    SENSOR_ASSERT(file.open(file_name), "file_name(%s)", file_name);
+    const bool bOpened = file.open(file_name);
+    SENSOR_ASSERT_TEXT(bOpened, "file.open(file_name)", "file_name(%s)", file_name);
     // Callers size a buffer of the length plus one; a file that cannot be opened has none.
     return file.isOpen() ? file.getLength() : 0;
 }
@@ -511,11 +512,12 @@ int loadFromFile(const char* file_name, char* data, INT64 file_len)
 int saveToFile(char* file_name, char* data, INT64 file_len)
 {
     ReplacingFile file;
-    INT64 nSize = 0;
-    SENSOR_ASSERT(file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate),
-                  "file_name(%s)\n", file_name);
-    SENSOR_ASSERT(file_len == (nSize=file.write(data, file_len)), "file_len(%d)\n",
-                  static_cast<int>(file_len));
+    const bool bOpened = file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate);
+    SENSOR_ASSERT_TEXT(bOpened, "file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate)",
+                       "file_name(%s)\n", file_name);
+    const INT64 nSize = file.write(data, file_len);
+    SENSOR_ASSERT_TEXT(file_len == nSize, "file_len == (nSize=file.write(data, file_len))",
+                       "file_len(%d)\n", static_cast<int>(file_len));
     bool bReplaced = file.close();
     if (nSize == file_len && !bReplaced) {
         // Everything was written but could not replace the target: the old file stands.
@@ -528,8 +530,8 @@ int saveToFile(char* file_name, char* data, INT64 file_len)
 int keyValFromFile(char* file_name, KeyVal* table, u32 p_nKeyValNum)
 {
     TrackedFile file;
-    SENSOR_ASSERT(file.open(file_name), "file_name(%s)\n", file_name);
-    bool bOpened = file.isOpen();
+    const bool bOpened = file.open(file_name);
+    SENSOR_ASSERT_TEXT(bOpened, "file.open(file_name)", "file_name(%s)\n", file_name);
     // A failed read (-1) becomes a count that matches no table size.
     size_t nSize =
         static_cast<size_t>(file.read(table, static_cast<int>(sizeof(KeyVal) * p_nKeyValNum)));
@@ -547,8 +549,9 @@ int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum)
     std::vector<KeyVal> records;
     keyValToLittleEndian(table, p_nKeyValSum, records);
     ReplacingFile file;
-    SENSOR_ASSERT(file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate),
-                  "file_name(%s)\n", file_name);
+    const bool bOpened = file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate);
+    SENSOR_ASSERT_TEXT(bOpened, "file.open(file_name, OVFile::modeWrite | OVFile::modeTruncate)",
+                       "file_name(%s)\n", file_name);
     size_t nSize = static_cast<size_t>(
         file.write(records.data(), static_cast<int>(sizeof(KeyVal) * p_nKeyValSum)));
     SENSOR_ASSERT(nSize == sizeof(KeyVal)*p_nKeyValSum,

@@ -92,8 +92,11 @@ int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 count)
         return -1;
     }
     ia_dynamic_params_cmds_st dnaCmdList = {};
-    SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
-                                              IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    const int nListed = ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET,
+                                     (void*)(&dnaCmdList));
+    SENSOR_ASSERT_TEXT(SNS_SUCCESS == nListed,
+                       "SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
+                       "IA_CMD_OPT_GET, (void*)(&dnaCmdList))");
     // The record has room for IA_DYNAMIC_CMD_MAX commands; a larger count is not believed.
     for (int i = 0; i < dnaCmdList.cmd_cnt && i < IA_DYNAMIC_CMD_MAX; ++i) {
         int nCmd = dnaCmdList.cmd_list[i];
@@ -104,9 +107,12 @@ int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 count)
         }
         SENSOR_DBG("before correct: (%d,%d)\n", static_cast<int>(p_pKeyval[index].key),
                    p_pKeyval[index].value);
-        SENSOR_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key,
-                                                  IA_CMD_OPT_CORRECT_PARAM,
-                                                  &p_pKeyval[index].value));
+        const int nCorrected = ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key,
+                                            IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value);
+        SENSOR_ASSERT_TEXT(
+            SNS_SUCCESS == nCorrected,
+            "SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key, "
+            "IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value)");
         SENSOR_DBG("after correct: (%d,%d)\n", static_cast<int>(p_pKeyval[index].key),
                    p_pKeyval[index].value);
     }

@@ -41,6 +41,21 @@ void checkWithoutDetail(int value)
     SENSOR_ASSERT(value > 0);
 }
 
+// A check whose work is done before it, reported under the text of that work.
+int g_nGivenTextLine = 0;
+int g_nWorkCalls = 0;
+int failingWork()
+{
+    ++g_nWorkCalls;
+    return -1;
+}
+void checkUnderGivenText()
+{
+    const int nRet = failingWork();
+    g_nGivenTextLine = __LINE__ + 1;  // the report on the next line
+    SENSOR_ASSERT_TEXT(0 == nRet, "0 == failingWork()", "nRet(%d)\n", nRet);
+}
+
 void emitEveryKind()
 {
     g_nInfoLine = __LINE__ + 1;  // the report on the next line
@@ -181,6 +196,18 @@ TEST_F(ReportFormatTest, AssertionWithoutDetailGivesBareColoursAndAnEmptyLogEntr
     ASSERT_EQ(3u, entries.size());
     EXPECT_EQ((LogEntry{kAssertTag, "value > 0   ~~~Assertion failed.\n"}), entries[1]);
     EXPECT_EQ((LogEntry{kAssertTag, ""}), entries[2]);
+}
+
+TEST_F(ReportFormatTest, AssertionUnderAGivenTextPrintsThatTextAndDoesTheWorkOnce)
+{
+    g_nWorkCalls = 0;
+    std::string output = captureStdout(checkUnderGivenText);
+    EXPECT_EQ(1, g_nWorkCalls);
+    std::string red = colourPrefix(0, 31);
+    EXPECT_EQ(red + header(kAssertTag, "checkUnderGivenText", g_nGivenTextLine) +
+                  "0 == failingWork()   ~~~Assertion failed.\n" + kColourReset + red +
+                  "nRet(-1)\n" + kColourReset,
+              output);
 }
 
 TEST_F(ReportFormatTest, EveryKindAtLevel7HasItsTagColourAndLogRule)
