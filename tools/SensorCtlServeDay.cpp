@@ -1,23 +1,22 @@
 // serve's picture of the day: the day command run in a child on a copy of the camera.
 #include "tools/SensorCtlServeDay.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "tools/SensorCtlArgs.h"
@@ -107,8 +106,8 @@ bool copyCamera(Channel& p_objChannel, const std::string& p_strCopy, std::string
     }
     // Links are followed: the copy holds files of its own, and writing one of them never
     // reaches a file of the live camera.
-    fs::copy(objRoot, objCopy,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, objError);
+    fs::copy(objRoot, objCopy, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+             objError);
     if (objError) {
         p_strWhy = "the camera could not be copied: " + objError.message();
         return false;
@@ -118,8 +117,8 @@ bool copyCamera(Channel& p_objChannel, const std::string& p_strCopy, std::string
         const KeyVal* pTable = objController.table(static_cast<int>(nScheme));
         if (pTable == nullptr)
             continue;
-        fs::path objFile = objCopy / fs::path(p_objChannel.schemeFile(static_cast<int>(nScheme)))
-                                         .relative_path();
+        fs::path objFile =
+            objCopy / fs::path(p_objChannel.schemeFile(static_cast<int>(nScheme))).relative_path();
         fs::create_directories(objFile.parent_path(), objError);
         std::string strBytes = tableBytes(pTable, objController.rows());
         std::ofstream objOut(objFile, std::ios::binary | std::ios::trunc);
@@ -138,15 +137,9 @@ std::vector<std::string> dayCommandLine(const std::string& p_strProgram,
                                         Channel& p_objChannel)
 {
     ToolController& objController = p_objChannel.controller();
-    std::vector<std::string> vecArgs = {p_strProgram,
-                                        "--root",
-                                        p_strCopy,
-                                        "--channel",
-                                        std::to_string(objController.channel()),
-                                        "--time",
-                                        kDayStart,
-                                        "--quiet",
-                                        "--json"};
+    std::vector<std::string> vecArgs = {
+        p_strProgram, "--root",  p_strCopy, "--channel", std::to_string(objController.channel()),
+        "--time",     kDayStart, "--quiet", "--json"};
     if (!p_objSession.options().strProfile.empty()) {
         vecArgs.push_back("--profile");
         vecArgs.push_back(p_objSession.options().strProfile);
@@ -228,8 +221,8 @@ bool runChild(std::vector<std::string> p_vecArgs, std::string& p_strOut, std::st
     std::vector<char*> vecArgv = pointers(p_vecArgs);
     std::vector<char*> vecEnvp = pointers(vecEnvironment);
     pid_t nChild = -1;
-    int nSpawn = posix_spawn(&nChild, vecArgv[0], &stActions, nullptr, vecArgv.data(),
-                             vecEnvp.data());
+    int nSpawn =
+        posix_spawn(&nChild, vecArgv[0], &stActions, nullptr, vecArgv.data(), vecEnvp.data());
     posix_spawn_file_actions_destroy(&stActions);
     if (nSpawn != 0) {
         p_strErr = std::strerror(nSpawn);
@@ -338,10 +331,11 @@ void drawDay(Session& p_objSession, Channel& p_objChannel, HttpResponse& p_objRe
 
 void addDayRoutes(HttpRoutes& p_objRoutes, Session& p_objSession, Channel& p_objChannel)
 {
-    p_objRoutes.add("GET", "/api/day",
-                    [&p_objSession, &p_objChannel](const HttpRequest&, HttpResponse& p_objResponse) {
-                        drawDay(p_objSession, p_objChannel, p_objResponse);
-                    });
+    p_objRoutes.add(
+        "GET", "/api/day",
+        [&p_objSession, &p_objChannel](const HttpRequest&, HttpResponse& p_objResponse) {
+            drawDay(p_objSession, p_objChannel, p_objResponse);
+        });
 }
 
 }  // namespace sensorctl

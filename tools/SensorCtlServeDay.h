@@ -21,5 +21,4 @@ void addDayRoutes(HttpRoutes& p_objRoutes, Session& p_objSession, Channel& p_obj
 // takes well under a second when the child's waits are scaled to nothing.
 const int kDayRunSeconds = 20;
 
-
 }  // namespace sensorctl

@@ -1,16 +1,15 @@
 // The page's picture of the day: serve draws the day the channel's current settings would give,
 // as `sensorctl day --plot` draws it, without touching the channel it serves.
 #include <fcntl.h>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "tests/serve/ServeTestSupport.h"
@@ -76,10 +75,10 @@ protected:
     {
         httplib::Client objClient("127.0.0.1", m_pServer->port());
         objClient.set_read_timeout(kWaitMilliseconds / 1000, 0);
-        auto objResult = std::string(p_szMethod) == "GET"
-                             ? objClient.Get(p_strPath.c_str())
-                             : objClient.Post(p_strPath.c_str(), p_objBody.dump(),
-                                              "application/json");
+        auto objResult =
+            std::string(p_szMethod) == "GET"
+                ? objClient.Get(p_strPath.c_str())
+                : objClient.Post(p_strPath.c_str(), p_objBody.dump(), "application/json");
         if (!objResult)
             return json();
         m_nLastStatus = objResult->status;
@@ -127,14 +126,14 @@ TEST_F(ServeDayTest, PlotsTheCurrentSettingsAsTheDayCommandDoesAndTouchesNothing
     ASSERT_EQ(200, m_nLastStatus) << objDay.dump();
     EXPECT_EQ(40, objDay["thresholds"]["night_to_day"]);
     EXPECT_GT(objDay["quick_flips"].get<int>(), 0);
-    EXPECT_THAT(objDay["oscillation"].get<std::string>(),
-                HasSubstr("the settings oscillate: " + objDay["quick_flips"].dump() +
-                          " day/night flips"));
+    EXPECT_THAT(
+        objDay["oscillation"].get<std::string>(),
+        HasSubstr("the settings oscillate: " + objDay["quick_flips"].dump() + " day/night flips"));
     EXPECT_THAT(objDay["svg"].get<std::string>(), HasSubstr("class=\"warning\""));
 
     const std::string strPlot = m_objScratch.root() + "/command-day.svg";
-    ASSERT_EQ(0, runSensorctl(m_objScratch.root(), {"--quiet", "--time", "00:00", "set",
-                                                    "146=40", "day", "--plot", strPlot}));
+    ASSERT_EQ(0, runSensorctl(m_objScratch.root(), {"--quiet", "--time", "00:00", "set", "146=40",
+                                                    "day", "--plot", strPlot}));
     EXPECT_EQ(readTestFile(strPlot), objDay["svg"].get<std::string>());
 
     EXPECT_EQ(objBefore, channelState());
