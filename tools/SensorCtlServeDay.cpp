@@ -274,15 +274,15 @@ bool runChild(std::vector<std::string> p_vecArgs, std::string& p_strOut, std::st
     return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
 }
 
-// The last JSON document of the child's output: the day's (the ones before are its settings').
-json lastDocument(const std::string& p_strOut)
+// The last line of a text that is not empty, without its newline.
+std::string lastLine(const std::string& p_strText)
 {
-    size_t nEnd = p_strOut.find_last_not_of('\n');
+    size_t nEnd = p_strText.find_last_not_of('\n');
     if (nEnd == std::string::npos)
-        return json();
-    size_t nStart = p_strOut.rfind('\n', nEnd);
+        return std::string();
+    size_t nStart = p_strText.rfind('\n', nEnd);
     nStart = nStart == std::string::npos ? 0 : nStart + 1;
-    return json::parse(p_strOut.substr(nStart, nEnd + 1 - nStart), nullptr, false);
+    return p_strText.substr(nStart, nEnd + 1 - nStart);
 }
 
 std::string ownProgram()
@@ -307,11 +307,13 @@ void drawDay(Session& p_objSession, Channel& p_objChannel, HttpResponse& p_objRe
     std::string strErr;
     bool bRan = runChild(dayCommandLine(strProgram, objCopy.root(), p_objSession, p_objChannel),
                          strOut, strErr);
-    json objDay = lastDocument(strOut);
+    // The day's document comes last, after those of the commands that set its scene.
+    json objDay = json::parse(lastLine(strOut), nullptr, false);
     std::string strSvg;
     if (!bRan || !objDay.is_object() || objDay.value("command", "") != "day" ||
         !readTextFile("serve", objCopy.root() + kPlotName, strSvg)) {
-        std::string strLine = strErr.substr(0, strErr.find('\n'));
+        // Its progress notes come first; what ended it is its last line.
+        std::string strLine = lastLine(strErr);
         return answer(p_objResponse, 500,
                       {{"error", "the day could not be drawn" +
                                      (strLine.empty() ? std::string() : ": " + strLine)}});
