@@ -16,6 +16,10 @@ const WIDE_RANGE_STEPS = 200;
 // Press-and-hold of a step button: the first repeat after HOLD_DELAY_MS, then every HOLD_REPEAT_MS.
 const HOLD_DELAY_MS = 400;
 const HOLD_REPEAT_MS = 120;
+// A held step doubles every HOLD_DOUBLING repeats, up to a HOLD_TRAVEL_STEPS-th of the range: the
+// zoom crosses its 15,000 positions in a few seconds and a short press still moves one step.
+const HOLD_DOUBLING = 5;
+const HOLD_TRAVEL_STEPS = 50;
 
 // Units of the values, by key; a 0 to 100 slider without one is a percentage of its range.
 const UNITS = {
@@ -367,22 +371,26 @@ function stepButton(control, direction) {
   const button = el("button", { type: "button", class: "step", id: (direction > 0 ? "up-" : "down-") + control.id, "aria-label": word + " " + labelOf(control) },
     direction > 0 ? "+" : "\u2212");
   let timer = null;
+  let repeats = 0;
+  const fastest = Math.max(1, Math.floor((control.max - control.min) / control.step / HOLD_TRAVEL_STEPS));
   const step = () => {
     const input = document.getElementById("ctl-" + control.id);
-    const next = Math.min(control.max, Math.max(control.min, Number(input.value) + direction * control.step));
+    const factor = Math.min(fastest, 2 ** Math.floor(repeats / HOLD_DOUBLING));
+    const next = Math.min(control.max, Math.max(control.min, Number(input.value) + direction * factor * control.step));
     input.value = String(next);
     const number = document.getElementById("num-" + control.id);
     if (number) number.value = String(next);
     showValue(control, next);
     sendValue(control, next);
   };
-  const stop = () => { clearTimeout(timer); clearInterval(timer); timer = null; };
+  const stop = () => { clearTimeout(timer); clearInterval(timer); timer = null; repeats = 0; };
   button.addEventListener("click", (event) => { if (event.detail === 0) step(); });
   button.addEventListener("pointerdown", (event) => {
     event.preventDefault();
     button.focus();
+    repeats = 0;
     step();
-    timer = setTimeout(() => { timer = setInterval(step, HOLD_REPEAT_MS); }, HOLD_DELAY_MS);
+    timer = setTimeout(() => { timer = setInterval(() => { repeats++; step(); }, HOLD_REPEAT_MS); }, HOLD_DELAY_MS);
   });
   for (const end of ["pointerup", "pointerleave", "pointercancel"]) button.addEventListener(end, stop);
   return button;

@@ -391,8 +391,13 @@ def test_lens(driver, server):
     the keyboard."""
     for key in (1568, 1552):
         slider = open_tab_of(driver, server, key)
-        start = int(slider.get_attribute("value"))
         up = driver.find_element(By.ID, "up-%d" % key)
+        before = int(slider.get_attribute("value"))
+        up.send_keys(Keys.ENTER)
+        wait_idle(driver)
+        start = int(slider.get_attribute("value"))
+        check(start == before + 1 and stored(server, key) == start,
+              "Enter on + of control %d steps it once (%d to %d)" % (key, before, start))
         ActionChains(driver).click_and_hold(up).perform()
         try:
             wait_for(driver, lambda d: int(slider.get_attribute("value")) >= start + 3,
