@@ -246,11 +246,16 @@ Outcome cmdDay(Session& p_objSession, Channel& p_objChannel, const Invocation& p
     if (!writeTextFile("day", strPlotFile, dayPlotSvg(stPlot)))
         return Outcome::Failed;
     document()["plot"] = strPlotFile;
-    if (quickFlips(stPlot) > 0)
-        warning("day",
-                "the settings oscillate: %d day/night flips came less than %d min after "
-                "the one before (thresholds %d and %d too close for the lamp's own light)",
-                quickFlips(stPlot), kQuickFlipSeconds / 60, stPlot.nDayToNight, stPlot.nNightToDay);
+    // What the picture shows, for a reader of the document that draws it beside its controls.
+    document()["thresholds"] = {{"day_to_night", stPlot.nDayToNight},
+                                {"night_to_day", stPlot.nNightToDay},
+                                {"delay", stPlot.nDelay}};
+    document()["quick_flips"] = quickFlips(stPlot);
+    std::string strWarning = oscillationWarning(stPlot);
+    document()["oscillation"] =
+        strWarning.empty() ? nlohmann::json(nullptr) : nlohmann::json(strWarning);
+    if (!strWarning.empty())
+        warning("day", "%s", strWarning.c_str());
     if (!jsonOutput())
         result("day: plot written to %s\n", strPlotFile.c_str());
     return Outcome::Ok;

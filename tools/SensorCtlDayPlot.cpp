@@ -77,6 +77,19 @@ int quickFlips(const DayPlot& p_stPlot)
     return nQuick;
 }
 
+std::string oscillationWarning(const DayPlot& p_stPlot)
+{
+    int nQuick = quickFlips(p_stPlot);
+    if (nQuick == 0)
+        return std::string();
+    char szWarning[256];
+    std::snprintf(szWarning, sizeof(szWarning),
+                  "the settings oscillate: %d day/night flips came less than %d min after the one "
+                  "before (thresholds %d and %d too close for the lamp's own light)",
+                  nQuick, kQuickFlipSeconds / 60, p_stPlot.nDayToNight, p_stPlot.nNightToDay);
+    return szWarning;
+}
+
 std::string dayPlotSvg(const DayPlot& p_stPlot)
 {
     double dMaxLevel = kLevelScale;

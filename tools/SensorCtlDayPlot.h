@@ -38,6 +38,8 @@ const int kQuickFlipSeconds = 10 * 60;
 
 // How many flips followed the one before within kQuickFlipSeconds.
 int quickFlips(const DayPlot& p_stPlot);
+// The warning a day with quick flips gives ("the settings oscillate: ..."), or "" for a calm day.
+std::string oscillationWarning(const DayPlot& p_stPlot);
 // The SVG document; only numbers and fixed words go into it.
 std::string dayPlotSvg(const DayPlot& p_stPlot);
 

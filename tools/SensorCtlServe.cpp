@@ -32,6 +32,7 @@
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlRoot.h"
+#include "tools/SensorCtlServeDay.h"
 #include "tools/SensorCtlServeHttp.h"
 #include "tools/SensorCtlServeState.h"
 #include "tools/SensorCtlSession.h"
@@ -1098,6 +1099,7 @@ int runServe(Session& p_objSession, Channel& p_objChannel, const ServeOptions& p
     ServeState objState(p_objSession, p_objChannel);
     HttpRoutes objRoutes;
     addRoutes(objRoutes, objState, mapPage);
+    addDayRoutes(objRoutes, p_objSession, p_objChannel);
     // Started once the address is known (the services name it); its routes are there only
     // with --onvif.
     OnvifEndpoint objOnvif;

@@ -16,6 +16,10 @@ const WIDE_RANGE_STEPS = 200;
 // Press-and-hold of a step button: the first repeat after HOLD_DELAY_MS, then every HOLD_REPEAT_MS.
 const HOLD_DELAY_MS = 400;
 const HOLD_REPEAT_MS = 120;
+// A held step doubles every HOLD_DOUBLING repeats, up to a HOLD_TRAVEL_STEPS-th of the range: the
+// zoom crosses its 15,000 positions in a few seconds and a short press still moves one step.
+const HOLD_DOUBLING = 5;
+const HOLD_TRAVEL_STEPS = 50;
 
 // Units of the values, by key; a 0 to 100 slider without one is a percentage of its range.
 const UNITS = {
@@ -68,6 +72,15 @@ const INFRARED_OFF = 2;
 const WHITE_LIGHT = 1;
 // The figure travels into the panel of the tab that shows it.
 const PICTURE = document.getElementById("picture");
+// The plot of the simulated day goes on the tab of the day/night thresholds.
+const DAY_PLOT = document.getElementById("dayplot");
+const DAY_PLOT_KEYS = [145, 146];
+// One request for the plot at a time; a change while it is drawn asks for it again, and the
+// answer it overtook is not shown.
+const dayPlot = { busy: false, again: false, draws: 0 };
+// The lens tab offers a one-push autofocus where the channel has a motorised lens.
+const LENS_TAB = "lens";
+const AUTOFOCUS_ONCE = 1539;
 
 function el(tag, attrs, text) {
   const node = document.createElement(tag);
@@ -337,6 +350,7 @@ async function pump(control, queue) {
     showOutcome(control, answer);
     if (answer.ok) {
       showUnsaved(true);
+      redrawDayPlot();
       say(labelOf(control) + ": " + valueText(control, currentValue(control)), false);
     } else {
       say(labelOf(control) + ": " + valueText(control, value) + " refused: " + (answer.data.error || "HTTP " + answer.status), true);
@@ -357,22 +371,26 @@ function stepButton(control, direction) {
   const button = el("button", { type: "button", class: "step", id: (direction > 0 ? "up-" : "down-") + control.id, "aria-label": word + " " + labelOf(control) },
     direction > 0 ? "+" : "\u2212");
   let timer = null;
+  let repeats = 0;
+  const fastest = Math.max(1, Math.floor((control.max - control.min) / control.step / HOLD_TRAVEL_STEPS));
   const step = () => {
     const input = document.getElementById("ctl-" + control.id);
-    const next = Math.min(control.max, Math.max(control.min, Number(input.value) + direction * control.step));
+    const factor = Math.min(fastest, 2 ** Math.floor(repeats / HOLD_DOUBLING));
+    const next = Math.min(control.max, Math.max(control.min, Number(input.value) + direction * factor * control.step));
     input.value = String(next);
     const number = document.getElementById("num-" + control.id);
     if (number) number.value = String(next);
     showValue(control, next);
     sendValue(control, next);
   };
-  const stop = () => { clearTimeout(timer); clearInterval(timer); timer = null; };
+  const stop = () => { clearTimeout(timer); clearInterval(timer); timer = null; repeats = 0; };
   button.addEventListener("click", (event) => { if (event.detail === 0) step(); });
   button.addEventListener("pointerdown", (event) => {
     event.preventDefault();
     button.focus();
+    repeats = 0;
     step();
-    timer = setTimeout(() => { timer = setInterval(step, HOLD_REPEAT_MS); }, HOLD_DELAY_MS);
+    timer = setTimeout(() => { timer = setInterval(() => { repeats++; step(); }, HOLD_REPEAT_MS); }, HOLD_DELAY_MS);
   });
   for (const end of ["pointerup", "pointerleave", "pointercancel"]) button.addEventListener(end, stop);
   return button;
@@ -559,7 +577,7 @@ function drawTimeRow(pair, hour, minute) {
     const answer = await api("POST", "/api/set", { text: "(" + hour.id + "," + h + ")(" + minute.id + "," + m + ")" });
     for (const [key, value] of Object.entries(answer.data.stored || {})) state.values[key] = value;
     showOutcome(hour, answer);
-    if (answer.ok) showUnsaved(true);
+    if (answer.ok) { showUnsaved(true); redrawDayPlot(); }
     say(pair.label + (answer.ok ? ": " + shown() : ": refused: " + (answer.data.error || "HTTP " + answer.status)), !answer.ok);
     document.getElementById("val-" + hour.id).textContent = shown();
     if (document.activeElement !== field) field.value = shown();
@@ -581,10 +599,16 @@ function drawPanel() {
   defaults.disabled = factoryCurrent();
   defaults.addEventListener("click", () => setTabDefaults(tab));
   actions.appendChild(defaults);
+  if (tab.key === LENS_TAB && state.status !== null && state.status.lens) {
+    actions.appendChild(autofocusButton());
+    actions.appendChild(el("div", { class: "out", id: "out-autofocus" }));
+  }
   panel.appendChild(actions);
   const picture = PICTURE;
   picture.hidden = !tab.controls.some((control) => PICTURE_KEYS.includes(control.id));
   if (!picture.hidden) panel.appendChild(picture);
+  DAY_PLOT.hidden = !DAY_PLOT_KEYS.every((key) => tab.controls.some((control) => control.id === key));
+  if (!DAY_PLOT.hidden) { panel.appendChild(DAY_PLOT); requestDayPlot(); }
   let group = "";
   const shown = tab.controls.filter((control) => !control.placeholder);
   const inTab = (id) => shown.find((control) => control.id === id);
@@ -606,6 +630,65 @@ function drawPanel() {
   if (!shown.length) panel.appendChild(el("p", { class: "note" }, "This tab has no controls."));
   refreshApplicability();
   if (!picture.hidden) drawPicture();
+}
+
+// One-push autofocus: the lens focuses once on the scene and stays there.
+function autofocusButton() {
+  const button = el("button", { type: "button", id: "autofocus", title: "focus the lens once on the scene" }, "Autofocus once");
+  button.addEventListener("click", async () => {
+    const answer = await api("POST", "/api/set", { text: "(" + AUTOFOCUS_ONCE + ",1)" });
+    const out = document.getElementById("out-autofocus");
+    if (out) {
+      out.textContent = "";
+      const calls = answer.data.calls || [];
+      if (calls.length) out.appendChild(el("span", { class: "calls detail" }, calls.join("\n")));
+    }
+    say(answer.ok ? "Autofocus: the lens is focusing on the scene" :
+      "Autofocus refused: " + (answer.data.error || "HTTP " + answer.status), !answer.ok);
+  });
+  return button;
+}
+
+// The plot again, when a value changed while it is on screen.
+function redrawDayPlot() {
+  if (!DAY_PLOT.hidden) requestDayPlot();
+}
+
+async function requestDayPlot() {
+  if (dayPlot.busy) { dayPlot.again = true; return; }
+  dayPlot.busy = true;
+  do {
+    dayPlot.again = false;
+    const answer = await api("GET", "/api/day");
+    if (!dayPlot.again) showDayPlot(answer);
+  } while (dayPlot.again);
+  dayPlot.busy = false;
+}
+
+// The server draws the plot (the same picture sensorctl day --plot writes); only numbers and
+// fixed words are in it, and it is taken in as an SVG document, never as HTML.
+function showDayPlot(answer) {
+  const holder = document.getElementById("dayplot-svg");
+  const warning = document.getElementById("dayplot-warning");
+  const summary = document.getElementById("dayplot-summary");
+  const drawing = answer.ok ? new DOMParser().parseFromString(answer.data.svg, "image/svg+xml").documentElement : null;
+  if (!drawing || drawing.localName !== "svg") {
+    holder.textContent = "";
+    summary.textContent = "";
+    warning.textContent = "the day could not be drawn: " + (answer.data.error || "HTTP " + answer.status);
+    DAY_PLOT.dataset.draws = String(++dayPlot.draws);
+    return;
+  }
+  holder.replaceChildren(document.importNode(drawing, true));
+  const day = answer.data;
+  const limits = day.thresholds || {};
+  warning.textContent = day.oscillation ? "Warning: " + day.oscillation : "";
+  summary.textContent = day.flips + " day/night flip" + (day.flips === 1 ? "" : "s") + ", " + day.switches +
+    " scheme switch" + (day.switches === 1 ? "" : "es") + "; thresholds " + limits.day_to_night + " (day to night) and " +
+    limits.night_to_day + " (night to day), switching delay " + limits.delay + " s";
+  DAY_PLOT.dataset.thresholds = limits.day_to_night + "/" + limits.night_to_day;
+  DAY_PLOT.dataset.quickFlips = String(day.quick_flips);
+  DAY_PLOT.dataset.draws = String(++dayPlot.draws);
 }
 
 function selectTab(index, focus) {

@@ -340,6 +340,86 @@ def test_rules(driver, server):
     check(stored(server, 145) == before, "the refused threshold was not sent")
 
 
+def day_plot_drawn(driver, draws_before, thresholds):
+    """Until the plot has been drawn again since draws_before, for these thresholds."""
+    plot = driver.find_element(By.ID, "dayplot")
+    wait_for(driver, lambda d: int(plot.get_attribute("data-draws") or 0) > draws_before and
+             plot.get_attribute("data-thresholds") == thresholds,
+             "the day plot is drawn for the thresholds %s" % thresholds)
+    wait_idle(driver)
+    return plot
+
+
+def test_day_plot(driver, server, axe):
+    """The day/night tab draws the simulated day; a threshold change redraws it, and a pair the
+    lamp's own light makes oscillate is warned of."""
+    slider = open_tab_of(driver, server, 146)
+    plot = day_plot_drawn(driver, 0, "30/60")
+    drawing = driver.find_element(By.CSS_SELECTOR, "#dayplot-svg svg")
+    check(plot.is_displayed() and drawing.get_attribute("role") == "img" and
+          len(drawing.find_elements(By.CSS_SELECTOR, ".threshold")) == 2 and
+          drawing.find_elements(By.CSS_SELECTOR, ".hysteresis") and
+          drawing.find_elements(By.CSS_SELECTOR, "polyline.level"),
+          "the plot shows the light curve, both thresholds and the band between them")
+    check(len(drawing.find_elements(By.CSS_SELECTOR, ".flip")) == 2 and
+          driver.find_element(By.ID, "dayplot-warning").text == "" and
+          plot.get_attribute("data-quick-flips") == "0",
+          "the calm day has its morning and evening flip and no warning")
+    check("simulat" in driver.find_element(By.ID, "dayplot-caption").text, "the plot says it is a simulation")
+    draws = int(plot.get_attribute("data-draws"))
+    # Two pages down: 60 to 40, where the infrared lamp lifts the night over the threshold.
+    slider.send_keys(Keys.PAGE_DOWN)
+    slider.send_keys(Keys.PAGE_DOWN)
+    plot = day_plot_drawn(driver, draws, "30/40")
+    check(stored(server, 146) == 40, "the night to day threshold is stored as 40")
+    warning = driver.find_element(By.ID, "dayplot-warning").text
+    drawing = driver.find_element(By.CSS_SELECTOR, "#dayplot-svg svg")
+    check("the settings oscillate" in warning and int(plot.get_attribute("data-quick-flips")) > 0 and
+          drawing.find_elements(By.CSS_SELECTOR, ".warning") and
+          len(drawing.find_elements(By.CSS_SELECTOR, ".flip")) > 2,
+          "thresholds 30 and 40 redraw the day with its quick flips and the warning: %r" % warning)
+    axe_check(driver, axe, "the day/night tab with the oscillation warning")
+    draws = int(plot.get_attribute("data-draws"))
+    slider.send_keys(Keys.PAGE_UP)
+    slider.send_keys(Keys.PAGE_UP)
+    day_plot_drawn(driver, draws, "30/60")
+    check(driver.find_element(By.ID, "dayplot-warning").text == "", "back at 60 the warning is gone")
+
+
+def test_lens(driver, server):
+    """Zoom and focus step on while their + and - are held; the one-push autofocus works from
+    the keyboard."""
+    for key in (1568, 1552):
+        slider = open_tab_of(driver, server, key)
+        up = driver.find_element(By.ID, "up-%d" % key)
+        before = int(slider.get_attribute("value"))
+        up.send_keys(Keys.ENTER)
+        wait_idle(driver)
+        start = int(slider.get_attribute("value"))
+        check(start == before + 1 and stored(server, key) == start,
+              "Enter on + of control %d steps it once (%d to %d)" % (key, before, start))
+        ActionChains(driver).click_and_hold(up).perform()
+        try:
+            wait_for(driver, lambda d: int(slider.get_attribute("value")) >= start + 3,
+                     "holding + on control %d steps it on and on" % key)
+        finally:
+            ActionChains(driver).release().perform()
+        wait_idle(driver)
+        shown = int(slider.get_attribute("value"))
+        check(stored(server, key) == shown and shown >= start + 3,
+              "after the hold control %d stores what it shows (%d, from %d)" % (key, shown, start))
+    driver.execute_script("document.getElementById('tab-default').focus()")
+    focused = press(driver, Keys.TAB)
+    check(focused.get_attribute("id") == "autofocus" and focused.text == "Autofocus once",
+          "Tab from the lens tab's Default button reaches the autofocus button")
+    press(driver, Keys.ENTER)
+    wait_idle(driver)
+    calls = driver.find_element(By.ID, "out-autofocus").get_attribute("textContent")
+    check("Autofocus: the lens is focusing" in driver.find_element(By.ID, "message").text and
+          "cmd=1539 opt=set value=1" in calls,
+          "Enter on it sends the one-push autofocus to the lens: %r" % calls)
+
+
 def test_disallowed_choice(driver, server, merge):
     """A choice of the merged style that the sensor does not allow is not offered."""
     for change in merge["changes"]:
@@ -447,6 +527,8 @@ def test_accessibility(driver, server, axe, name):
     tabs = [b.get_attribute("data-tab-key") for b in driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")]
     for key in tabs:
         driver.find_element(By.CSS_SELECTOR, '#tabs [data-tab-key="%s"]' % key).click()
+        # What the tab fetches (the day plot) is drawn before it is checked.
+        wait_idle(driver)
         axe_check(driver, axe, "%s, tab %s" % (name, key))
     driver.find_element(By.ID, "details").click()
     driver.find_element(By.ID, "reset").click()
@@ -556,6 +638,8 @@ def run_camera(args, scratch, camera, channel, full, axe):
             test_picture(driver, server)
             test_leaving_asks(driver, server)
             test_defaults(driver, server)
+            test_day_plot(driver, server, axe)
+            test_lens(driver, server)
             test_rules(driver, server)
             test_accessibility(driver, server, axe, camera)
             if args.screenshots:
