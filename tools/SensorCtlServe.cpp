@@ -25,6 +25,7 @@
 #include "host/HostTestControls.h"
 #include "sim/SimIa.h"
 #include "tools/SensorCtlArgs.h"
+#include "tools/SensorCtlAssign.h"
 #include "tools/SensorCtlChannel.h"
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlKeys.h"
@@ -480,45 +481,33 @@ public:
                     "give \"text\" as (key,value) groups, or \"key\" and \"value\": " + strWhy);
             strText = "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
         }
-        // The check judges the records the library will apply, not a reading of its own.
-        std::vector<KeyVal> vecPairs;
-        if (!decodeParameterText(strText, vecPairs, strWhy))
-            return refuse(p_objResponse, 400, "bad text '" + strText + "': " + strWhy);
-
         std::lock_guard<std::mutex> objLock(m_objMutex);
-        // Both would be answered 0 by the library with values that are not stored: the page
-        // must not read them as set.
-        if (controller().factoryCurrent())
-            return refuse(p_objResponse, 409,
-                          "scheme " + std::to_string(controller().currentScheme()) +
-                              " is the factory table, which is not stored; switch to a user "
-                              "scheme (0 to " +
-                              std::to_string(controller().schemeSum() - 1) + ") first");
-        if (vecPairs.size() > controller().rows())
-            return refuse(p_objResponse, 400,
-                          std::to_string(vecPairs.size()) + " groups, and the table has " +
-                              std::to_string(controller().rows()) +
-                              " rows: the library reads no more groups than that");
-        for (const KeyVal& stPair : vecPairs) {
-            ValueCheckResult stCheck = checkParameterValue(m_objSession, stPair.key, stPair.value);
-            if (!stCheck.bAllowed) {
-                reply(p_objResponse, 400,
-                      json{{"error", stCheck.strReason},
-                           {"key", stPair.key},
-                           {"value", stPair.value}});
-                return;
-            }
+        AssignRequest stRequest;
+        stRequest.strText = strText;
+        stRequest.fnBeforeSend = [this](const AssignResult&) {
+            startCallLog();
+        };
+        AssignResult stResult = applyAssignments(m_objSession, m_objChannel, stRequest);
+        switch (stResult.eStatus) {
+        case AssignStatus::BadText:
+            return refuse(p_objResponse, 400, stResult.strError);
+        case AssignStatus::FactoryTable:
+            return refuse(p_objResponse, 409, stResult.strError);
+        case AssignStatus::ValueRefused:
+            return reply(p_objResponse, 400,
+                         json{{"error", stResult.strError},
+                              {"key", stResult.stPair.key},
+                              {"value", stResult.stPair.value}});
+        case AssignStatus::Applied:
+        case AssignStatus::LibraryRefused:
+            break;
         }
-        startCallLog();
-        int nResult = controller().setParameters(strText, true);
         json objAnswer = callLog();
         objAnswer["sent"] = strText;
-        objAnswer["result"] = nResult;
-        objAnswer["stored"] = storedValues(vecPairs);
-        if (nResult != SNS_SUCCESS) {
-            objAnswer["error"] = "key " + std::to_string(-nResult) +
-                                 " was refused by the library (result " + std::to_string(nResult) +
-                                 "); the groups after it were not applied";
+        objAnswer["result"] = stResult.nResult;
+        objAnswer["stored"] = storedValues(stResult.vecPairs);
+        if (stResult.eStatus == AssignStatus::LibraryRefused) {
+            objAnswer["error"] = stResult.strError;
             reply(p_objResponse, 409, objAnswer);
             return;
         }
