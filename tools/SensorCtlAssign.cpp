@@ -70,11 +70,10 @@ AssignResult applyAssignments(Session& p_objSession, Channel& p_objChannel,
         p_stRequest.fnBeforeSend(stResult);
     stResult.nResult = objController.setParameters(strText, true);
     if (stResult.nResult != SNS_SUCCESS)
-        return refusal(stResult, AssignStatus::LibraryRefused,
-                       "key " + std::to_string(-stResult.nResult) +
-                           " was refused by the library (result " +
-                           std::to_string(stResult.nResult) +
-                           "); the groups after it were not applied");
+        return refusal(
+            stResult, AssignStatus::LibraryRefused,
+            "key " + std::to_string(-stResult.nResult) + " was refused by the library (result " +
+                std::to_string(stResult.nResult) + "); the groups after it were not applied");
     stResult.eStatus = AssignStatus::Applied;
     return stResult;
 }

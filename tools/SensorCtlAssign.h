@@ -25,9 +25,9 @@ enum class AssignStatus {
 struct AssignResult;
 
 struct AssignRequest {
-    std::string strText;          // (key,value) groups as the camera's web application sends them
-    bool bForceOffered = false;   // the caller has a --force to offer in its refusals
-    bool bForce = false;          // send values that fail a check, and set the factory table
+    std::string strText;         // (key,value) groups as the camera's web application sends them
+    bool bForceOffered = false;  // the caller has a --force to offer in its refusals
+    bool bForce = false;         // send values that fail a check, and set the factory table
     // Called once every check passed, right before the text is sent, with the records and the
     // overridden checks (the page clears its call log there, so that the log holds only what
     // the set caused; the command line says what --force overrode).
@@ -40,9 +40,9 @@ struct AssignResult {
     std::string strError;          // one line, empty once applied
     // Checks that failed and were overridden by --force, one line each (said before the send).
     std::vector<std::string> vecForced;
-    bool bHasPair = false;         // ValueRefused: stPair is the value refused
+    bool bHasPair = false;  // ValueRefused: stPair is the value refused
     KeyVal stPair = {0, 0};
-    int nResult = 0;               // the library's result, once sent
+    int nResult = 0;  // the library's result, once sent
 };
 
 // Checks p_stRequest.strText as the library will read it (the library's own decoder) against
