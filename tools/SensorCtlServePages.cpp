@@ -244,7 +244,7 @@ json explainBlock(const TiXmlElement* p_pBlock, const char* p_szDetail)
 
 // The generic style of the merged style's family, and the text of its diversity document.
 bool findDocuments(const std::string& p_strMerged, const StyleDocuments*& p_pDocuments,
-                          std::string& p_strDiversity)
+                   std::string& p_strDiversity)
 {
     StyleDocument objMerged(StyleDocument::KeepParsed);
     objMerged.LoadMem(p_strMerged.c_str(), TIXML_ENCODING_UTF8);

@@ -42,9 +42,9 @@ bool admitRequest(const HttpRequest& p_objRequest, HttpResponse& p_objResponse,
         return false;
     }
     if (!originAllowed(p_objRequest, p_strHost)) {
-        refuse(p_objResponse, 403,
-               "requests from other pages are refused (Origin " + p_objRequest.header("origin") +
-                   ")");
+        refuse(
+            p_objResponse, 403,
+            "requests from other pages are refused (Origin " + p_objRequest.header("origin") + ")");
         return false;
     }
     return true;

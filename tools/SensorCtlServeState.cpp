@@ -451,13 +451,13 @@ json ServeState::statusLocked()
     const char* szRoot = std::getenv("SENSOR_ROOT");
     SimSceneReading stScene;
     json objScene = nullptr;
-    int sceneState = m_strDayNight == kForcedNight ? 1 : 0;
+    int nSceneState = m_strDayNight == kForcedNight ? 1 : 0;
     if (sim::sceneReading(controller().channel() - 1, stScene)) {
         objScene = json{{"lux", stScene.lux},
                         {"level", stScene.level},
                         {"state", stScene.state},
                         {"second", stScene.secondOfDay}};
-        sceneState = stScene.state;
+        nSceneState = stScene.state;
     }
     return json{{"channel", controller().channel()},
                 {"up", controller().getSensorStatus() == 1},
@@ -474,7 +474,7 @@ json ServeState::statusLocked()
                 {"rule", szRule},
                 {"clock", m_strClock.empty() ? json(nullptr) : json(m_strClock)},
                 {"daynight", m_strDayNight},
-                {"night", sceneState == 1},
+                {"night", nSceneState == 1},
                 {"lux", m_nLux < 0 ? json(nullptr) : json(m_nLux)},
                 {"scene", objScene},
                 {"unsaved", schemeUnsaved(m_objChannel)}};
