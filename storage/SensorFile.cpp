@@ -377,7 +377,10 @@ void keyValFromLittleEndian(KeyVal* table, u32 rows, size_t bytesRead)
     }
 }
 
-// An open descriptor, closed with its scope.
+// The library's one reader of its own: a regular file opened without blocking, closed with its
+// scope. Every read goes through it except the exported loaders (getFileLen, loadFromFile,
+// keyValFromFile), which read through the host's file object as hosts have always seen them
+// do (TrackedFile above).
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const char* p_szName) : m_nFd(openRegularFile(p_szName)) {}
