@@ -46,86 +46,28 @@ const std::string::size_type kMinKeyListLen = 3;
 // inode, size, and modification and change times (with their nanoseconds) are the same, and,
 // while those times are recent enough that a later write could have left them as they were,
 // its content too; content that was seen unchanged well after those times is not read again.
-struct StyleFileStamp {
-    dev_t nDevice = 0;
-    ino_t nInode = 0;
-    off_t nSize = 0;
-    timespec stModified = {0, 0};
-    timespec stChanged = {0, 0};
-
-    explicit StyleFileStamp(const struct stat& p_stInfo)
-        : nDevice(p_stInfo.st_dev),
-          nInode(p_stInfo.st_ino),
-          nSize(p_stInfo.st_size),
-          stModified(p_stInfo.st_mtim),
-          stChanged(p_stInfo.st_ctim)
-    {
-    }
-    StyleFileStamp() = default;
-    bool operator==(const StyleFileStamp& p_stOther) const
-    {
-        return nDevice == p_stOther.nDevice && nInode == p_stOther.nInode &&
-               nSize == p_stOther.nSize && sameTime(stModified, p_stOther.stModified) &&
-               sameTime(stChanged, p_stOther.stChanged);
-    }
-    // File times come from a clock that may stand still between two writes; a second past the
-    // later of the two, any further write shows in them.
-    bool settledAt(time_t p_nNow) const
-    {
-        return p_nNow > std::max(stModified.tv_sec, stChanged.tv_sec) + 1;
-    }
-
-private:
-    static bool sameTime(const timespec& a, const timespec& b)
-    {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    }
-};
-
 struct CachedStyle {
-    StyleFileStamp stStamp;
+    SensorFileStamp stStamp;
     int nMaxShutter = 0;
     bool bSettled = false;
     std::string strContent;  // kept until settled
 };
-
-// Stamp and content of a file read with one open; false when it cannot be read whole.
-bool readStamped(const char* p_szPath, StyleFileStamp& p_stStamp, std::string& p_strContent)
-{
-    int nFd = openRegularFile(p_szPath);
-    if (nFd < 0)
-        return false;
-    struct stat stInfo;
-    bool bRead = ::fstat(nFd, &stInfo) == 0 && S_ISREG(stInfo.st_mode);
-    if (bRead) {
-        p_stStamp = StyleFileStamp(stInfo);
-        p_strContent.resize(static_cast<size_t>(stInfo.st_size));
-        size_t nDone = 0;
-        while (bRead && nDone < p_strContent.size()) {
-            ssize_t nRead = ::read(nFd, &p_strContent[nDone], p_strContent.size() - nDone);
-            bRead = nRead > 0;
-            nDone += nRead > 0 ? static_cast<size_t>(nRead) : 0;
-        }
-    }
-    ::close(nFd);
-    return bRead;
-}
 
 class MergedStyleCache {
 public:
     // The cached value of the file at p_szPath when it is unchanged since it was parsed.
     bool find(const char* p_szPath, int& p_nMaxShutter)
     {
-        struct stat stInfo;
-        if (::stat(p_szPath, &stInfo) != 0)
+        SensorFileStamp stNow;
+        if (!SensorFileStamp::of(p_szPath, stNow))
             return false;
         std::lock_guard<std::mutex> objLock(m_objMutex);
         auto it = m_mapStyles.find(p_szPath);
-        if (it == m_mapStyles.end() || !(it->second.stStamp == StyleFileStamp(stInfo)))
+        if (it == m_mapStyles.end() || it->second.stStamp != stNow)
             return false;
         CachedStyle& stCached = it->second;
         if (!stCached.bSettled) {
-            StyleFileStamp stStamp;
+            SensorFileStamp stStamp;
             std::string strContent;
             if (!readStamped(p_szPath, stStamp, strContent) || !(stStamp == stCached.stStamp) ||
                 strContent != stCached.strContent)
@@ -141,11 +83,11 @@ public:
 
     // Keeps what was parsed from the file, when the file read before and after the parse is
     // the same.
-    void keep(const char* p_szPath, const StyleFileStamp& p_stBefore, std::string& p_strContent,
+    void keep(const char* p_szPath, const SensorFileStamp& p_stBefore, std::string& p_strContent,
               int p_nMaxShutter)
     {
-        struct stat stInfo;
-        if (::stat(p_szPath, &stInfo) != 0 || !(StyleFileStamp(stInfo) == p_stBefore))
+        SensorFileStamp stNow;
+        if (!SensorFileStamp::of(p_szPath, stNow) || stNow != p_stBefore)
             return;
         std::lock_guard<std::mutex> objLock(m_objMutex);
         CachedStyle& stCached = m_mapStyles[p_szPath];
@@ -318,7 +260,7 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     int nMaxShutter = kShutterCustomBase;
     bool bLookedUp = true;
     if (!mergedStyleCache().find(filename, nMaxShutter)) {
-        StyleFileStamp stBefore;
+        SensorFileStamp stBefore;
         std::string strContent;
         const bool bStamped = readStamped(filename, stBefore, strContent);
         StyleDocument objStyleXmlDoc(StyleDocument::KeepParsed);

@@ -377,7 +377,10 @@ void keyValFromLittleEndian(KeyVal* table, u32 rows, size_t bytesRead)
     }
 }
 
-// An open descriptor, closed with its scope.
+// The library's one reader of its own: a regular file opened without blocking, closed with its
+// scope. Every read goes through it except the exported loaders (getFileLen, loadFromFile,
+// keyValFromFile), which read through the host's file object as hosts have always seen them
+// do (TrackedFile above).
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const char* p_szName) : m_nFd(openRegularFile(p_szName)) {}
@@ -390,7 +393,14 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     bool isOpen() const { return m_nFd >= 0; }
-    bool stamp(struct stat& p_stInfo) const { return ::fstat(m_nFd, &p_stInfo) == 0; }
+    bool stamp(SensorFileStamp& p_stStamp) const
+    {
+        struct stat stInfo;
+        if (::fstat(m_nFd, &stInfo) != 0)
+            return false;
+        p_stStamp = SensorFileStamp(stInfo);
+        return true;
+    }
     // The length of a regular file, or -1.
     INT64 length() const
     {
@@ -429,6 +439,48 @@ std::string heldFileName(int p_nFd, const char* p_szPath)
     char szName[kDescriptorNameLen];
     snprintf(szName, sizeof(szName), "/proc/self/fd/%d", p_nFd);
     return szName;
+}
+
+SensorFileStamp::SensorFileStamp(const struct stat& p_stInfo)
+    : nDevice(p_stInfo.st_dev),
+      nInode(p_stInfo.st_ino),
+      nSize(p_stInfo.st_size),
+      stModified(p_stInfo.st_mtim),
+      stChanged(p_stInfo.st_ctim)
+{
+}
+
+bool SensorFileStamp::of(const char* p_szPath, SensorFileStamp& p_stStamp)
+{
+    struct stat stInfo;
+    if (p_szPath == nullptr || ::stat(p_szPath, &stInfo) != 0)
+        return false;
+    p_stStamp = SensorFileStamp(stInfo);
+    return true;
+}
+
+bool SensorFileStamp::operator==(const SensorFileStamp& p_stOther) const
+{
+    return nDevice == p_stOther.nDevice && nInode == p_stOther.nInode && nSize == p_stOther.nSize &&
+           stModified.tv_sec == p_stOther.stModified.tv_sec &&
+           stModified.tv_nsec == p_stOther.stModified.tv_nsec &&
+           stChanged.tv_sec == p_stOther.stChanged.tv_sec &&
+           stChanged.tv_nsec == p_stOther.stChanged.tv_nsec;
+}
+
+bool SensorFileStamp::settledAt(time_t p_nNow) const
+{
+    return p_nNow > std::max(stModified.tv_sec, stChanged.tv_sec) + 1;
+}
+
+bool readStamped(const char* file_name, SensorFileStamp& p_stStamp, std::string& p_strContent)
+{
+    // openRegularFile refused anything but a regular file: the stamp's size is its length.
+    ReadOnlyFile objFile(file_name);
+    if (!objFile.isOpen() || !objFile.stamp(p_stStamp) || p_stStamp.nSize < 0)
+        return false;
+    p_strContent.resize(static_cast<size_t>(p_stStamp.nSize));
+    return objFile.readExactly(&p_strContent[0], p_strContent.size());
 }
 
 // The trace of a whole-file load, the same from every loader: field logs know it by this name.
@@ -567,33 +619,26 @@ int keyValToFile(char* file_name, KeyVal* table, u32 p_nKeyValSum)
 
 namespace {
 
-// Directories last seen without any temporary file, by their stamp when seen. A stamp whose
-// times are a second or more in the past changes with any later entry added or removed.
+// Directories last seen without any temporary file, by their stamp when seen. A settled stamp
+// changes with any later entry added or removed.
 class CleanDirectories {
 public:
-    bool isClean(const std::string& p_strDirectory, const struct stat& p_stNow)
+    bool isClean(const std::string& p_strDirectory, const SensorFileStamp& p_stNow)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         auto it = m_mapClean.find(p_strDirectory);
-        return it != m_mapClean.end() && sameStamp(it->second, p_stNow) &&
-               std::time(nullptr) > std::max(p_stNow.st_mtim.tv_sec, p_stNow.st_ctim.tv_sec) + 1;
+        return it != m_mapClean.end() && it->second == p_stNow &&
+               p_stNow.settledAt(std::time(nullptr));
     }
-    void noteClean(const std::string& p_strDirectory, const struct stat& p_stSeen)
+    void noteClean(const std::string& p_strDirectory, const SensorFileStamp& p_stSeen)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         m_mapClean[p_strDirectory] = p_stSeen;
     }
 
 private:
-    static bool sameStamp(const struct stat& a, const struct stat& b)
-    {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
-               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-    }
-
     std::mutex m_objMutex;
-    std::map<std::string, struct stat> m_mapClean;
+    std::map<std::string, SensorFileStamp> m_mapClean;
 };
 
 CleanDirectories& cleanDirectories()
@@ -612,8 +657,8 @@ int removeStaleTemporaries(const std::string& file_name)
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     // init asks once per parameter file, all in one directory: a directory seen without any
     // temporary, and unchanged since, holds none still.
-    struct stat stDirectory;
-    const bool bStamped = ::stat(directory.c_str(), &stDirectory) == 0;
+    SensorFileStamp stDirectory;
+    const bool bStamped = SensorFileStamp::of(directory.c_str(), stDirectory);
     if (bStamped && cleanDirectories().isClean(directory, stDirectory)) {
         return 0;
     }
@@ -647,7 +692,7 @@ namespace {
 struct ReadVersion {
     std::mutex objMutex;
     std::string strPath;
-    struct stat stStamp;
+    SensorFileStamp stStamp;
     u32 nStored = 0;
     bool bValid = false;
 };
@@ -658,23 +703,15 @@ ReadVersion& readVersion()
     return *s_pRead;
 }
 
-bool sameFileStamp(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // True when the file at path is the one getVersion read, unchanged, holding stored alone.
 bool versionFileHolds(const std::string& path, u32 stored)
 {
-    struct stat stNow;
+    SensorFileStamp stNow;
     ReadVersion& stRead = readVersion();
     std::lock_guard<std::mutex> objLock(stRead.objMutex);
     return stRead.bValid && stRead.strPath == path && stRead.nStored == stored &&
-           stRead.stStamp.st_size == kVersionFileLen && ::stat(path.c_str(), &stNow) == 0 &&
-           sameFileStamp(stNow, stRead.stStamp) &&
-           std::time(nullptr) > std::max(stNow.st_mtim.tv_sec, stNow.st_ctim.tv_sec) + 1;
+           stRead.stStamp.nSize == kVersionFileLen && SensorFileStamp::of(path.c_str(), stNow) &&
+           stNow == stRead.stStamp && stNow.settledAt(std::time(nullptr));
 }
 
 }  // namespace
@@ -686,7 +723,7 @@ int getVersion(u32* version)
     // Read as loadFromFile reads it (its trace included), with the stamp of what was read.
     traceFileLoad(path.c_str());
     ReadOnlyFile objFile(path.c_str());
-    struct stat stStamp;
+    SensorFileStamp stStamp;
     if (!objFile.isOpen() || !objFile.stamp(stStamp) ||
         !objFile.readExactly(&stored, sizeof(stored))) {
         return -1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "interfaces/SensorTypes.h"
@@ -55,6 +56,31 @@ int loadWholeFile(const char* file_name, char** p_ppData, INT64* p_pnLen);
 bool fileHoldsExactly(const char* file_name, const char* p_pBytes, size_t p_nLen);
 // The file's first records (at most p_nMaxRecords) in host order; 0 records for an empty file.
 int loadKeyValRecords(const char* file_name, std::vector<KeyVal>& p_vecRecords, u32 p_nMaxRecords);
+
+// What tells that a file (or directory) is the one seen before and unchanged: device, inode,
+// size, and modification and change times with their nanoseconds.
+struct SensorFileStamp {
+    dev_t nDevice = 0;
+    ino_t nInode = 0;
+    off_t nSize = 0;
+    timespec stModified = {0, 0};
+    timespec stChanged = {0, 0};
+
+    SensorFileStamp() = default;
+    explicit SensorFileStamp(const struct stat& p_stInfo);
+    // The stamp of what is at p_szPath now (links followed); false when nothing is.
+    static bool of(const char* p_szPath, SensorFileStamp& p_stStamp);
+    bool operator==(const SensorFileStamp& p_stOther) const;
+    bool operator!=(const SensorFileStamp& p_stOther) const { return !(*this == p_stOther); }
+    // File times come from a clock that may stand still between two writes: while the later
+    // of the two is less than a second and a bit past, a further write could leave the stamp
+    // as it was. True once p_nNow is beyond that, when an equal stamp means equal content.
+    bool settledAt(time_t p_nNow) const;
+};
+
+// The stamp and the whole content of a regular file, read with one open (never blocking in
+// it, as openRegularFile); false when it cannot be read whole.
+bool readStamped(const char* file_name, SensorFileStamp& p_stStamp, std::string& p_strContent);
 
 // Removes what a write of file_name left beside it when the power failed (or the writer was
 // killed) between writing its temporary sibling and renaming it: names file_name.PID.N.tmp

@@ -9,6 +9,7 @@
 #include "host/HostTestControls.h"
 #include "interfaces/OrvaneTime.h"
 #include "tools/SensorCtlArgs.h"
+#include "tools/SensorCtlAssign.h"
 #include "tools/SensorCtlChannel.h"
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlKeys.h"
@@ -401,55 +402,40 @@ Outcome cmdList(Session& p_objSession, Channel& p_objChannel, const Invocation& 
 
 Outcome cmdSet(Session& p_objSession, Channel& p_objChannel, const Invocation& p_stCall)
 {
-    ToolController& objController = p_objChannel.controller();
-    bool bForce = p_objSession.options().bForce;
     std::vector<KeyVal> vecPairs;
     std::string strWhy;
     if (!readAssignments(p_stCall.vecArgs, p_objSession.style(), vecPairs, strWhy)) {
         error("set", "%s", strWhy.c_str());
         return Outcome::Refused;
     }
-    if (objController.factoryCurrent()) {
-        if (!bForce) {
-            error("set",
-                  "scheme %d is the factory table, which is not stored; switch to a user "
-                  "scheme (0 to %u) first, or give --force",
-                  objController.currentScheme(), objController.schemeSum() - 1);
-            return Outcome::Refused;
-        }
-        warning("set", "scheme %d is the factory table: nothing is stored",
-                objController.currentScheme());
-    }
-    std::string strText;
+    AssignRequest stRequest;
     for (const KeyVal& stPair : vecPairs)
-        strText += "(" + std::to_string(stPair.key) + "," + std::to_string(stPair.value) + ")";
-    // What is checked is what the library decodes from the text it is sent.
-    if (!decodeParameterText(strText, vecPairs, strWhy)) {
-        error("set", "%s", strWhy.c_str());
-        return Outcome::Refused;
-    }
-    for (const KeyVal& stPair : vecPairs) {
-        ValueCheckResult stCheck = checkParameterValue(p_objSession, stPair.key, stPair.value);
-        if (stCheck.bAllowed)
-            continue;
-        if (!bForce) {
-            error("set", "%s", stCheck.strReason.c_str());
-            return Outcome::Refused;
-        }
-        warning("set", "%s (sent anyway: --force)", stCheck.strReason.c_str());
-    }
-    int nResult = objController.setParameters(strText, true);
-    if (nResult != SNS_SUCCESS) {
-        error("set", "key %d was refused (result %d); the groups after it were not applied",
-              -nResult, nResult);
+        stRequest.strText +=
+            "(" + std::to_string(stPair.key) + "," + std::to_string(stPair.value) + ")";
+    stRequest.bForceOffered = true;
+    stRequest.bForce = p_objSession.options().bForce;
+    stRequest.fnBeforeSend = [](const AssignResult& p_stChecked) {
+        for (const std::string& strForced : p_stChecked.vecForced)
+            warning("set", "%s", strForced.c_str());
+    };
+    AssignResult stResult = applyAssignments(p_objSession, p_objChannel, stRequest);
+    if (stResult.eStatus == AssignStatus::LibraryRefused) {
+        error("set", "%s", stResult.strError.c_str());
         return Outcome::Failed;
     }
-    document()["pairs"] = pairsJson(vecPairs.data(), static_cast<u32>(vecPairs.size()));
+    if (stResult.eStatus != AssignStatus::Applied) {
+        for (const std::string& strForced : stResult.vecForced)
+            warning("set", "%s", strForced.c_str());
+        error("set", "%s", stResult.strError.c_str());
+        return Outcome::Refused;
+    }
+    document()["pairs"] =
+        pairsJson(stResult.vecPairs.data(), static_cast<u32>(stResult.vecPairs.size()));
     // The library answers 0 after a check it reported failed: then it is no "ok" (the runner
     // names the reports and fails the command).
     if (libraryReportsPending())
         return Outcome::Failed;
-    result("set %s: ok\n", strText.c_str());
+    result("set %s: ok\n", stRequest.strText.c_str());
     return Outcome::Ok;
 }
 

@@ -150,45 +150,45 @@ void endDocument(const char* p_szStatus)
     g_strDocumentText.clear();
 }
 
-void result(const char* format, ...)
+void result(const char* p_szFormat, ...)
 {
     va_list args;
-    va_start(args, format);
+    va_start(args, p_szFormat);
     if (g_bJson) {
-        g_strDocumentText += formatArgs(format, args);
+        g_strDocumentText += formatArgs(p_szFormat, args);
     } else {
         std::lock_guard<std::mutex> objLock(g_objWriteLock);
-        std::vfprintf(g_pResults, format, args);
+        std::vfprintf(g_pResults, p_szFormat, args);
         checkResultsOpen();
     }
     va_end(args);
 }
 
-void error(const std::string& what, const char* format, ...)
+void error(const std::string& p_strWhat, const char* p_szFormat, ...)
 {
     va_list args;
-    va_start(args, format);
-    std::string strText = what + ": " + formatArgs(format, args);
+    va_start(args, p_szFormat);
+    std::string strText = p_strWhat + ": " + formatArgs(p_szFormat, args);
     va_end(args);
     g_objDocument["errors"].push_back(strText);
     toStderr("", strText);
 }
 
-void warning(const std::string& what, const char* format, ...)
+void warning(const std::string& p_strWhat, const char* p_szFormat, ...)
 {
     va_list args;
-    va_start(args, format);
-    std::string strText = what + ": " + formatArgs(format, args);
+    va_start(args, p_szFormat);
+    std::string strText = p_strWhat + ": " + formatArgs(p_szFormat, args);
     va_end(args);
     g_objDocument["warnings"].push_back(strText);
     toStderr("warning: ", strText);
 }
 
-void progress(const char* format, ...)
+void progress(const char* p_szFormat, ...)
 {
     va_list args;
-    va_start(args, format);
-    std::string strText = formatArgs(format, args);
+    va_start(args, p_szFormat);
+    std::string strText = formatArgs(p_szFormat, args);
     va_end(args);
     toStderr("", strText);
 }

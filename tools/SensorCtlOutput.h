@@ -32,14 +32,15 @@ void endDocument(const char* p_szStatus);
 
 // A result line (printf form, the caller ends it with "\n"). Under --json the text of a command
 // without a JSON form of its own is kept in its document's "text" lines.
-void result(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void result(const char* p_szFormat, ...) __attribute__((format(printf, 1, 2)));
 // "sensorctl: <what>: <problem>" on standard error; also kept in the document's "errors".
-void error(const std::string& what, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void error(const std::string& p_strWhat, const char* p_szFormat, ...)
+    __attribute__((format(printf, 2, 3)));
 // "sensorctl: warning: <what>: <problem>" on standard error; kept in the document's "warnings".
-void warning(const std::string& what, const char* format, ...)
+void warning(const std::string& p_strWhat, const char* p_szFormat, ...)
     __attribute__((format(printf, 2, 3)));
 // "sensorctl: <note>" on standard error, for a person who is waiting.
-void progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void progress(const char* p_szFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // Where --trace lines go: standard error for text, trace documents in the result stream for
 // --json ({"trace": SOURCE, "text": LINE}). Never the text results.

@@ -2,7 +2,7 @@
 //
 // The routes know nothing of the server library: a handler takes an HttpRequest (method, path,
 // headers, the whole body) and fills an HttpResponse. To add a route, add a row to the
-// HttpRoutes the server is built with (see addRoutes in SensorCtlServe.cpp, or a function of
+// HttpRoutes the server is built with (see addRoutes in SensorCtlServeRoutes.cpp, or a function of
 // your own file taking HttpRoutes& and called from there):
 //
 //     p_objRoutes.add("POST", "/onvif/device_service",

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "config/SensorKeys.h"
 #include "interfaces/ia_ioctrl.h"
 #include "storage/SensorKeyVal.h"
 #include "tools/SensorCtlArgs.h"
@@ -78,7 +79,105 @@ bool readRange(Channel& p_objChannel, int p_nCmd, SensorRange& p_stRange)
     return true;
 }
 
+// A rule between two values: the refusal when the pair breaks it, or "" when it holds. The
+// page checks the same rules with the same words before it sends a value.
+struct ValueRule {
+    u32 nFirst;
+    u32 nSecond;
+    std::string (*pfnRefusal)(int p_nFirst, int p_nSecond);
+};
+
+// Night begins below the day-to-night threshold and day returns above the night-to-day one:
+// with the first not below the second there is no band between them, and the lamp's own light
+// flips the state back.
+std::string thresholdRefusal(int p_nDayToNight, int p_nNightToDay)
+{
+    if (p_nDayToNight < p_nNightToDay)
+        return std::string();
+    return "the day to night threshold (" + std::to_string(p_nDayToNight) +
+           ") must be below the night to day threshold (" + std::to_string(p_nNightToDay) +
+           "), or the camera would switch back and forth";
+}
+
+// The schedule's hours run to 24 so that a window can end at midnight; 24 is 24:00 only.
+const int kLastHour = 24;
+
+std::string startRefusal(int p_nHour, int p_nMinute)
+{
+    return p_nHour < kLastHour || p_nMinute == 0 ? std::string()
+                                                 : "the schedule's start is past 24:00";
+}
+
+std::string endRefusal(int p_nHour, int p_nMinute)
+{
+    return p_nHour < kLastHour || p_nMinute == 0 ? std::string()
+                                                 : "the schedule's end is past 24:00";
+}
+
+const ValueRule kValueRules[] = {
+    {KEY_DTN_THR, KEY_NTD_THR, thresholdRefusal},
+    {KEY_SCHEME_START_HOUR, KEY_SCHEME_START_MIN, startRefusal},
+    {KEY_SCHEME_END_HOUR, KEY_SCHEME_END_MIN, endRefusal},
+};
+
+// The value p_nKey has once p_vecPairs is applied to the table: its last group's, else the
+// table's. False when neither holds the key.
+bool valueAfterSet(const KeyVal* p_pTable, u32 p_nRows, const std::vector<KeyVal>& p_vecPairs,
+                   u32 p_nKey, int& p_nValue)
+{
+    for (auto it = p_vecPairs.rbegin(); it != p_vecPairs.rend(); ++it) {
+        if (it->key == p_nKey) {
+            p_nValue = it->value;
+            return true;
+        }
+    }
+    for (u32 i = 0; p_pTable != nullptr && i < p_nRows; ++i) {
+        if (p_pTable[i].key == p_nKey) {
+            p_nValue = p_pTable[i].value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool tableHolds(const KeyVal* p_pTable, u32 p_nRows, u32 p_nKey)
+{
+    for (u32 i = 0; p_pTable != nullptr && i < p_nRows; ++i) {
+        if (p_pTable[i].key == p_nKey)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::vector<RuleBreak> checkValueRules(Channel& p_objChannel, const std::vector<KeyVal>& p_vecPairs)
+{
+    ToolController& objController = p_objChannel.controller();
+    const KeyVal* pTable = objController.table(objController.currentScheme());
+    u32 nRows = objController.rows();
+    std::vector<RuleBreak> vecBreaks;
+    for (const ValueRule& stRule : kValueRules) {
+        const KeyVal* pSetPair = nullptr;
+        for (const KeyVal& stPair : p_vecPairs) {
+            if (pSetPair == nullptr &&
+                (stPair.key == stRule.nFirst || stPair.key == stRule.nSecond))
+                pSetPair = &stPair;
+        }
+        // A key the table lacks is never stored, so the rule has nothing to hold between.
+        if (pSetPair == nullptr || !tableHolds(pTable, nRows, stRule.nFirst) ||
+            !tableHolds(pTable, nRows, stRule.nSecond))
+            continue;
+        int nFirst = 0;
+        int nSecond = 0;
+        valueAfterSet(pTable, nRows, p_vecPairs, stRule.nFirst, nFirst);
+        valueAfterSet(pTable, nRows, p_vecPairs, stRule.nSecond, nSecond);
+        std::string strRefusal = stRule.pfnRefusal(nFirst, nSecond);
+        if (!strRefusal.empty())
+            vecBreaks.push_back({strRefusal, *pSetPair});
+    }
+    return vecBreaks;
+}
 
 bool sensorRange(Session& p_objSession, int p_nCmd, SensorRange& p_stRange)
 {

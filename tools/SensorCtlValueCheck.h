@@ -8,6 +8,7 @@
 
 namespace sensorctl {
 
+class Channel;
 class Session;
 
 struct ValueCheckResult {
@@ -20,6 +21,20 @@ struct ValueCheckResult {
 // up when it is not yet. Sends nothing that changes a value (the sensor's list is read once
 // per channel). Not thread-safe: call it where the session is used.
 ValueCheckResult checkParameterValue(Session& p_objSession, u32 p_nKey, int p_nValue);
+
+// A rule between two values that a set would break, with the value of the set it concerns.
+struct RuleBreak {
+    std::string strReason;  // one line naming the rule
+    KeyVal stPair;          // the first group of the set that takes part in the rule
+};
+
+// The rules between two values (the day/night thresholds' hysteresis, the schedule's window
+// ending by 24:00) that the records p_vecPairs break once applied to the current scheme's
+// table: a rule's other value comes from the set when it holds it (its last group), else from
+// the table. A rule is judged only when the set holds one of its keys and the table holds both.
+// Empty when none is broken. Reads the table only; the caller holds what guards the channel.
+std::vector<RuleBreak> checkValueRules(Channel& p_objChannel,
+                                       const std::vector<KeyVal>& p_vecPairs);
 
 // The records setParameters applies for p_strText, as the library's own decoder reads them, so
 // that a check judges exactly what will be stored. False (with a one-line reason) for a text

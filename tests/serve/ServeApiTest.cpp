@@ -287,6 +287,15 @@ TEST_F(ServeApiTest, RefusalsNameTheirReasonAndChangeNothing)
         {"/api/set", R"J({"text":"(99999,1)"})J", 400, "no key 99999"},
         // One bad group refuses the whole text: nothing of it is applied.
         {"/api/set", R"J({"text":"(34,70)(2353,500)"})J", 400, "500 is outside 0..100"},
+        // Rules between two values, judged with the other value of the set or the table's
+        // (the sample holds 145 = 30, 146 = 60 and a window ending at 20:00).
+        {"/api/set", R"J({"text":"(145,90)(146,10)"})J", 400,
+         "the day to night threshold (90) must be below the night to day threshold (10)"},
+        {"/api/set", R"J({"key":146,"value":20})J", 400,
+         "the day to night threshold (30) must be below the night to day threshold (20)"},
+        {"/api/set", R"J({"text":"(8001,24)(8002,5)"})J", 400,
+         "the schedule's start is past 24:00"},
+        {"/api/set", R"J({"text":"(8004,30)(8003,24)"})J", 400, "the schedule's end is past 24:00"},
         {"/api/set", R"J({"text":"(34,)"})J", 400, "expected (key,value) groups"},
         {"/api/set", R"J({"text":"34,50"})J", 400, "expected (key,value) groups"},
         {"/api/set", R"J({"text":""})J", 400, "expected (key,value) groups"},

@@ -289,6 +289,53 @@ TEST_F(VersionFileTest, SetVersionWithoutItsDirectoryFails)
               output.find("[sensor assert] file:SensorFile.cpp fun:saveToFile line:"));
 }
 
+using FileStampTest = StorageFixture;
+
+// A stamp tells a rewrite or a touch of the file, and counts as settled only beyond a second
+// past the later of its modification and change times, whichever of the two that is.
+TEST_F(FileStampTest, ChangesWithTheFileAndSettlesASecondPastItsLatestTime)
+{
+    std::string path = paramFile("doc.xml");
+    SensorFileStamp stMissing;
+    EXPECT_FALSE(SensorFileStamp::of(path.c_str(), stMissing));
+    std::string text = "<style/>";
+    ASSERT_EQ(8, saveToFile(&path[0], &text[0], 8));
+    SensorFileStamp stFirst;
+    SensorFileStamp stAgain;
+    ASSERT_TRUE(SensorFileStamp::of(path.c_str(), stFirst));
+    ASSERT_TRUE(SensorFileStamp::of(path.c_str(), stAgain));
+    EXPECT_TRUE(stFirst == stAgain);
+    SensorFileStamp stRead;
+    std::string content;
+    ASSERT_TRUE(readStamped(path.c_str(), stRead, content));
+    EXPECT_EQ(text, content);
+    EXPECT_TRUE(stRead == stFirst);
+
+    // Times set by hand: modification long ago, then far ahead of the change time.
+    SensorFileStamp stTouched;
+    const time_t nPast = stFirst.stChanged.tv_sec - 100;
+    struct timespec astTimes[2] = {{nPast, 0}, {nPast, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), astTimes, 0));
+    ASSERT_TRUE(SensorFileStamp::of(path.c_str(), stTouched));
+    EXPECT_TRUE(stTouched != stFirst);
+    const time_t nChanged = stTouched.stChanged.tv_sec;
+    EXPECT_FALSE(stTouched.settledAt(nChanged + 1));
+    EXPECT_TRUE(stTouched.settledAt(nChanged + 2));
+    astTimes[1] = {nChanged + 100, 0};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), astTimes, 0));
+    ASSERT_TRUE(SensorFileStamp::of(path.c_str(), stTouched));
+    EXPECT_FALSE(stTouched.settledAt(nChanged + 2));
+    EXPECT_TRUE(stTouched.settledAt(nChanged + 102));
+
+    // Another length is another stamp, whatever the times.
+    std::string longer = "<style></style>";
+    ASSERT_EQ(15, saveToFile(&path[0], &longer[0], 15));
+    ASSERT_TRUE(readStamped(path.c_str(), stRead, content));
+    EXPECT_EQ(longer, content);
+    EXPECT_EQ(15, stRead.nSize);
+    EXPECT_TRUE(stRead != stFirst);
+}
+
 using WholeFileTest = StorageFixture;
 
 TEST_F(WholeFileTest, LengthLoadAndSave)
@@ -629,6 +676,9 @@ TEST_P(HostilePathTest, ReadsRefuseItWithoutBlocking)
     EXPECT_EQ(-1, loadKeyValRecords(path.c_str(), records, 4));
     EXPECT_FALSE(fileHoldsExactly(path.c_str(), "", 0));
     EXPECT_EQ(-1, openRegularFile(path.c_str()));
+    SensorFileStamp stStamp;
+    std::string content;
+    EXPECT_FALSE(readStamped(path.c_str(), stStamp, content));
     // The version file too.
     std::string version = m_objRoot.path(std::string(kParamDir) + "/snsversion.cfg");
     ASSERT_TRUE(GetParam().make(version));

@@ -226,6 +226,62 @@ TEST_F(ToolTest, ForceSendsARefusedValueWithAWarning)
     EXPECT_THAT(stZoom.errLines(), Contains("sensorctl: zoom: moving to -1 was refused"));
 }
 
+// Rules between two values are judged on the table as the set would leave it: the other value
+// comes from the same set when it holds it, else from the current scheme. A refusal names the
+// rule, sends nothing and stores nothing; --force sends it with a warning.
+TEST_F(ToolTest, RulesBetweenTwoValuesAreCheckedWhenAValueIsSet)
+{
+    const std::string strThresholds =
+        "the day to night threshold (30) must be below the night to day threshold (20), or the "
+        "camera would switch back and forth";
+    struct RuleCase {
+        std::vector<std::string> vecArgs;
+        int nExit;
+        std::string strLine;     // on standard error, or standard output once applied
+        std::string strNotSent;  // a trace text that must not appear ("" when none applies)
+    };
+    const RuleCase aCases[] = {
+        // The sample scheme holds 145 = 30 and 146 = 60, and a window of 08:00 to 20:00.
+        {{"set", "(146,20)"}, 2, "sensorctl: set: " + strThresholds + "\n", "record=30,20,"},
+        {{"set", "(145,60)"},
+         2,
+         "sensorctl: set: the day to night threshold (60) must be below the night to day "
+         "threshold (60), or the camera would switch back and forth\n",
+         "record=60,60,"},
+        // Judged together: 70/80 holds although 70 alone would not be below 60.
+        {{"set", "(145,70)", "(146,80)"}, 0, "set (145,70)(146,80): ok\n", ""},
+        {{"set", "(8004,30)", "set", "(8003,24)"},
+         2,
+         "sensorctl: set: the schedule's end is past 24:00\n",
+         ""},
+        {{"set", "(8001,24)(8002,1)"},
+         2,
+         "sensorctl: set: the schedule's start is past 24:00\n",
+         ""},
+        {{"set", "(8003,24)(8004,0)"}, 0, "set (8003,24)(8004,0): ok\n", ""},
+        {{"--force", "set", "(146,20)"},
+         0,
+         "sensorctl: warning: set: " + strThresholds + " (sent anyway: --force)\n",
+         ""},
+    };
+    for (const RuleCase& stCase : aCases) {
+        std::vector<std::string> vecArgs = {"--quiet", "--trace"};
+        vecArgs.insert(vecArgs.end(), stCase.vecArgs.begin(), stCase.vecArgs.end());
+        ToolRun stRun = run(vecArgs);
+        SCOPED_TRACE(stCase.strLine);
+        EXPECT_EQ(stCase.nExit, stRun.nExit) << stRun.strErr;
+        EXPECT_THAT(stRun.strErr + stRun.strOut, HasSubstr(stCase.strLine));
+        if (!stCase.strNotSent.empty()) {
+            EXPECT_EQ(std::string::npos, stRun.strErr.find(stCase.strNotSent));
+        }
+    }
+    // The refused hour was not stored: the window still ends at 20.
+    ToolRun stKept = run({"--quiet", "set", "(8004,30)", "set", "(8003,24)", "get", "(8003)"});
+    EXPECT_THAT(stKept.strOut, HasSubstr("(8003,20)"));
+    ToolRun stForced = run({"--quiet", "--trace", "--force", "set", "(146,20)"});
+    EXPECT_THAT(stForced.strErr, HasSubstr("record=30,20,"));
+}
+
 // A failed check the library reports while a command runs is named in one line, also under
 // --quiet (which drops the library's own block), and the run exits 1.
 TEST_F(ToolTest, ReportedCheckFailsTheRunEvenWhenQuiet)
