@@ -55,6 +55,14 @@ inline const std::string& scratchRoot()
             dup2(nNull, STDOUT_FILENO);
             close(nNull);
         }
+        // The library flushes the console after every block; a stream that drops what it is
+        // handed spares a system call per block (what bypasses stdio still meets /dev/null).
+        cookie_io_functions_t stDropped = {};
+        stDropped.write = [](void*, const char*, size_t p_nSize) {
+            return static_cast<ssize_t>(p_nSize);
+        };
+        if (FILE* pDropped = fopencookie(nullptr, "w", stDropped))
+            stdout = pDropped;
         atexit(removeRoot);
         return strRoot;
     }());

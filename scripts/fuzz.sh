@@ -41,7 +41,7 @@ max_len=32768
 per_input_timeout=25
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSENSOR_FUZZ=ON -DSENSOR_BUILD_TESTS=OFF >/dev/null || exit 1
+    -DSENSOR_FUZZ=ON -DSENSOR_BUILD_TESTS=OFF -DSENSOR_HOST_FUZZ_FORMS=ON >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target sensor_fuzz_targets >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 
 # The targets the build defines, each with its committed corpus: a target without one would be
