@@ -1,6 +1,7 @@
 // Shared set-up of the fuzz targets: a scratch camera root, a quiet console, whole files.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -55,6 +56,14 @@ inline const std::string& scratchRoot()
             dup2(nNull, STDOUT_FILENO);
             close(nNull);
         }
+        // The library flushes the console after every block; a stream that drops what it is
+        // handed spares a system call per block (what bypasses stdio still meets /dev/null).
+        cookie_io_functions_t stDropped = {};
+        stDropped.write = [](void*, const char*, size_t p_nSize) {
+            return static_cast<ssize_t>(p_nSize);
+        };
+        if (FILE* pDropped = fopencookie(nullptr, "w", stDropped))
+            stdout = pDropped;
         atexit(removeRoot);
         return strRoot;
     }());
@@ -72,11 +81,29 @@ inline std::string rooted(const std::string& p_strCameraPath)
     return scratchRoot() + p_strCameraPath;
 }
 
+// Written with plain system calls, and the folders made only when missing: targets write a
+// file or more per input.
 inline void writeFile(const std::string& p_strCameraPath, const std::string& p_strContent)
 {
-    std::filesystem::create_directories(
-        std::filesystem::path(rooted(p_strCameraPath)).parent_path());
-    std::ofstream(rooted(p_strCameraPath), std::ios::binary | std::ios::trunc) << p_strContent;
+    const std::string strPath = rooted(p_strCameraPath);
+    const int nFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    int nFd = open(strPath.c_str(), nFlags, 0644);
+    if (nFd < 0 && errno == ENOENT) {
+        std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+        nFd = open(strPath.c_str(), nFlags, 0644);
+    }
+    if (nFd < 0)
+        return;
+    size_t nDone = 0;
+    while (nDone < p_strContent.size()) {
+        ssize_t nPut = write(nFd, p_strContent.data() + nDone, p_strContent.size() - nDone);
+        if (nPut < 0 && errno == EINTR)
+            continue;
+        if (nPut <= 0)
+            break;
+        nDone += static_cast<size_t>(nPut);
+    }
+    close(nFd);
 }
 
 // The bundled style documents and a plain machine file, as a camera has them.

@@ -22,6 +22,15 @@ const mode_t kLogMode = 0644;
 // Room for "YYYY-MM-DD HH:MM:SS" and its terminator.
 const int kStampLength = 20;
 
+// The fuzz tree's form (SENSOR_HOST_LOG_DISCARDED) takes each entry and drops it: the library
+// writes several entries per refused request, and the time stamp, directory check, size check
+// and append of each would be most of a fuzz input's time. Nothing reads the log back there.
+#ifdef SENSOR_HOST_LOG_DISCARDED
+const bool kEntriesDiscarded = true;
+#else
+const bool kEntriesDiscarded = false;
+#endif
+
 // Loggers are short-lived objects (the library makes one per report) writing the same files
 // from several threads; one process-wide lock keeps a rotation from racing an append.
 std::mutex g_objLogLock;
@@ -126,6 +135,8 @@ bool OVLogger::writeLog(const std::string& tag, const std::string& text)
 {
     if (m_strPath.empty())
         return false;
+    if (kEntriesDiscarded)
+        return true;
     try {
         std::string entry = formatEntry(tag, text);
         std::lock_guard<std::mutex> guard(g_objLogLock);

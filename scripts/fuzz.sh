@@ -50,11 +50,14 @@ jobs="${SENSOR_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # The largest input a timed run makes: past the bundled styles (16 KB), short of the crash
 # inputs of the corpora (whole replays cover those), whose mutations would each cost as much.
 max_len=32768
+# The rate every target is meant to reach, so that a timed run gets far: one short of it is
+# named after the table (not a failure: the rate follows the machine's load).
+aim_per_second=1000
 # One input taking longer than this is a hang (the slowest, a whole start-up, takes milliseconds).
 per_input_timeout=25
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSENSOR_FUZZ=ON -DSENSOR_BUILD_TESTS=OFF >/dev/null || exit 1
+    -DSENSOR_FUZZ=ON -DSENSOR_BUILD_TESTS=OFF -DSENSOR_HOST_FUZZ_FORMS=ON >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target sensor_fuzz_targets >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 
 # The targets the build defines, each with its committed corpus: a target without one would be
@@ -110,6 +113,7 @@ done
 [ -n "$pids" ] && wait $pids
 
 printf '%-22s %12s %10s %s\n' target executions "per second" result
+slow=""
 for target in $targets; do
     rc=$(cat "$build/logs/$target.rc" 2>/dev/null || echo 1)
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$target.log" | tail -n 1)
@@ -117,9 +121,11 @@ for target in $targets; do
     ran=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$build/logs/$target.log" | tail -n 1)
     rate="?"
     if [ -n "$runs" ] && [ -n "$ran" ] && [ "$ran" -gt 0 ]; then rate=$((runs / ran)); fi
+    if [ "$rate" != "?" ] && [ "$rate" -lt "$aim_per_second" ]; then slow="$slow $target"; fi
     if [ "$rc" -eq 0 ]; then result=ok; else result="FINDING (see $build/logs/$target.log)"; failed="$failed $target"; fi
     printf '%-22s %12s %10s %s\n' "$target" "${runs:-?}" "$rate" "$result"
 done
+[ -z "$slow" ] || echo "fuzz: below $aim_per_second inputs a second:$slow"
 for target in $failed; do
     echo "--- $target ---"
     grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$build/logs/$target.log" | head -n 8
