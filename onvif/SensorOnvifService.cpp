@@ -87,10 +87,57 @@ std::string textOf(const TiXmlElement* p_pElement)
     return nFirst == std::string::npos ? std::string() : strText.substr(nFirst, nLast - nFirst + 1);
 }
 
+// The length of the well-formed UTF-8 sequence at p_nAt (1 to 4), or 0 where none starts.
+size_t utf8SequenceLength(const std::string& p_strText, size_t p_nAt)
+{
+    const unsigned char chLead = static_cast<unsigned char>(p_strText[p_nAt]);
+    size_t nLength = 0;
+    unsigned char chMin = 0x80, chMax = 0xBF;  // the range of the second byte
+    if (chLead < 0x80)
+        return 1;
+    if (chLead >= 0xC2 && chLead <= 0xDF) {
+        nLength = 2;
+    } else if (chLead >= 0xE0 && chLead <= 0xEF) {
+        nLength = 3;
+        chMin = chLead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        chMax = chLead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (chLead >= 0xF0 && chLead <= 0xF4) {
+        nLength = 4;
+        chMin = chLead == 0xF0 ? 0x90 : 0x80;
+        chMax = chLead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (p_nAt + nLength > p_strText.size())
+        return 0;
+    for (size_t i = 1; i < nLength; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(p_strText[p_nAt + i]);
+        if (ch < (i == 1 ? chMin : 0x80) || ch > (i == 1 ? chMax : 0xBF))
+            return 0;
+    }
+    return nLength;
+}
+
+// Text as XML character data. A request's own bytes come back in some answers (an unknown
+// operation's name): what is no character XML allows (a broken UTF-8 sequence, a control
+// character) becomes '?', so that every answer stays a document a client can parse.
 std::string escape(const std::string& p_strText)
 {
     std::string strOut;
-    for (char ch : p_strText) {
+    for (size_t i = 0; i < p_strText.size();) {
+        const char ch = p_strText[i];
+        const size_t nLength = utf8SequenceLength(p_strText, i);
+        if (nLength > 1) {
+            strOut.append(p_strText, i, nLength);
+            i += nLength;
+            continue;
+        }
+        ++i;
+        const unsigned char chByte = static_cast<unsigned char>(ch);
+        if (nLength == 0 || (chByte < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')) {
+            strOut += '?';
+            continue;
+        }
         switch (ch) {
         case '&':
             strOut += "&amp;";

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <sys/stat.h>
 #include <thread>
+#include <tinyxml.h>
 
 #include "config/SensorKeys.h"
 #include "tests/onvif/OnvifTestSupport.h"
@@ -170,6 +171,19 @@ TEST_F(OnvifServed, RefusedRequestsLeaveTheFilesAsTheyWere)
     }
     // Still answering.
     EXPECT_EQ(200, imaging(token(), kGetSettings).nStatus);
+}
+
+// An unknown operation's name comes back in the fault: bytes that are no XML character must
+// not make the answer a document no client can parse.
+TEST_F(OnvifServed, AnAnswerThatRepeatsTheRequestStaysWellFormed)
+{
+    for (const std::string strName : {std::string("Get\xEFtX"), std::string("Get\x01X"),
+                                      std::string("Get\xC3"), std::string("Get\xED\xA0\x80X")}) {
+        SensorOnvifHttpAnswer stAnswer = imaging(token(), "<timg:" + strName + "/>");
+        TiXmlDocument objDoc;
+        objDoc.Parse(stAnswer.strBody.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        EXPECT_FALSE(objDoc.Error()) << stAnswer.strBody;
+    }
 }
 
 TEST_F(OnvifServed, EveryOperationButTheClockNeedsAToken)
