@@ -17,8 +17,11 @@ public:
     {
         m_vecEntries.clear();
         m_vecEntries.reserve(p_nRows);
-        for (u32 i = 0; p_pRows != nullptr && i < p_nRows; ++i)
+        m_vecRows.assign(p_pRows != nullptr ? p_nRows : 0, RowMark());
+        for (u32 i = 0; p_pRows != nullptr && i < p_nRows; ++i) {
             m_vecEntries.emplace_back(p_pRows[i].*p_pKey, i);
+            m_vecRows[i].nKey = p_pRows[i].*p_pKey;
+        }
         // Stable, so that of rows with one key the first stays first.
         std::stable_sort(m_vecEntries.begin(), m_vecEntries.end(),
                          [](const Entry& a, const Entry& b) { return a.first < b.first; });
@@ -26,6 +29,8 @@ public:
             std::unique(m_vecEntries.begin(), m_vecEntries.end(),
                         [](const Entry& a, const Entry& b) { return a.first == b.first; }),
             m_vecEntries.end());
+        for (const Entry& stEntry : m_vecEntries)
+            m_vecRows[stEntry.second].bFirst = true;
         m_pSource = p_pRows;
         m_nRows = p_nRows;
     }
@@ -33,6 +38,7 @@ public:
     void clear()
     {
         m_vecEntries.clear();
+        m_vecRows.clear();
         m_pSource = nullptr;
         m_nRows = 0;
     }
@@ -53,9 +59,24 @@ public:
         return it != m_vecEntries.end() && it->first == p_nKey ? static_cast<int>(it->second) : -1;
     }
 
+    // True when row p_nRow held p_nKey when the index was built, and was the first to: then
+    // find(p_nKey) answers p_nRow, without the search. Tables of one layout are walked in step
+    // with this, and only a row whose key moved needs find.
+    bool isFirstRowOf(u32 p_nRow, u32 p_nKey) const
+    {
+        return p_nRow < m_vecRows.size() && m_vecRows[p_nRow].bFirst &&
+               m_vecRows[p_nRow].nKey == p_nKey;
+    }
+
 private:
     using Entry = std::pair<u32, u32>;
+    struct RowMark {
+        u32 nKey = 0;
+        bool bFirst = false;
+    };
     std::vector<Entry> m_vecEntries;
+    // Per row of the source: its key at the build, and whether it was the key's first row.
+    std::vector<RowMark> m_vecRows;
     const void* m_pSource = nullptr;
     u32 m_nRows = 0;
 };
