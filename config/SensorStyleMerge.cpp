@@ -228,9 +228,25 @@ private:
             put("]]>\n", 4);
             return;
         }
+        if (isPlain(p_objText.ValueStr())) {
+            put(p_objText.ValueStr());
+            return;
+        }
         m_strScratch.clear();
         TiXmlBase::EncodeString(p_objText.ValueStr(), &m_strScratch);
         put(m_strScratch);
+    }
+
+    // True for printable ASCII that TinyXML's escaping leaves as it is: no markup character,
+    // no quote, no control and no byte above ASCII (those take TinyXML's own escaping).
+    static bool isPlain(const std::string& p_strText)
+    {
+        for (char c : p_strText) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b > 0x7e || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+                return false;
+        }
+        return true;
     }
 
     void printElement(const TiXmlElement& p_objElement, int p_nDepth)
@@ -241,6 +257,14 @@ private:
         for (const TiXmlAttribute* pAttribute = p_objElement.FirstAttribute();
              pAttribute != nullptr; pAttribute = pAttribute->Next()) {
             put(" ", 1);
+            if (isPlain(pAttribute->NameTStr()) && isPlain(pAttribute->ValueStr())) {
+                // Nothing to escape and no quote inside: name="value", as TinyXML writes it.
+                put(pAttribute->NameTStr());
+                put("=\"", 2);
+                put(pAttribute->ValueStr());
+                put("\"", 1);
+                continue;
+            }
             m_strScratch.clear();
             pAttribute->Print(nullptr, p_nDepth, &m_strScratch);
             put(m_strScratch);

@@ -263,7 +263,8 @@ TEST_F(MergeTest, MergedTextOfEveryKindOfNodeIsWhatTinyXmlPrints)
         "<tab key=\"image\"><!-- inside --><ctl id=\"34\">only text &amp; more</ctl>"
         "<ctl id=\"35\"/><ctl>text<b/>tail<![CDATA[raw <x>]]></ctl></tab>"
         "<tab key=\"cdata\"><![CDATA[alone]]></tab><tab key=\"empty\"></tab></style>\n<!-- end -->",
-        "<style><tab key=\"image\">lead<a/><a>in</a>\n  spaced   out  </tab></style>",
+        "<style><tab key=\"image\">lead<a/><a>in</a>\n  spaced   out  </tab>"
+        "<tab key=\"caf\xC3\xA9\" v=\"a&#x41;b\">caf\xC3\xA9 &#x26; \"q\" 'a'</tab></style>",
         "\xEF\xBB\xBF<?xml version=\"1.0\"?><style><tab key=\"bom\"><ctl/></tab></style>",
         "<style/>",
     };
