@@ -13,6 +13,7 @@ const int kBrightness = 34;
 bench::BenchController* g_pCtl = nullptr;
 OVMutex g_objFloorMutex;
 u32 g_nBrightnessRow = 0;
+int g_nReports = 0;
 
 void getOnce(void*)
 {
@@ -27,6 +28,7 @@ void floorOnce(void*)
     int nValue = g_pCtl->m_ppUserKeyVal[g_pCtl->m_nCurScheme][g_nBrightnessRow].value;
     g_objFloorMutex.Unlock();
     benchmark::DoNotOptimize(nValue);
+    bench::reportFloor(g_nReports);
 }
 
 void BM_GetParameterCached(benchmark::State& state)
@@ -62,6 +64,13 @@ void BM_MonotonicClockRead(benchmark::State& state)
 }
 BENCHMARK(BM_MonotonicClockRead);
 
+void BM_EmptyWatchLength(benchmark::State& state)
+{
+    for (auto _ : state)
+        bench::reportFloor(1);
+}
+BENCHMARK(BM_EmptyWatchLength);
+
 void BM_EmptyWatchRead(benchmark::State& state)
 {
     const int nFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -86,6 +95,7 @@ void findBrightnessRow()
             break;
         }
     }
+    g_nReports = bench::reportsOf(&getOnce, nullptr);
 }
 
 }  // namespace
@@ -93,9 +103,12 @@ void findBrightnessRow()
 int main(int argc, char** argv)
 {
     return bench::runOnWarmChannel(
-        argc, argv, {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor"}},
+        argc, argv,
+        {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor",
+          "one mutex, a read of the row, one system call per report", &g_nReports}},
         &once, g_pCtl, &findBrightnessRow,
         {{"reference: the host lock alone", "BM_HostLockAlone"},
          {"reference: one monotonic clock reading", "BM_MonotonicClockRead"},
-         {"reference: one look at an empty watch queue", "BM_EmptyWatchRead"}});
+         {"reference: an empty watch queue's length", "BM_EmptyWatchLength"},
+         {"reference: a read of an empty watch queue", "BM_EmptyWatchRead"}});
 }

@@ -23,6 +23,8 @@ struct SwitchSetup {
     u32 nRows = 0;
     u32 nDiffering = 0;
     int nScheme = 0;
+    // Reports of one switch, for which the floor makes its system calls.
+    int nReports = 0;
     // The library command of each row, which the floor sends.
     std::vector<int> vecCmds;
 };
@@ -127,6 +129,16 @@ void floorOnce(void* p_pSetup)
             benchmark::DoNotOptimize(
                 ia_ioctrl_v2(0, stSetup.vecCmds[i], IA_CMD_OPT_SET, &pTo[i].value));
     }
+    bench::reportFloor(stSetup.nReports);
+}
+
+// The reports of a switch each way, the same both ways.
+void countReports(SwitchSetup& p_stSetup)
+{
+    switchOnce(&p_stSetup);
+    switchOnce(&p_stSetup);
+    p_stSetup.nReports =
+        (bench::reportsOf(&switchOnce, &p_stSetup) + bench::reportsOf(&switchOnce, &p_stSetup)) / 2;
 }
 
 // The loop both sides run, on tables of state.range(0) rows.
@@ -134,7 +146,9 @@ void runSwitches(benchmark::State& state, void (*p_pfnOnce)(void*))
 {
     SwitchSetup stSetup;
     layOut(stSetup, static_cast<u32>(state.range(0)));
+    countReports(stSetup);
     state.counters["differing"] = stSetup.nDiffering;
+    state.counters["reports"] = stSetup.nReports;
     bench::runClearingCalls(state, p_pfnOnce, &stSetup, kCallsPerClear);
     stSetup.objCtl.releaseTables();
     sim::clearCalls();
@@ -162,12 +176,12 @@ void once(bool p_bFloor)
 {
     SwitchSetup stSetup;
     layOut(stSetup, kRowCounts[sizeof(kRowCounts) / sizeof(kRowCounts[0]) - 1]);
-    for (int i = 0; i < 4; ++i)
+    countReports(stSetup);
+    for (int i = 0; i < 4; ++i) {
         switchOnce(&stSetup);
-    if (p_bFloor)
-        sensor_bench_floor(&floorOnce, &stSetup);
-    else
-        sensor_bench_measured(&switchOnce, &stSetup);
+        floorOnce(&stSetup);
+    }
+    bench::countedOnce(p_bFloor, p_bFloor ? &floorOnce : &switchOnce, &stSetup);
     stSetup.objCtl.releaseTables();
 }
 
@@ -183,8 +197,11 @@ int main(int argc, char** argv)
         s_vecNames.push_back("BM_SchemeSwitch/" + std::to_string(nRows));
         s_vecNames.push_back("BM_SchemeSwitchFloor/" + std::to_string(nRows));
     }
+    const std::string strFloor =
+        "compare the two tables row by row, one library call per differing row (1 in 10, at most "
+        "the map's sendable keys), one system call per report";
     for (size_t i = 0; i < s_vecNames.size(); i += 3)
-        vecPairs.push_back(
-            {s_vecNames[i].c_str(), s_vecNames[i + 1].c_str(), s_vecNames[i + 2].c_str()});
+        vecPairs.push_back({s_vecNames[i].c_str(), s_vecNames[i + 1].c_str(),
+                            s_vecNames[i + 2].c_str(), strFloor});
     return bench::runMain(argc, argv, vecPairs, &once);
 }
