@@ -343,19 +343,24 @@ void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
 {
     m_bShowWDRFalg = true;
     m_bShowLDCFlag = false;
-    setshowBeawayFalg(true);
-    if (m_pVideoStreamModule == nullptr)
+    if (m_pVideoStreamModule == nullptr) {
+        setshowBeawayFalg(true);
         return;
+    }
 
+    // The flag is the process's: set once with this channel's verdict, so that channels
+    // started from several threads at once never see it flip on between another's two stores.
     std::vector<AVStreamParam> vecStreams;
     m_pVideoStreamModule->getAllStreamParam(vecStreams);
+    bool bShowBeaway = true;
     if (isBeawayLimitedModel(p_objMachineInfo.getHardwareModel())) {
         for (const AVStreamParam& objStream : vecStreams) {
             if (objStream.getVideoEncoderType() == kBeawayLimitedEncoder &&
                 objStream.getVideoHeight() <= kBeawayMaxLimitedHeight)
-                setshowBeawayFalg(false);
+                bShowBeaway = false;
         }
     }
+    setshowBeawayFalg(bShowBeaway);
 
     LimitedFramesWDRModeParam objLimited;
     m_pVideoStreamModule->getLimitedFramesWDRModeParam(m_nCameraID, objLimited);
