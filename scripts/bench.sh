@@ -20,7 +20,7 @@ benchdir="$build/benchmarks"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 export SENSOR_WAIT_SCALE=0
-PROGRAMS="init set get getall switch heap"
+PROGRAMS="init set get getall switch heap start"
 
 # Instructions of one run: callgrind collects only inside the named function, which holds
 # nothing but the measured call (the system-call marks stand outside it).
@@ -45,6 +45,7 @@ goal() {
         setParameters* | getParameter* | getAllParameters*) echo "1.3x" ;;
         "scheme switch"*) echo "2x" ;;
         "heap peak"*) echo "1.2x" ;;
+        "4 channels"*) echo "1.2x" ;;
         *) echo "" ;;
     esac
 }
@@ -55,7 +56,8 @@ run_program() {
     name=$(basename "$prog")
     $runner "$prog" --benchmark_color=false "$@" 2>"$work/$name.out" >/dev/null || true
     ipath=""; ifloor=""
-    if [ -z "$runner" ] && command -v valgrind >/dev/null 2>&1 && [ "$name" != bench_heap ]; then
+    if [ -z "$runner" ] && command -v valgrind >/dev/null 2>&1 && [ "$name" != bench_heap ] &&
+        [ "$name" != bench_start ]; then
         ipath=$(instructions "$prog" sensor_bench_measured --once=path)
         ifloor=$(instructions "$prog" sensor_bench_floor --once=floor)
     fi
