@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     recordBootCalls();
     std::fprintf(stderr, "library calls of a warm init: %zu, reports: %d\n", g_vecBootCalls.size(),
                  g_nBootReports);
-    const std::string strPath = "warm init, " + std::to_string(bench::schemeSum()) + " schemes";
+    const std::string strPath = "warm init, schemes=" + std::to_string(bench::schemeSum());
     const std::string strFloor =
         "read the " + std::to_string(g_pCamera->bootFiles().size()) +
         " files (open, length, read, close), parse style and diversity once, the same " +

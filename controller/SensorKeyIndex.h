@@ -17,11 +17,9 @@ public:
     {
         m_vecEntries.clear();
         m_vecEntries.reserve(p_nRows);
-        m_vecRows.assign(p_pRows != nullptr ? p_nRows : 0, RowMark());
-        for (u32 i = 0; p_pRows != nullptr && i < p_nRows; ++i) {
+        m_vecFirstKeys.assign(p_pRows != nullptr ? p_nRows : 0, kNotFirst);
+        for (u32 i = 0; p_pRows != nullptr && i < p_nRows; ++i)
             m_vecEntries.emplace_back(p_pRows[i].*p_pKey, i);
-            m_vecRows[i].nKey = p_pRows[i].*p_pKey;
-        }
         // Stable, so that of rows with one key the first stays first.
         std::stable_sort(m_vecEntries.begin(), m_vecEntries.end(),
                          [](const Entry& a, const Entry& b) { return a.first < b.first; });
@@ -30,7 +28,7 @@ public:
                         [](const Entry& a, const Entry& b) { return a.first == b.first; }),
             m_vecEntries.end());
         for (const Entry& stEntry : m_vecEntries)
-            m_vecRows[stEntry.second].bFirst = true;
+            m_vecFirstKeys[stEntry.second] = stEntry.first;
         m_pSource = p_pRows;
         m_nRows = p_nRows;
     }
@@ -38,7 +36,7 @@ public:
     void clear()
     {
         m_vecEntries.clear();
-        m_vecRows.clear();
+        m_vecFirstKeys.clear();
         m_pSource = nullptr;
         m_nRows = 0;
     }
@@ -64,19 +62,18 @@ public:
     // with this, and only a row whose key moved needs find.
     bool isFirstRowOf(u32 p_nRow, u32 p_nKey) const
     {
-        return p_nRow < m_vecRows.size() && m_vecRows[p_nRow].bFirst &&
-               m_vecRows[p_nRow].nKey == p_nKey;
+        return p_nKey != kNotFirst && p_nRow < m_vecFirstKeys.size() &&
+               m_vecFirstKeys[p_nRow] == p_nKey;
     }
 
 private:
     using Entry = std::pair<u32, u32>;
-    struct RowMark {
-        u32 nKey = 0;
-        bool bFirst = false;
-    };
+    // Key 0 is never in range, so it marks the rows that are not their key's first; a row of
+    // key 0 is then never vouched for, and callers take the search.
+    static constexpr u32 kNotFirst = 0;
     std::vector<Entry> m_vecEntries;
-    // Per row of the source: its key at the build, and whether it was the key's first row.
-    std::vector<RowMark> m_vecRows;
+    // Per row of the source: its key at the build when it was that key's first row.
+    std::vector<u32> m_vecFirstKeys;
     const void* m_pSource = nullptr;
     u32 m_nRows = 0;
 };

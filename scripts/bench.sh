@@ -105,7 +105,7 @@ run_table() {
                     spath=$(syscalls "$prog" --once=path 1001 1002)
                     sfloor=$(syscalls "$prog" --once=floor 1003 1004)
                     if [ -n "$spath" ] && [ -n "$sfloor" ] && [ "$sfloor" -gt 0 ]; then
-                        printf '| system calls of a warm init, %s schemes | %s | %s | %s | | | | 1.5x | the floor'"'"'s own calls, counted alike |\n' \
+                        printf '| system calls of a warm init, schemes=%s | %s | %s | %s | | | | 1.5x | the floor'"'"'s own calls, counted alike |\n' \
                             "$schemes" "$spath" "$sfloor" \
                             "$(awk -v a="$spath" -v b="$sfloor" 'BEGIN { printf "%.2fx", a / b }')"
                     fi
