@@ -75,9 +75,7 @@ void BM_OneFirstPassWait(benchmark::State& state)
 }
 BENCHMARK(BM_OneFirstPassWait)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void once(bool)
-{
-}
+void once(bool) {}
 
 }  // namespace
 
@@ -97,5 +95,7 @@ int main(int argc, char** argv)
         {{"4 channels up, one thread each", "BM_FourChannelsAtOnce/iterations:3/real_time",
           "BM_OneFirstPassWait/iterations:3/real_time",
           "one channel's first pass: its one-second wait"}},
-        &once, {{"reference: 4 channels up one after another", "BM_FourChannelsOneByOne/iterations:2/real_time"}});
+        &once,
+        {{"reference: 4 channels up one after another",
+          "BM_FourChannelsOneByOne/iterations:2/real_time"}});
 }

@@ -30,7 +30,8 @@ protected:
     {
         StartResult stResult;
         for (const char* szDir : {"/mnt/mtd/code/config_file", "/tmp"}) {
-            for (const auto& objEntry : std::filesystem::directory_iterator(m_objRoot.path(szDir))) {
+            for (const auto& objEntry :
+                 std::filesystem::directory_iterator(m_objRoot.path(szDir))) {
                 if (objEntry.is_regular_file())
                     stResult.mapFiles[objEntry.path().string()] = readTestFile(objEntry.path());
             }
