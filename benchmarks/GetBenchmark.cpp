@@ -1,7 +1,7 @@
-// getParameter of a cached key beside its floor: the host lock and a read of the key's row.
-// References beside them: what the host lock costs by itself (beyond the floor's one mutex it
-// has the gate the sensor pass tries), and what the debug switch's freshness costs a report at
-// least.
+// getParameter of a cached key beside its floor: one mutex, a read of the key's row and the
+// report's system call. References beside them: what the host lock costs by itself (beyond the
+// floor's one mutex it has the gate the sensor pass tries), and what asking the debug switch's
+// watch costs a report (its queue's length, or a read of it).
 #include <ctime>
 #include <sys/inotify.h>
 
@@ -52,8 +52,8 @@ void BM_HostLockAlone(benchmark::State& state)
 }
 BENCHMARK(BM_HostLockAlone);
 
-// A report must tell whether the switch file changed since the last one: it reads the clock,
-// and once the last look is old enough, asks the watch with one system call.
+// A clock reading, beside the watch's system call: what a report looking at the time instead
+// would cost at least.
 void BM_MonotonicClockRead(benchmark::State& state)
 {
     timespec stNow;
