@@ -2,21 +2,27 @@
 // the run that prints each path beside its floor.
 #pragma once
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <pthread.h>
 #include <set>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "diag/SensorDebug.h"
 #include "host/HostTestControls.h"
 #include "sim/SimIa.h"
 #include "tests/common/SensorTestSupport.h"
@@ -30,8 +36,16 @@ const char* const kStyleFile = "/hd1/moduleConfig/sensorConfig/style/Style.xml";
 const char* const kDiversityFile =
     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml";
 const char* const kVersionFile = "/mnt/mtd/code/config_file/snsversion.cfg";
-const char* const kDetail = "(max_scheme=4)(lensId=1)";
 const int kSchemeSum = 4;
+
+// Schemes of the channel the benchmarks bring up: SENSOR_BENCH_SCHEMES when set (bench.sh
+// measures init at several counts), else kSchemeSum.
+inline int schemeSum()
+{
+    const char* szSchemes = std::getenv("SENSOR_BENCH_SCHEMES");
+    const int nSchemes = szSchemes != nullptr ? std::atoi(szSchemes) : 0;
+    return nSchemes > 0 ? nSchemes : kSchemeSum;
+}
 
 // A controller whose internals the benchmarks arrange and read.
 class BenchController : public TestController {
@@ -53,7 +67,7 @@ inline ModuleConfigure moduleConfigure()
 {
     ModuleConfigure objModule;
     objModule.setModuleId(7);
-    objModule.setDetail(kDetail);
+    objModule.setDetail("(max_scheme=" + std::to_string(schemeSum()) + ")(lensId=1)");
     objModule.setParameters("(fps=25)");
     return objModule;
 }
@@ -93,7 +107,7 @@ public:
     {
         std::vector<std::string> vecFiles = {kStyleFile, kDiversityFile, kMachineFile,
                                              kVersionFile};
-        for (int i = 0; i < kSchemeSum; ++i)
+        for (int i = 0; i < schemeSum(); ++i)
             vecFiles.push_back(schemeFile(1, i));
         for (std::string& strFile : vecFiles)
             strFile = m_objRoot.path(strFile);
@@ -141,8 +155,41 @@ inline void replayCalls(const std::vector<SimIaCall>& p_vecCalls)
     }
 }
 
+// The least a report costs while the debug switch is exact: one non-blocking system call (here
+// an empty watch queue asked for its length, as a report's look does). Every floor makes one
+// per report its path makes.
+inline void reportFloor(int p_nReports)
+{
+    static const int s_nFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    for (int i = 0; i < p_nReports; ++i) {
+        int nQueued = 0;
+        benchmark::DoNotOptimize(ioctl(s_nFd, FIONREAD, &nQueued));
+        benchmark::DoNotOptimize(nQueued);
+    }
+}
+
+// Reports made by one run of p_pfn(p_pArg) in the calling thread (its looks at the switch),
+// the number of report system calls its floor makes.
+inline std::atomic<int> g_nLooksCounted{0};
+inline pthread_t g_objCountingThread;
+inline void countLook(int)
+{
+    if (pthread_equal(pthread_self(), g_objCountingThread))
+        g_nLooksCounted.fetch_add(1, std::memory_order_relaxed);
+}
+inline int reportsOf(void (*p_pfn)(void*), void* p_pArg)
+{
+    g_objCountingThread = pthread_self();
+    g_nLooksCounted = 0;
+    sensorObserveLooks(&countLook);
+    p_pfn(p_pArg);
+    sensorObserveLooks(nullptr);
+    return g_nLooksCounted.load();
+}
+
 // Marks around one measured run, found by the system-call counter of scripts/bench.sh in the
-// trace: a close of a descriptor that cannot exist, one number per mark.
+// trace: a close of a descriptor that cannot exist, one number per mark. They stand outside
+// the functions the instruction counter collects in, so they cost the counts nothing.
 inline void mark(int p_nMark)
 {
     ::close(-p_nMark);
@@ -186,11 +233,16 @@ private:
     std::set<std::string> m_setMedians;
 };
 
-// One line per path: "RESULT <path> time=<ns> floor=<ns> ratio=<x>", which bench.sh collects.
+// One line per path: "RESULT <path> time=<ns> floor=<ns> ratio=<x> | <floor's definition>",
+// which bench.sh collects.
 struct PathPair {
     const char* szPath;
     const char* szMeasured;
     const char* szFloor;
+    std::string strFloorDefinition;
+    // Reports of one run of the path, which the floor makes system calls for; shown after the
+    // definition when given.
+    const int* pReports = nullptr;
 };
 
 // A figure that is no path of its own but explains one: "REFERENCE <label> time=<ns>"
@@ -224,8 +276,11 @@ inline int runMain(int argc, char** argv, const std::vector<PathPair>& p_vecPair
         double dFloor = objReporter.time(stPair.szFloor);
         if (dTime <= 0 || dFloor <= 0)
             continue;
-        std::fprintf(stderr, "RESULT %s time=%.1fns floor=%.1fns ratio=%.2f\n", stPair.szPath,
-                     dTime, dFloor, dTime / dFloor);
+        const std::string strReports =
+            stPair.pReports != nullptr ? " (" + std::to_string(*stPair.pReports) + ")" : "";
+        std::fprintf(stderr, "RESULT %s time=%.1fns floor=%.1fns ratio=%.2f | %s%s\n",
+                     stPair.szPath, dTime, dFloor, dTime / dFloor,
+                     stPair.strFloorDefinition.c_str(), strReports.c_str());
     }
     for (const Reference& stReference : p_vecReferences) {
         double dTime = objReporter.time(stReference.szBenchmark);
@@ -264,18 +319,25 @@ inline int runOnWarmChannel(int argc, char** argv, const std::vector<PathPair>& 
 extern "C" __attribute__((noipa)) inline void sensor_bench_measured(void (*p_pfn)(void*),
                                                                     void* p_pArg)
 {
-    bench::mark(bench::kMarkPathBegin);
     p_pfn(p_pArg);
-    bench::mark(bench::kMarkPathEnd);
 }
 extern "C" __attribute__((noipa)) inline void sensor_bench_floor(void (*p_pfn)(void*), void* p_pArg)
 {
-    bench::mark(bench::kMarkFloorBegin);
     p_pfn(p_pArg);
-    bench::mark(bench::kMarkFloorEnd);
 }
 
 namespace bench {
+
+// One counted run of the path or of its floor, between the system-call counter's marks.
+inline void countedOnce(bool p_bFloor, void (*p_pfn)(void*), void* p_pArg)
+{
+    mark(p_bFloor ? kMarkFloorBegin : kMarkPathBegin);
+    if (p_bFloor)
+        sensor_bench_floor(p_pfn, p_pArg);
+    else
+        sensor_bench_measured(p_pfn, p_pArg);
+    mark(p_bFloor ? kMarkFloorEnd : kMarkPathEnd);
+}
 
 // Runs p_pfn(p_pArg) once per iteration, emptying the simulator's call log every
 // p_nCallsPerClear iterations so that its growth weighs alike on every side measured.
@@ -298,10 +360,7 @@ inline void countedRun(bool p_bFloor, void (*p_pfnPath)(void*), void (*p_pfnFloo
         p_pfnPath(nullptr);
         p_pfnFloor(nullptr);
     }
-    if (p_bFloor)
-        sensor_bench_floor(p_pfnFloor, nullptr);
-    else
-        sensor_bench_measured(p_pfnPath, nullptr);
+    countedOnce(p_bFloor, p_bFloor ? p_pfnFloor : p_pfnPath, nullptr);
 }
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 namespace {
 
 bench::BenchController* g_pCtl = nullptr;
+int g_nReports = 0;
 
 void getAllOnce(void*)
 {
@@ -18,6 +19,12 @@ void floorOnce(void*)
     std::string strText;
     keyval_st2str(strText, g_pCtl->m_ppUserKeyVal[g_pCtl->m_nCurScheme], g_pCtl->m_nKeyValSum);
     benchmark::DoNotOptimize(strText.data());
+    bench::reportFloor(g_nReports);
+}
+
+void countReports()
+{
+    g_nReports = bench::reportsOf(&getAllOnce, nullptr);
 }
 
 void BM_GetAllParameters(benchmark::State& state)
@@ -45,6 +52,9 @@ void once(bool p_bFloor)
 int main(int argc, char** argv)
 {
     return bench::runOnWarmChannel(
-        argc, argv, {{"getAllParameters", "BM_GetAllParameters", "BM_GetAllParametersFloor"}},
-        &once, g_pCtl);
+        argc, argv,
+        {{"getAllParameters", "BM_GetAllParameters", "BM_GetAllParametersFloor",
+          "the library's own encoder of the current table, one system call per report",
+          &g_nReports}},
+        &once, g_pCtl, &countReports);
 }

@@ -1,7 +1,7 @@
-// getParameter of a cached key beside its floor: the host lock and a read of the key's row.
-// References beside them: what the host lock costs by itself (beyond the floor's one mutex it
-// has the gate the sensor pass tries), and what the debug switch's freshness costs a report at
-// least.
+// getParameter of a cached key beside its floor: one mutex, a read of the key's row and the
+// report's system call. References beside them: what the host lock costs by itself (beyond the
+// floor's one mutex it has the gate the sensor pass tries), and what asking the debug switch's
+// watch costs a report (its queue's length, or a read of it).
 #include <ctime>
 #include <sys/inotify.h>
 
@@ -13,6 +13,7 @@ const int kBrightness = 34;
 bench::BenchController* g_pCtl = nullptr;
 OVMutex g_objFloorMutex;
 u32 g_nBrightnessRow = 0;
+int g_nReports = 0;
 
 void getOnce(void*)
 {
@@ -27,6 +28,7 @@ void floorOnce(void*)
     int nValue = g_pCtl->m_ppUserKeyVal[g_pCtl->m_nCurScheme][g_nBrightnessRow].value;
     g_objFloorMutex.Unlock();
     benchmark::DoNotOptimize(nValue);
+    bench::reportFloor(g_nReports);
 }
 
 void BM_GetParameterCached(benchmark::State& state)
@@ -50,8 +52,8 @@ void BM_HostLockAlone(benchmark::State& state)
 }
 BENCHMARK(BM_HostLockAlone);
 
-// A report must tell whether the switch file changed since the last one: it reads the clock,
-// and once the last look is old enough, asks the watch with one system call.
+// A clock reading, beside the watch's system call: what a report looking at the time instead
+// would cost at least.
 void BM_MonotonicClockRead(benchmark::State& state)
 {
     timespec stNow;
@@ -61,6 +63,13 @@ void BM_MonotonicClockRead(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MonotonicClockRead);
+
+void BM_EmptyWatchLength(benchmark::State& state)
+{
+    for (auto _ : state)
+        bench::reportFloor(1);
+}
+BENCHMARK(BM_EmptyWatchLength);
 
 void BM_EmptyWatchRead(benchmark::State& state)
 {
@@ -86,6 +95,7 @@ void findBrightnessRow()
             break;
         }
     }
+    g_nReports = bench::reportsOf(&getOnce, nullptr);
 }
 
 }  // namespace
@@ -93,9 +103,12 @@ void findBrightnessRow()
 int main(int argc, char** argv)
 {
     return bench::runOnWarmChannel(
-        argc, argv, {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor"}},
+        argc, argv,
+        {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor",
+          "one mutex, a read of the row, one system call per report", &g_nReports}},
         &once, g_pCtl, &findBrightnessRow,
         {{"reference: the host lock alone", "BM_HostLockAlone"},
          {"reference: one monotonic clock reading", "BM_MonotonicClockRead"},
-         {"reference: one look at an empty watch queue", "BM_EmptyWatchRead"}});
+         {"reference: an empty watch queue's length", "BM_EmptyWatchLength"},
+         {"reference: a read of an empty watch queue", "BM_EmptyWatchRead"}});
 }

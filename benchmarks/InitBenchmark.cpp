@@ -8,6 +8,7 @@ namespace {
 
 bench::WarmCamera* g_pCamera = nullptr;
 std::vector<SimIaCall> g_vecBootCalls;
+int g_nBootReports = 0;
 
 // What a warm init cannot do without: the files, one parse of each document, the calls.
 void bootFloor(void*)
@@ -24,6 +25,7 @@ void bootFloor(void*)
         }
     }
     bench::replayCalls(g_vecBootCalls);
+    bench::reportFloor(g_nBootReports);
 }
 
 void warmInit(void* p_pController)
@@ -39,6 +41,10 @@ void recordBootCalls()
     objCtl.init(bench::moduleConfigure());
     g_vecBootCalls = sim::calls();
     objCtl.uinit();
+    sim::clearCalls();
+    bench::BenchController objCounted;
+    g_nBootReports = bench::reportsOf(&warmInit, &objCounted);
+    objCounted.uinit();
     sim::clearCalls();
 }
 
@@ -70,11 +76,11 @@ BENCHMARK(BM_WarmInitFloor)->Unit(benchmark::kMicrosecond);
 void once(bool p_bFloor)
 {
     if (p_bFloor) {
-        sensor_bench_floor(&bootFloor, nullptr);
+        bench::countedOnce(true, &bootFloor, nullptr);
         return;
     }
     bench::BenchController objCtl;
-    sensor_bench_measured(&warmInit, &objCtl);
+    bench::countedOnce(false, &warmInit, &objCtl);
     objCtl.uinit();
 }
 
@@ -85,6 +91,14 @@ int main(int argc, char** argv)
     bench::WarmCamera objCamera;
     g_pCamera = &objCamera;
     recordBootCalls();
-    std::fprintf(stderr, "library calls of a warm init: %zu\n", g_vecBootCalls.size());
-    return bench::runMain(argc, argv, {{"warm init", "BM_WarmInit", "BM_WarmInitFloor"}}, &once);
+    std::fprintf(stderr, "library calls of a warm init: %zu, reports: %d\n", g_vecBootCalls.size(),
+                 g_nBootReports);
+    const std::string strPath = "warm init, schemes=" + std::to_string(bench::schemeSum());
+    const std::string strFloor =
+        "read the " + std::to_string(g_pCamera->bootFiles().size()) +
+        " files (open, length, read, close), parse style and diversity once, the same " +
+        std::to_string(g_vecBootCalls.size()) + " library calls, one system call per report (" +
+        std::to_string(g_nBootReports) + ")";
+    return bench::runMain(argc, argv,
+                          {{strPath.c_str(), "BM_WarmInit", "BM_WarmInitFloor", strFloor}}, &once);
 }

@@ -6,6 +6,7 @@ namespace {
 
 const int kBrightness = 34;
 bench::BenchController* g_pCtl = nullptr;
+int g_nReports = 0;
 // Calls between two clearings of the simulator's call log, which both sides fill alike.
 const int kCallLogBatch = 4096;
 
@@ -28,6 +29,13 @@ void floorOnce(void*)
     keyval_str2st(brightnessText(40 + (s_nValue++ & 1)), arrRecords, &nNum, 4);
     benchmark::DoNotOptimize(
         ia_ioctrl_v2(0, static_cast<int>(arrRecords[0].key), IA_CMD_OPT_SET, &arrRecords[0].value));
+    bench::reportFloor(g_nReports);
+}
+
+// Both values alternate; a set of each is counted.
+void countReports()
+{
+    g_nReports = (bench::reportsOf(&setOnce, nullptr) + bench::reportsOf(&setOnce, nullptr)) / 2;
 }
 
 void BM_SetParametersPerKey(benchmark::State& state)
@@ -67,6 +75,9 @@ void once(bool p_bFloor)
 int main(int argc, char** argv)
 {
     return bench::runOnWarmChannel(
-        argc, argv, {{"setParameters per key", "BM_SetParametersPerKey", "BM_SetParametersFloor"}},
-        &once, g_pCtl, nullptr, {{"reference: the simulator's call alone", "BM_SimulatorSetCall"}});
+        argc, argv,
+        {{"setParameters per key", "BM_SetParametersPerKey", "BM_SetParametersFloor",
+          "decode the text, one library call, one system call per report", &g_nReports}},
+        &once, g_pCtl, &countReports,
+        {{"reference: the simulator's call alone", "BM_SimulatorSetCall"}});
 }

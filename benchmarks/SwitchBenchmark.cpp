@@ -8,17 +8,23 @@
 
 namespace {
 
-// Rows of the tables the switch is measured on (doubling; the map holds 73 keys of plain
-// commands the sensor takes two values for), and one row in ten differing.
-const int kRowCounts[] = {18, 36, 72};
+// Rows of the tables the switch is measured on, up to the largest table a style can give
+// (101 tabs of 128 controls); one row in ten differs while the map has keys of plain commands
+// the sensor takes two values for, the other rows hold keys of their own that never differ.
+const int kRowCounts[] = {18, 72, 400, 1600, 12928};
 const u32 kDifferEvery = 10;
+// Keys of the rows that never differ: in range, and far from every key of the map.
+const u32 kFillerKeyBase = 0x40000000u;
 // Switches between two clearings of the simulator's call log.
 const int kCallsPerClear = 1024;
 
 struct SwitchSetup {
     bench::BenchController objCtl;
     u32 nRows = 0;
+    u32 nDiffering = 0;
     int nScheme = 0;
+    // Reports of one switch, for which the floor makes its system calls.
+    int nReports = 0;
     // The library command of each row, which the floor sends.
     std::vector<int> vecCmds;
 };
@@ -61,27 +67,45 @@ void layOut(SwitchSetup& p_stSetup, u32 p_nRows)
     sim::channelCount();
     loadSimProfile(sim::profilePath(), stProfile, strError);
     const SimChannelProfile& stSensor = stProfile.vecChannels.front();
-    std::vector<KeyVal> vecRows;
+    std::vector<KeyVal> vecSendable;
     std::vector<KeyVal> vecOthers;
-    for (u32 i = 0; i < objCtl.m_nKeyCmdSum && vecRows.size() < p_nRows; ++i) {
+    std::vector<int> vecSendableCmds;
+    for (u32 i = 0; i < objCtl.m_nKeyCmdSum; ++i) {
         const keycmd& stRow = objCtl.m_pKeyCmdMap[i];
         int nFirst = 0;
         int nOther = 0;
         if (stRow.pHandler == &ISensorController::doIaCmd && stRow.nKey < 8000 &&
             twoAllowedValues(stSensor, static_cast<int>(stRow.nIaCmd), nFirst, nOther)) {
-            vecRows.push_back(KeyVal{stRow.nKey, nFirst});
+            vecSendable.push_back(KeyVal{stRow.nKey, nFirst});
             vecOthers.push_back(KeyVal{stRow.nKey, nOther});
-            p_stSetup.vecCmds.push_back(static_cast<int>(stRow.nIaCmd));
+            vecSendableCmds.push_back(static_cast<int>(stRow.nIaCmd));
         }
     }
-    p_nRows = static_cast<u32>(vecRows.size());
+    std::vector<KeyVal> vecRows(p_nRows);
+    std::vector<bool> vecDiffers(p_nRows, false);
+    p_stSetup.vecCmds.assign(p_nRows, 0);
+    size_t nSendable = 0;
+    for (u32 i = 0; i < p_nRows; ++i) {
+        if (i % kDifferEvery == 0 && nSendable < vecSendable.size()) {
+            vecRows[i] = vecSendable[nSendable];
+            p_stSetup.vecCmds[i] = vecSendableCmds[nSendable];
+            vecDiffers[i] = true;
+            ++nSendable;
+        } else {
+            vecRows[i] = KeyVal{kFillerKeyBase + i, 0};
+        }
+    }
     objCtl.layoutTables(2, vecRows.data(), p_nRows);
     for (u32 s = 0; s < 2; ++s)
         std::copy(vecRows.begin(), vecRows.end(), objCtl.m_ppUserKeyVal[s]);
-    for (u32 i = 0; i < p_nRows; i += kDifferEvery)
-        objCtl.m_ppUserKeyVal[1][i] = vecOthers[i];
+    nSendable = 0;
+    for (u32 i = 0; i < p_nRows; ++i) {
+        if (vecDiffers[i])
+            objCtl.m_ppUserKeyVal[1][i] = vecOthers[nSendable++];
+    }
     objCtl.m_nCurScheme = 0;
     p_stSetup.nRows = p_nRows;
+    p_stSetup.nDiffering = static_cast<u32>(nSendable);
 }
 
 void switchOnce(void* p_pSetup)
@@ -105,6 +129,16 @@ void floorOnce(void* p_pSetup)
             benchmark::DoNotOptimize(
                 ia_ioctrl_v2(0, stSetup.vecCmds[i], IA_CMD_OPT_SET, &pTo[i].value));
     }
+    bench::reportFloor(stSetup.nReports);
+}
+
+// The reports of a switch each way, the same both ways.
+void countReports(SwitchSetup& p_stSetup)
+{
+    switchOnce(&p_stSetup);
+    switchOnce(&p_stSetup);
+    p_stSetup.nReports =
+        (bench::reportsOf(&switchOnce, &p_stSetup) + bench::reportsOf(&switchOnce, &p_stSetup)) / 2;
 }
 
 // The loop both sides run, on tables of state.range(0) rows.
@@ -112,8 +146,9 @@ void runSwitches(benchmark::State& state, void (*p_pfnOnce)(void*))
 {
     SwitchSetup stSetup;
     layOut(stSetup, static_cast<u32>(state.range(0)));
-    if (stSetup.nRows != static_cast<u32>(state.range(0)))
-        state.SkipWithError("the map holds fewer keys the sensor takes than rows asked for");
+    countReports(stSetup);
+    state.counters["differing"] = stSetup.nDiffering;
+    state.counters["reports"] = stSetup.nReports;
     bench::runClearingCalls(state, p_pfnOnce, &stSetup, kCallsPerClear);
     stSetup.objCtl.releaseTables();
     sim::clearCalls();
@@ -140,13 +175,13 @@ BENCHMARK(BM_SchemeSwitchFloor)->Apply(rowArgs);
 void once(bool p_bFloor)
 {
     SwitchSetup stSetup;
-    layOut(stSetup, kRowCounts[2]);
-    for (int i = 0; i < 4; ++i)
+    layOut(stSetup, kRowCounts[sizeof(kRowCounts) / sizeof(kRowCounts[0]) - 1]);
+    countReports(stSetup);
+    for (int i = 0; i < 4; ++i) {
         switchOnce(&stSetup);
-    if (p_bFloor)
-        sensor_bench_floor(&floorOnce, &stSetup);
-    else
-        sensor_bench_measured(&switchOnce, &stSetup);
+        floorOnce(&stSetup);
+    }
+    bench::countedOnce(p_bFloor, p_bFloor ? &floorOnce : &switchOnce, &stSetup);
     stSetup.objCtl.releaseTables();
 }
 
@@ -158,14 +193,15 @@ int main(int argc, char** argv)
     std::vector<bench::PathPair> vecPairs;
     static std::vector<std::string> s_vecNames;
     for (int nRows : kRowCounts) {
-        s_vecNames.push_back("scheme switch, " + std::to_string(nRows) + " rows, " +
-                             std::to_string((nRows + kDifferEvery - 1) / kDifferEvery) +
-                             " differing");
+        s_vecNames.push_back("scheme switch, " + std::to_string(nRows) + " rows");
         s_vecNames.push_back("BM_SchemeSwitch/" + std::to_string(nRows));
         s_vecNames.push_back("BM_SchemeSwitchFloor/" + std::to_string(nRows));
     }
+    const std::string strFloor =
+        "compare the two tables row by row, one library call per differing row (1 in 10, at most "
+        "the map's sendable keys), one system call per report";
     for (size_t i = 0; i < s_vecNames.size(); i += 3)
-        vecPairs.push_back(
-            {s_vecNames[i].c_str(), s_vecNames[i + 1].c_str(), s_vecNames[i + 2].c_str()});
+        vecPairs.push_back({s_vecNames[i].c_str(), s_vecNames[i + 1].c_str(),
+                            s_vecNames[i + 2].c_str(), strFloor});
     return bench::runMain(argc, argv, vecPairs, &once);
 }

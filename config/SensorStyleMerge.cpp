@@ -157,28 +157,193 @@ ssize_t appendPrinted(void* p_pCookie, const char* p_pData, size_t p_nSize)
 // Small writes of the printer are gathered here before they reach the text.
 const size_t kPrintGatherBytes = 2048;
 
+// What TinyXML's SaveFile writes for a document, printed straight into the text: the same
+// bytes node by node as its Print to a FILE (four spaces a level; an element without children
+// as "<a />", one with a single text child on one line, any other with each non-text child on
+// a line of its own), without a stream and a formatted write per piece. Attributes, the
+// declaration and the escaping of texts are TinyXML's own.
+class SavedBytesPrinter {
+public:
+    explicit SavedBytesPrinter(PrintedText& p_stText) : m_stText(p_stText) {}
+
+    // False when the text could not grow, or a node is of a kind TinyXML has no print for.
+    bool printDocument(const TiXmlDocument& p_objDoc)
+    {
+        for (const TiXmlNode* pNode = p_objDoc.FirstChild(); pNode != nullptr;
+             pNode = pNode->NextSibling()) {
+            printNode(*pNode, 0);
+            put("\n", 1);
+        }
+        return m_bKnown && !m_stText.bFailed;
+    }
+
+private:
+    void put(const char* p_pData, size_t p_nSize) { appendPrinted(&m_stText, p_pData, p_nSize); }
+    void put(const std::string& p_strText) { put(p_strText.data(), p_strText.size()); }
+    void indent(int p_nDepth)
+    {
+        for (int i = 0; i < p_nDepth; ++i)
+            put("    ", 4);
+    }
+
+    void printNode(const TiXmlNode& p_objNode, int p_nDepth)
+    {
+        switch (p_objNode.Type()) {
+        case TiXmlNode::TINYXML_ELEMENT:
+            printElement(*p_objNode.ToElement(), p_nDepth);
+            return;
+        case TiXmlNode::TINYXML_TEXT:
+            printText(*p_objNode.ToText(), p_nDepth);
+            return;
+        case TiXmlNode::TINYXML_COMMENT:
+            indent(p_nDepth);
+            put("<!--", 4);
+            put(p_objNode.ValueStr());
+            put("-->", 3);
+            return;
+        case TiXmlNode::TINYXML_UNKNOWN:
+            indent(p_nDepth);
+            put("<", 1);
+            put(p_objNode.ValueStr());
+            put(">", 1);
+            return;
+        case TiXmlNode::TINYXML_DECLARATION:
+            m_strScratch.clear();
+            p_objNode.ToDeclaration()->Print(nullptr, p_nDepth, &m_strScratch);
+            put(m_strScratch);
+            return;
+        default:
+            m_bKnown = false;
+            return;
+        }
+    }
+
+    void printText(const TiXmlText& p_objText, int p_nDepth)
+    {
+        if (p_objText.CDATA()) {
+            put("\n", 1);
+            indent(p_nDepth);
+            put("<![CDATA[", 9);
+            put(p_objText.ValueStr());
+            put("]]>\n", 4);
+            return;
+        }
+        if (isPlain(p_objText.ValueStr())) {
+            put(p_objText.ValueStr());
+            return;
+        }
+        m_strScratch.clear();
+        TiXmlBase::EncodeString(p_objText.ValueStr(), &m_strScratch);
+        put(m_strScratch);
+    }
+
+    // True for printable ASCII that TinyXML's escaping leaves as it is: no markup character,
+    // no quote, no control and no byte above ASCII (those take TinyXML's own escaping).
+    static bool isPlain(const std::string& p_strText)
+    {
+        for (char c : p_strText) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b > 0x7e || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+                return false;
+        }
+        return true;
+    }
+
+    void printElement(const TiXmlElement& p_objElement, int p_nDepth)
+    {
+        indent(p_nDepth);
+        put("<", 1);
+        put(p_objElement.ValueStr());
+        for (const TiXmlAttribute* pAttribute = p_objElement.FirstAttribute();
+             pAttribute != nullptr; pAttribute = pAttribute->Next()) {
+            put(" ", 1);
+            if (isPlain(pAttribute->NameTStr()) && isPlain(pAttribute->ValueStr())) {
+                // Nothing to escape and no quote inside: name="value", as TinyXML writes it.
+                put(pAttribute->NameTStr());
+                put("=\"", 2);
+                put(pAttribute->ValueStr());
+                put("\"", 1);
+                continue;
+            }
+            m_strScratch.clear();
+            pAttribute->Print(nullptr, p_nDepth, &m_strScratch);
+            put(m_strScratch);
+        }
+        const TiXmlNode* pFirst = p_objElement.FirstChild();
+        if (pFirst == nullptr) {
+            put(" />", 3);
+            return;
+        }
+        put(">", 1);
+        if (pFirst == p_objElement.LastChild() && pFirst->ToText() != nullptr) {
+            printNode(*pFirst, p_nDepth + 1);
+        } else {
+            for (const TiXmlNode* pNode = pFirst; pNode != nullptr; pNode = pNode->NextSibling()) {
+                if (pNode->ToText() == nullptr)
+                    put("\n", 1);
+                printNode(*pNode, p_nDepth + 1);
+            }
+            put("\n", 1);
+            indent(p_nDepth);
+        }
+        put("</", 2);
+        put(p_objElement.ValueStr());
+        put(">", 1);
+    }
+
+    PrintedText& m_stText;
+    // Room for one attribute's or text's escaped form at a time.
+    std::string m_strScratch;
+    bool m_bKnown = true;
+};
+
+// The first three bytes TinyXML writes before a document that came with them.
+bool startsWithByteOrderMark(const char* p_szText)
+{
+    return p_szText != nullptr && static_cast<unsigned char>(p_szText[0]) == 0xEF &&
+           static_cast<unsigned char>(p_szText[1]) == 0xBB &&
+           static_cast<unsigned char>(p_szText[2]) == 0xBF;
+}
+
 // The bytes TinyXML's SaveFile writes for the document (a zero-terminated buffer of the C
 // allocator, the caller's to free; null when they could not be printed), written to the file as
 // SaveFile would; p_bSaved tells whether the file now holds all of them. p_nExpected is the
 // length the caller expects the text to have.
+// SaveFile's own print through a stream: for a document whose source began with a byte-order
+// mark (which only SaveFile knows to write again). False when it could not print.
+bool printThroughStream(const TiXmlDocument& p_objDoc, PrintedText& p_stText)
+{
+    cookie_io_functions_t stWriter = {nullptr, &appendPrinted, nullptr, nullptr};
+    FILE* pMemory = fopencookie(&p_stText, "w", stWriter);
+    if (pMemory == nullptr)
+        return false;
+    char arrGather[kPrintGatherBytes];
+    setvbuf(pMemory, arrGather, _IOFBF, sizeof(arrGather));
+    const bool bPrinted = p_objDoc.SaveFile(pMemory);
+    return fclose(pMemory) == 0 && bPrinted && !p_stText.bFailed;
+}
+
 char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size_t p_nExpected,
-                   size_t& p_nBytes, bool& p_bSaved)
+                   bool p_bByteOrderMark, size_t& p_nBytes, bool& p_bSaved)
 {
     p_bSaved = false;
     p_nBytes = 0;
     PrintedText stText;
     stText.pBytes = static_cast<char*>(malloc(p_nExpected + 1));
     stText.nRoom = stText.pBytes != nullptr ? p_nExpected + 1 : 0;
-    cookie_io_functions_t stWriter = {nullptr, &appendPrinted, nullptr, nullptr};
-    FILE* pMemory = fopencookie(&stText, "w", stWriter);
-    if (pMemory == nullptr) {
-        free(stText.pBytes);
-        return nullptr;
+    bool bPrinted = false;
+    if (!p_bByteOrderMark) {
+        SavedBytesPrinter objPrinter(stText);
+        bPrinted = objPrinter.printDocument(p_objDoc);
+        if (!bPrinted && !stText.bFailed) {
+            // A node of a kind the printer does not know: SaveFile prints it.
+            stText.nLen = 0;
+            p_bByteOrderMark = true;
+        }
     }
-    char arrGather[kPrintGatherBytes];
-    setvbuf(pMemory, arrGather, _IOFBF, sizeof(arrGather));
-    const bool bPrinted = p_objDoc.SaveFile(pMemory);
-    if (fclose(pMemory) != 0 || !bPrinted || stText.bFailed || stText.pBytes == nullptr) {
+    if (p_bByteOrderMark)
+        bPrinted = printThroughStream(p_objDoc, stText);
+    if (!bPrinted || stText.bFailed || stText.pBytes == nullptr) {
         free(stText.pBytes);
         return nullptr;
     }
@@ -306,6 +471,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
                              (ui_styleDiversity != nullptr ? strlen(ui_styleDiversity) : 0);
     std::unique_ptr<StyleInOwnBuffer> pMerged(new StyleInOwnBuffer());
     StyleInOwnBuffer& doc_style = *pMerged;
+    const bool bByteOrderMark = startsWithByteOrderMark(*ui_style);
     const bool bParsed = doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8);
     SENSOR_ASSERT_TEXT(bParsed, "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
     if (!parsedWhole(doc_style))
@@ -359,7 +525,8 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     doc_style_div.Clear();
     size_t nSaved = 0;
     bool bSaved = false;
-    char* pSaved = saveDocument(doc_style, strFileName.c_str(), nExpected, nSaved, bSaved);
+    char* pSaved =
+        saveDocument(doc_style, strFileName.c_str(), nExpected, bByteOrderMark, nSaved, bSaved);
 
     // The whole document is printed only for a report that is shown.
     if (sensorReportShown(SENSOR_REPORT_INFO)) {

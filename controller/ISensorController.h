@@ -576,4 +576,7 @@ protected:
     SensorKeyIndex m_objKeyCmdIndex;
     // The first row of p_pTable (a scheme table, m_nKeyValSum rows) holding the key, or -1.
     SENSOR_INTERNAL int findTableRow(const KeyVal* p_pTable, u32 p_nKey) const;
+    // The table isKeyValSame compares with, when the row index vouches for its layout (every
+    // scheme table has the factory table's rows); nullptr otherwise. Caller's lock.
+    SENSOR_INTERNAL const KeyVal* comparedTable() const;
 };

@@ -63,10 +63,23 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nNum, bool p_bSave
 {
     if (!isReady() || (p_pKeyval == nullptr && p_nNum != 0))
         return kNotReady;
+    // A switch hands over a whole table in the layout of the one it is compared with: a row
+    // whose key stands at the same row there, as that key's first row, is compared in step
+    // (what isKeyValSame would find without its search), and an unchanged one is skipped as
+    // applyRecord would skip it. Only a row that differs or whose key moved is applied.
+    const KeyVal* pCompared = p_bSave ? comparedTable() : nullptr;
     for (u32 i = 0; i < p_nNum; ++i) {
+        const KeyVal& stRecord = p_pKeyval[i];
+        if (pCompared != nullptr && i < m_nKeyValSum && pCompared[i].key == stRecord.key &&
+            pCompared[i].value == stRecord.value && isKeyInRange(stRecord.key) &&
+            m_objRowIndex.isFirstRowOf(i, stRecord.key))
+            continue;
         int nRet = applyRecord(p_pKeyval, i, p_bSave);
         if (nRet != SNS_SUCCESS)
             return nRet;
+        // The record may have changed what is compared with.
+        if (p_bSave)
+            pCompared = comparedTable();
     }
     putchar('\n');
     return SNS_SUCCESS;

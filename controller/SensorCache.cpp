@@ -147,6 +147,17 @@ bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal)
     return static_cast<u32>(p_stKeyVal.value) == nValue;
 }
 
+const KeyVal* ISensorController::comparedTable() const
+{
+    if (m_ppUserKeyVal == nullptr || !m_objRowIndex.coversRows(m_nKeyValSum))
+        return nullptr;
+    bool bSwitching = (m_nStatus.load() & SENSOR_STATUS_SWITCH) != 0;
+    int nScheme = bSwitching ? m_nLastScheme.load() : m_nCurScheme.load();
+    if (nScheme < 0 || static_cast<u32>(nScheme) > m_stSysConf.nSchemeSum)
+        return nullptr;
+    return m_ppUserKeyVal[nScheme];
+}
+
 int ISensorController::flush()
 {
     HostLock lock(this, __FILE__, __LINE__);

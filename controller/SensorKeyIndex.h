@@ -17,6 +17,7 @@ public:
     {
         m_vecEntries.clear();
         m_vecEntries.reserve(p_nRows);
+        m_vecFirstKeys.assign(p_pRows != nullptr ? p_nRows : 0, kNotFirst);
         for (u32 i = 0; p_pRows != nullptr && i < p_nRows; ++i)
             m_vecEntries.emplace_back(p_pRows[i].*p_pKey, i);
         // Stable, so that of rows with one key the first stays first.
@@ -26,6 +27,8 @@ public:
             std::unique(m_vecEntries.begin(), m_vecEntries.end(),
                         [](const Entry& a, const Entry& b) { return a.first == b.first; }),
             m_vecEntries.end());
+        for (const Entry& stEntry : m_vecEntries)
+            m_vecFirstKeys[stEntry.second] = stEntry.first;
         m_pSource = p_pRows;
         m_nRows = p_nRows;
     }
@@ -33,6 +36,7 @@ public:
     void clear()
     {
         m_vecEntries.clear();
+        m_vecFirstKeys.clear();
         m_pSource = nullptr;
         m_nRows = 0;
     }
@@ -53,9 +57,23 @@ public:
         return it != m_vecEntries.end() && it->first == p_nKey ? static_cast<int>(it->second) : -1;
     }
 
+    // True when row p_nRow held p_nKey when the index was built, and was the first to: then
+    // find(p_nKey) answers p_nRow, without the search. Tables of one layout are walked in step
+    // with this, and only a row whose key moved needs find.
+    bool isFirstRowOf(u32 p_nRow, u32 p_nKey) const
+    {
+        return p_nKey != kNotFirst && p_nRow < m_vecFirstKeys.size() &&
+               m_vecFirstKeys[p_nRow] == p_nKey;
+    }
+
 private:
     using Entry = std::pair<u32, u32>;
+    // Key 0 is never in range, so it marks the rows that are not their key's first; a row of
+    // key 0 is then never vouched for, and callers take the search.
+    static constexpr u32 kNotFirst = 0;
     std::vector<Entry> m_vecEntries;
+    // Per row of the source: its key at the build when it was that key's first row.
+    std::vector<u32> m_vecFirstKeys;
     const void* m_pSource = nullptr;
     u32 m_nRows = 0;
 };

@@ -1,4 +1,5 @@
 // Start-up and shut-down of a controller: init builds a whole channel, uinit takes it down again.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -254,8 +255,21 @@ bool ISensorController::loadExistingScheme(u32 p_nScheme, const char* p_szPath)
     }
     KeyVal* pTable = m_ppUserKeyVal[p_nScheme];
     std::memcpy(pTable, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-    // The n-th row of a key takes the n-th record of that key, found through the positions of
-    // each key's records rather than a scan of the file per row.
+    // The n-th row of a key takes the n-th record of that key. Every file the library writes
+    // holds the table's rows in the table's order, so the file and the table are walked in
+    // step: while their keys agree, the n-th row of a key is the n-th record of it. A file in
+    // another order (or with other keys) is matched by key through the positions of each
+    // key's records, rather than a scan of the file per row.
+    const u32 nInStep = static_cast<u32>(std::min<size_t>(vecRecords.size(), m_nKeyValSum));
+    u32 nAgreed = 0;
+    while (nAgreed < nInStep && vecRecords[nAgreed].key == pTable[nAgreed].key)
+        ++nAgreed;
+    if (nAgreed == nInStep) {
+        // A shorter file's records are all in place; the rows past its end keep the factory's.
+        for (u32 i = 0; i < nInStep; ++i)
+            pTable[i].value = vecRecords[i].value;
+        return true;
+    }
     std::unordered_map<u32, std::vector<u32>> mapPositions;
     mapPositions.reserve(vecRecords.size());
     for (u32 i = 0; i < vecRecords.size(); ++i)
@@ -329,19 +343,24 @@ void ISensorController::deriveDisplayFlags(const MachineInfo& p_objMachineInfo)
 {
     m_bShowWDRFalg = true;
     m_bShowLDCFlag = false;
-    setshowBeawayFalg(true);
-    if (m_pVideoStreamModule == nullptr)
+    if (m_pVideoStreamModule == nullptr) {
+        setshowBeawayFalg(true);
         return;
+    }
 
+    // The flag is the process's: set once with this channel's verdict, so that channels
+    // started from several threads at once never see it flip on between another's two stores.
     std::vector<AVStreamParam> vecStreams;
     m_pVideoStreamModule->getAllStreamParam(vecStreams);
+    bool bShowBeaway = true;
     if (isBeawayLimitedModel(p_objMachineInfo.getHardwareModel())) {
         for (const AVStreamParam& objStream : vecStreams) {
             if (objStream.getVideoEncoderType() == kBeawayLimitedEncoder &&
                 objStream.getVideoHeight() <= kBeawayMaxLimitedHeight)
-                setshowBeawayFalg(false);
+                bShowBeaway = false;
         }
     }
+    setshowBeawayFalg(bShowBeaway);
 
     LimitedFramesWDRModeParam objLimited;
     m_pVideoStreamModule->getLimitedFramesWDRModeParam(m_nCameraID, objLimited);

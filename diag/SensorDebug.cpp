@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,9 +192,15 @@ void readSwitchFile(const std::string& p_strPath)
 // one non-blocking read. Only when the queue holds an event for the file is the file read
 // again, after the watches are set anew, so that a change during the read queues again.
 //
-// One lock covers looking at the queue and reading the file: a thread that took an event out
-// of the queue holds it until the globals show the file, so another thread that then finds the
-// queue empty cannot go on with the level from before.
+// Events are only taken out of the queue under one lock, which also covers reading the file:
+// a thread that took an event out holds it until the globals show the file. The common look
+// takes no lock: it asks how many bytes the queue holds (FIONREAD, which takes nothing out)
+// between two readings of a generation counter that is odd while a locked look runs. An empty
+// queue with the same even generation on both sides means no thread took an event out before
+// the ask whose file read has not yet been published: an event taken out needs the lock and
+// an odd generation first, and the kernel's queue lock orders that mark before the ask that
+// finds the queue empty. Anything else (a queued event, a locked look under way or ended in
+// between, a state without a usable queue) takes the lock, and so waits for the other look.
 //
 // The directory watch sees the file created, removed or renamed in or out; the watch on the
 // file itself sees it written, truncated or its permissions changed. A file the watches
@@ -221,7 +228,10 @@ public:
     // Brings both globals up to date for a report.
     void look()
     {
+        if (quickLook())
+            return;
         std::lock_guard<std::mutex> objLock(m_objMutex);
+        LockedLook objLocked(*this);
         const std::string* pRoot = &sensorRoot();
         if (pRoot != m_pRoot || m_bForked) {
             restart(pRoot);
@@ -256,6 +266,45 @@ public:
     }
 
 private:
+    // True when the queue stands for the file, holds nothing, and no locked look ran or runs
+    // meanwhile: the globals show the file as it stands.
+    bool quickLook()
+    {
+        const unsigned nBefore = m_nGeneration.load(std::memory_order_acquire);
+        if ((nBefore & 1u) != 0)
+            return false;
+        const int nFd = m_nQuickFd.load(std::memory_order_relaxed);
+        if (nFd < 0 || m_pQuickRoot.load(std::memory_order_relaxed) != &sensorRoot())
+            return false;
+        int nQueued = 0;
+        if (ioctl(nFd, FIONREAD, &nQueued) != 0 || nQueued != 0)
+            return false;
+        return m_nGeneration.load(std::memory_order_acquire) == nBefore;
+    }
+
+    // A look under the lock: the generation is odd while it runs; at its end the state the
+    // quick look goes by is published, then the generation made even again.
+    class LockedLook {
+    public:
+        explicit LockedLook(DebugSwitchWatch& p_objWatch) : m_objWatch(p_objWatch)
+        {
+            m_objWatch.m_nGeneration.fetch_add(1, std::memory_order_seq_cst);
+        }
+        ~LockedLook()
+        {
+            const bool bQuick = m_objWatch.m_eState == WatchState::kWatched &&
+                                m_objWatch.m_nFd >= 0 && !m_objWatch.m_bForked;
+            m_objWatch.m_nQuickFd.store(bQuick ? m_objWatch.m_nFd : -1, std::memory_order_relaxed);
+            m_objWatch.m_pQuickRoot.store(m_objWatch.m_pRoot, std::memory_order_relaxed);
+            m_objWatch.m_nGeneration.fetch_add(1, std::memory_order_release);
+        }
+        LockedLook(const LockedLook&) = delete;
+        LockedLook& operator=(const LockedLook&) = delete;
+
+    private:
+        DebugSwitchWatch& m_objWatch;
+    };
+
     enum class WatchState {
         // The queue stands for the file: absent, not a regular file, or a watched one.
         kWatched,
@@ -424,6 +473,7 @@ private:
     {
         DebugSwitchWatch& objWatch = instance();
         objWatch.m_bForked = true;
+        objWatch.m_nQuickFd.store(-1, std::memory_order_relaxed);
         objWatch.m_objMutex.unlock();
     }
 
@@ -438,6 +488,10 @@ private:
     static const size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
 
     std::mutex m_objMutex;
+    // Odd while a look holds the lock; the quick look's view of the state, set at its end.
+    std::atomic<unsigned> m_nGeneration{0};
+    std::atomic<int> m_nQuickFd{-1};
+    std::atomic<const std::string*> m_pQuickRoot{nullptr};
     WatchState m_eState = WatchState::kUnwatched;
     // The root the watches were set for; nullptr before the first look.
     const std::string* m_pRoot = nullptr;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks in an optimised build, runs each path beside its floor and prints one
-# table: path, time, floor, ratio; with valgrind the instructions of one run of each (callgrind)
-# and their ratio; with strace the system calls of one warm init and of its floor.
+# Markdown table: path, time, floor, ratio; with valgrind the instructions of one run of each
+# (callgrind) and their ratio; with strace the system calls of one warm init and of its floor;
+# the goal and the floor's definition. README's performance section is this output.
 # Arguments are passed to every benchmark program (for example --benchmark_min_time=0.1).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,9 +20,10 @@ benchdir="$build/benchmarks"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 export SENSOR_WAIT_SCALE=0
-PROGRAMS="init set get getall switch heap"
+PROGRAMS="init set get getall switch heap start"
 
-# Instructions of one run between the marks: callgrind collects only inside the named function.
+# Instructions of one run: callgrind collects only inside the named function, which holds
+# nothing but the measured call (the system-call marks stand outside it).
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$2" \
         "$1" "$3" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' | tail -n 1
@@ -36,53 +38,89 @@ syscalls() {
         inside && $1 == pid && $0 !~ /resumed>/ { n++ }' "$work/trace"
 }
 
-# Runs every program and prints the table in the order the programs come.
+# The goal of a path, by the start of its name.
+goal() {
+    case "$1" in
+        "warm init"*) echo "1.5x" ;;
+        setParameters* | getParameter* | getAllParameters*) echo "1.3x" ;;
+        "scheme switch"*) echo "2x" ;;
+        "heap peak"*) echo "1.2x" ;;
+        "4 channels"*) echo "1.2x" ;;
+        *) echo "" ;;
+    esac
+}
+
+# One program's rows: run_program PROG RUNNER [ARGS...]
+run_program() {
+    prog="$1"; runner="$2"; shift 2
+    name=$(basename "$prog")
+    $runner "$prog" --benchmark_color=false "$@" 2>"$work/$name.out" >/dev/null || true
+    ipath=""; ifloor=""
+    if [ -z "$runner" ] && command -v valgrind >/dev/null 2>&1 && [ "$name" != bench_heap ] &&
+        [ "$name" != bench_start ]; then
+        ipath=$(instructions "$prog" sensor_bench_measured --once=path)
+        ifloor=$(instructions "$prog" sensor_bench_floor --once=floor)
+    fi
+    grep '^RESULT' "$work/$name.out" | sed 's/^RESULT //' | while IFS= read -r line; do
+        figures="${line%% | *}"; definition="${line#* | }"
+        [ "$definition" = "$line" ] && definition=""
+        awk -v line="$figures" -v ipath="$ipath" -v ifloor="$ifloor" -v def="$definition" \
+            -v goal="$(goal "$figures")" 'BEGIN {
+            n = split(line, f, " ")
+            path = ""; time = ""; floor = ""; ratio = ""
+            for (i = 1; i <= n; i++) {
+                if (f[i] ~ /^(time|bytes)=/) time = substr(f[i], index(f[i], "=") + 1)
+                else if (f[i] ~ /^(floor|data)=/) floor = substr(f[i], index(f[i], "=") + 1)
+                else if (f[i] ~ /^ratio=/) ratio = substr(f[i], 7) "x"
+                else path = path (path == "" ? "" : " ") f[i]
+            }
+            iratio = ""
+            if (ipath != "" && ifloor > 0) iratio = sprintf("%.2fx", ipath / ifloor)
+            printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", path, time, floor, ratio,
+                ipath, ifloor, iratio, goal, def
+        }'
+    done
+    # References explain a ratio (what a part of the path costs by itself): a time, or bytes.
+    grep '^REFERENCE' "$work/$name.out" | sed 's/^REFERENCE //' | while IFS= read -r line; do
+        label="${line% *}"; figure="${line##* }"
+        printf '| %s | %s | | | | | | | |\n' "$label" "${figure#*=}"
+    done
+}
+
+# Runs every program and prints the table in the order the programs come; warm init at 1, 4
+# and 16 schemes, with the system calls of each.
 # run_table BENCH_DIR RUNNER (RUNNER: empty, or an emulator the programs run under)
 run_table() {
     dir="$1"; runner="$2"; shift 2
-    printf '%-42s %14s %14s %8s %12s %12s %8s\n' path time floor ratio instr instr-floor ratio
+    echo "| path | time | floor | ratio | instructions | floor | ratio | goal | floor's definition |"
+    echo "|---|---|---|---|---|---|---|---|---|"
     for name in $PROGRAMS; do
         prog="$dir/bench_$name"
         [ -x "$prog" ] || continue
-        $runner "$prog" --benchmark_color=false "$@" 2>"$work/$name.out" >/dev/null || true
-        ipath=""; ifloor=""
-        if [ -z "$runner" ] && command -v valgrind >/dev/null 2>&1 && [ "$name" != heap ]; then
-            ipath=$(instructions "$prog" sensor_bench_measured --once=path)
-            ifloor=$(instructions "$prog" sensor_bench_floor --once=floor)
+        if [ "$name" = init ]; then
+            for schemes in 1 4 16; do
+                export SENSOR_BENCH_SCHEMES="$schemes"
+                run_program "$prog" "$runner" "$@"
+                if [ -z "$runner" ] && command -v strace >/dev/null 2>&1; then
+                    spath=$(syscalls "$prog" --once=path 1001 1002)
+                    sfloor=$(syscalls "$prog" --once=floor 1003 1004)
+                    if [ -n "$spath" ] && [ -n "$sfloor" ] && [ "$sfloor" -gt 0 ]; then
+                        printf '| system calls of a warm init, schemes=%s | %s | %s | %s | | | | 1.5x | the floor'"'"'s own calls, counted alike |\n' \
+                            "$schemes" "$spath" "$sfloor" \
+                            "$(awk -v a="$spath" -v b="$sfloor" 'BEGIN { printf "%.2fx", a / b }')"
+                    fi
+                fi
+            done
+            unset SENSOR_BENCH_SCHEMES
+        else
+            run_program "$prog" "$runner" "$@"
         fi
-        grep '^RESULT' "$work/$name.out" | sed 's/^RESULT //' | while IFS= read -r line; do
-            awk -v line="$line" -v ipath="$ipath" -v ifloor="$ifloor" 'BEGIN {
-                n = split(line, f, " ")
-                path = ""; time = ""; floor = ""; ratio = ""
-                for (i = 1; i <= n; i++) {
-                    if (f[i] ~ /^(time|bytes)=/) time = substr(f[i], index(f[i], "=") + 1)
-                    else if (f[i] ~ /^(floor|data)=/) floor = substr(f[i], index(f[i], "=") + 1)
-                    else if (f[i] ~ /^ratio=/) ratio = substr(f[i], 7) "x"
-                    else path = path (path == "" ? "" : " ") f[i]
-                }
-                iratio = ""
-                if (ipath != "" && ifloor > 0) iratio = sprintf("%.2fx", ipath / ifloor)
-                printf "%-42s %14s %14s %8s %12s %12s %8s\n", path, time, floor, ratio, ipath, ifloor, iratio
-            }'
-        done
-        # Only the largest switch ran under callgrind; the instruction columns belong to it.
-        # References explain a ratio (what a part of the path costs by itself): a time, or bytes.
-        grep '^REFERENCE' "$work/$name.out" | sed 's/^REFERENCE //' | while IFS= read -r line; do
-            label="${line% *}"; figure="${line##* }"
-            printf '%-42s %14s\n' "$label" "${figure#*=}"
-        done
     done
-    if [ -z "$runner" ] && command -v strace >/dev/null 2>&1 && [ -x "$dir/bench_init" ]; then
-        spath=$(syscalls "$dir/bench_init" --once=path 1001 1002)
-        sfloor=$(syscalls "$dir/bench_init" --once=floor 1003 1004)
-        if [ -n "$spath" ] && [ -n "$sfloor" ] && [ "$sfloor" -gt 0 ]; then
-            printf '%-42s %14s %14s %8s\n' "system calls of a warm init" "$spath" "$sfloor" \
-                "$(awk -v a="$spath" -v b="$sfloor" 'BEGIN { printf "%.2fx", a / b }')"
-        fi
-    fi
 }
 
-echo "== x86-64 (times per run; heap in bytes; instructions of one run, the largest switch) =="
+echo "x86-64: times per run (medians when repeated), heap in bytes, instructions of one run (for"
+echo "the switch, of the largest table)."
+echo
 run_table "$benchdir" "" "$@"
 
 # The same programs cross-built for the camera's 32-bit ARM and run under qemu-user, where the
@@ -97,7 +135,8 @@ if [ -f "$toolchain" ] && command -v qemu-arm >/dev/null 2>&1; then
         cmake --build "$armbuild" -j "$jobs" >/dev/null 2>&1 &&
         [ -x "$armbuild/benchmarks/bench_init" ]; then
         echo
-        echo "== 32-bit ARM under qemu-user (emulated times; their ratios follow the ARM instructions) =="
+        echo "32-bit ARM under qemu-user: emulated times, whose ratios follow the ARM instructions."
+        echo
         export QEMU_LD_PREFIX=/
         run_table "$armbuild/benchmarks" "qemu-arm -L /" "$@"
     else

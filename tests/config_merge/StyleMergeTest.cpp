@@ -253,6 +253,40 @@ TEST_F(MergeTest, MergedTextFarLongerThanItsSourcesIsWhatTinyXmlPrints)
     EXPECT_EQ(strExpected, readTestFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
 }
 
+// Every kind of node TinyXML keeps, in every place it prints differently, comes out of the
+// merge as TinyXML's SaveFile writes it, byte for byte.
+TEST_F(MergeTest, MergedTextOfEveryKindOfNodeIsWhatTinyXmlPrints)
+{
+    const std::string arrStyles[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!-- top -->"
+        "<!DOCTYPE style><style a=\"x&amp;y\" b='say \"hi\"' c=\"&lt;&gt;\">"
+        "<tab key=\"image\"><!-- inside --><ctl id=\"34\">only text &amp; more</ctl>"
+        "<ctl id=\"35\"/><ctl>text<b/>tail<![CDATA[raw <x>]]></ctl></tab>"
+        "<tab key=\"cdata\"><![CDATA[alone]]></tab><tab key=\"empty\"></tab></style>\n<!-- end -->",
+        "<style><tab key=\"image\">lead<a/><a>in</a>\n  spaced   out  </tab>"
+        "<tab key=\"caf\xC3\xA9\" v=\"a&#x41;b\">caf\xC3\xA9 &#x26; \"q\" 'a'</tab></style>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><style><tab key=\"bom\"><ctl/></tab></style>",
+        "<style/>",
+    };
+    const std::string strDiversity = "<block sensor=\"XY9\"><Delete tab_key=\"image\"/></block>";
+    for (const std::string& strStyle : arrStyles) {
+        TiXmlDocument objExpected;
+        objExpected.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        ASSERT_FALSE(objExpected.Error()) << strStyle;
+        char* pPrinted = nullptr;
+        size_t nPrinted = 0;
+        FILE* pMemory = open_memstream(&pPrinted, &nPrinted);
+        ASSERT_NE(nullptr, pMemory);
+        objExpected.SaveFile(pMemory);
+        fclose(pMemory);
+        const std::string strExpected(pPrinted, nPrinted);
+        free(pPrinted);
+
+        EXPECT_EQ(strExpected, merge(strStyle, strDiversity)) << strStyle;
+        EXPECT_EQ(strExpected, readTestFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));
+    }
+}
+
 TEST_F(MergeTest, InfoReportShowsTheMergedDocument)
 {
     mergetest::setDebugLevel(m_objRoot, 7);

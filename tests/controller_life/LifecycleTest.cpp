@@ -379,9 +379,51 @@ class LoadByKeyTest : public TableTest {
 protected:
     class Loader : public LifeController {
     public:
+        using ISensorController::loadExistingScheme;
         using ISensorController::loadSchemeByKey;
     };
 };
+
+// The n-th row of a key takes the n-th record of that key, whether the file holds the table's
+// rows in the table's order (whole, short or longer) or in part out of it.
+TEST_F(LoadByKeyTest, ExistingFileInOrderOrNotGivesTheNthRecordOfEachKey)
+{
+    const std::vector<KeyVal> vecRows = {{8000, 0}, {34, 1}, {2337, 2}, {34, 3}, {51, 4}, {34, 5}};
+    const std::vector<std::vector<KeyVal>> vecFiles = {
+        {{8000, 9}, {34, 10}, {2337, 20}, {34, 30}, {51, 40}, {34, 50}},            // in order
+        {{8000, 9}, {34, 10}, {2337, 20}},                                          // short
+        {{8000, 9}, {34, 10}, {2337, 20}, {34, 30}, {51, 40}, {34, 50}, {34, 60}},  // longer
+        {{8000, 9}, {34, 10}, {34, 30}, {2337, 20}, {51, 40}},                      // out of step
+        {{8000, 9}, {51, 40}, {34, 10}, {77, 7}, {34, 30}, {34, 50}, {2337, 20}},   // shuffled
+    };
+    for (const std::vector<KeyVal>& vecFile : vecFiles) {
+        Loader objLoader;
+        ASSERT_TRUE(objLoader.layoutTables(2, vecRows.data(), static_cast<u32>(vecRows.size())));
+        writeTable(m_objRoot, schemeFile(1, 0), vecFile);
+        std::string strFile = m_objRoot.path(schemeFile(1, 0));
+        ASSERT_TRUE(objLoader.loadExistingScheme(0, strFile.c_str()));
+        std::vector<KeyVal> vecExpected = vecRows;
+        for (size_t i = 0; i < vecExpected.size(); ++i) {
+            size_t nNth = 0;
+            for (size_t j = 0; j < i; ++j)
+                nNth += vecRows[j].key == vecRows[i].key ? 1 : 0;
+            for (const KeyVal& stRecord : vecFile) {
+                if (stRecord.key == vecRows[i].key && nNth-- == 0) {
+                    vecExpected[i].value = stRecord.value;
+                    break;
+                }
+            }
+        }
+        std::vector<KeyVal> vecTable = objLoader.table(0);
+        ASSERT_EQ(vecTable.size(), vecExpected.size());
+        for (size_t i = 0; i < vecTable.size(); ++i) {
+            EXPECT_EQ(vecTable[i].key, vecExpected[i].key) << i;
+            EXPECT_EQ(vecTable[i].value, vecExpected[i].value)
+                << "row " << i << " of a file of " << vecFile.size() << " records";
+        }
+        objLoader.releaseTables();
+    }
+}
 
 TEST_F(LoadByKeyTest, TheNthRowOfAKeyTakesTheNthRecordOfIt)
 {

@@ -1,5 +1,6 @@
 // Tests of scheme switching, the host's choice, the schedule, the field of view and the sensor
 // pass.
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -49,6 +50,26 @@ TEST_F(SchemeTest, DifferenceSwitchSendsOnlyTheDifferingRows)
     EXPECT_EQ(m_objCtl.m_nCurScheme, 2);
     EXPECT_EQ(m_objCtl.m_nLastScheme, 1);
     EXPECT_EQ(m_objCtl.m_nStatus.load() & SENSOR_STATUS_SWITCH, 0u);
+}
+
+// Tables of one layout are compared row by row; a row whose key stands elsewhere in the table
+// left, or that repeats a key, is compared with that key's first row there, as ever.
+TEST_F(SchemeTest, DifferenceSwitchComparesByKeyWhereARowsKeyMoved)
+{
+    m_objCtl.m_nCurScheme = 1;
+    for (u32 nScheme : {1u, 2u})
+        m_objCtl.m_ppUserKeyVal[nScheme][9] = KeyVal{2337, 99};  // a second row of 2337
+    KeyVal* pTo = m_objCtl.m_ppUserKeyVal[2];
+    std::swap(pTo[5], pTo[6]);  // 2337 before 34
+    m_objCtl.setValue(2, 34, 70);
+    sim::clearCalls();
+    EXPECT_EQ(m_objCtl.switch_to(2, false), SNS_SUCCESS);
+    // 99 differs from the 60 of 2337's first row, although the row in place holds 99 too.
+    EXPECT_EQ(setsSent(), (std::vector<std::pair<int, int>>{{34, 70}, {2337, 99}}));
+
+    sim::clearCalls();
+    EXPECT_EQ(m_objCtl.switch_to(1, false), SNS_SUCCESS);
+    EXPECT_EQ(setsSent(), (std::vector<std::pair<int, int>>{{34, 50}, {2337, 60}}));
 }
 
 TEST_F(SchemeTest, FullSwitchSendsEveryRowAndCachesNothing)
