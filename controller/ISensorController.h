@@ -578,5 +578,5 @@ protected:
     SENSOR_INTERNAL int findTableRow(const KeyVal* p_pTable, u32 p_nKey) const;
     // The table isKeyValSame compares with, when the row index vouches for its layout (every
     // scheme table has the factory table's rows); nullptr otherwise. Caller's lock.
-    SENSOR_INTERNAL const KeyVal* comparedTable() const;
+    SENSOR_INTERNAL const KeyVal* comparedTable() const SENSOR_REQUIRES(this);
 };

@@ -15,10 +15,10 @@ public:
     template <typename Row>
     void build(const Row* p_pRows, u32 p_nRows, u32 Row::*p_pKey)
     {
+        const u32 nRows = p_pRows != nullptr ? p_nRows : 0;
         m_vecEntries.clear();
-        m_vecEntries.reserve(p_nRows);
-        m_vecFirstKeys.assign(p_pRows != nullptr ? p_nRows : 0, kNotFirst);
-        for (u32 i = 0; p_pRows != nullptr && i < p_nRows; ++i)
+        m_vecEntries.reserve(2 * static_cast<size_t>(nRows));
+        for (u32 i = 0; i < nRows; ++i)
             m_vecEntries.emplace_back(p_pRows[i].*p_pKey, i);
         // Stable, so that of rows with one key the first stays first.
         std::stable_sort(m_vecEntries.begin(), m_vecEntries.end(),
@@ -27,8 +27,12 @@ public:
             std::unique(m_vecEntries.begin(), m_vecEntries.end(),
                         [](const Entry& a, const Entry& b) { return a.first == b.first; }),
             m_vecEntries.end());
-        for (const Entry& stEntry : m_vecEntries)
-            m_vecFirstKeys[stEntry.second] = stEntry.first;
+        // The per-row marks follow the sorted pairs in the same vector: the class is a member
+        // of ISensorController, whose layout a host compiled against this version relies on.
+        const size_t nPairs = m_vecEntries.size();
+        m_vecEntries.resize(nPairs + nRows, Entry(kNotFirst, 0));
+        for (size_t i = 0; i < nPairs; ++i)
+            m_vecEntries[nPairs + m_vecEntries[i].second].first = m_vecEntries[i].first;
         m_pSource = p_pRows;
         m_nRows = p_nRows;
     }
@@ -36,7 +40,6 @@ public:
     void clear()
     {
         m_vecEntries.clear();
-        m_vecFirstKeys.clear();
         m_pSource = nullptr;
         m_nRows = 0;
     }
@@ -52,9 +55,10 @@ public:
     // The first row holding the key when the index was built, or -1.
     int find(u32 p_nKey) const
     {
-        auto it = std::lower_bound(m_vecEntries.begin(), m_vecEntries.end(), p_nKey,
+        const auto itEnd = m_vecEntries.end() - markCount();
+        auto it = std::lower_bound(m_vecEntries.begin(), itEnd, p_nKey,
                                    [](const Entry& a, u32 nKey) { return a.first < nKey; });
-        return it != m_vecEntries.end() && it->first == p_nKey ? static_cast<int>(it->second) : -1;
+        return it != itEnd && it->first == p_nKey ? static_cast<int>(it->second) : -1;
     }
 
     // True when row p_nRow held p_nKey when the index was built, and was the first to: then
@@ -62,8 +66,9 @@ public:
     // with this, and only a row whose key moved needs find.
     bool isFirstRowOf(u32 p_nRow, u32 p_nKey) const
     {
-        return p_nKey != kNotFirst && p_nRow < m_vecFirstKeys.size() &&
-               m_vecFirstKeys[p_nRow] == p_nKey;
+        const size_t nMarks = markCount();
+        return p_nKey != kNotFirst && p_nRow < nMarks &&
+               m_vecEntries[m_vecEntries.size() - nMarks + p_nRow].first == p_nKey;
     }
 
 private:
@@ -71,9 +76,11 @@ private:
     // Key 0 is never in range, so it marks the rows that are not their key's first; a row of
     // key 0 is then never vouched for, and callers take the search.
     static constexpr u32 kNotFirst = 0;
+    // Rows marked at the end of m_vecEntries: one per row of the source, none without one.
+    size_t markCount() const { return m_pSource != nullptr ? m_nRows : 0; }
+    // The sorted (key, first row) pairs, then per row of the source its key at the build when
+    // it was that key's first row (kNotFirst otherwise).
     std::vector<Entry> m_vecEntries;
-    // Per row of the source: its key at the build when it was that key's first row.
-    std::vector<u32> m_vecFirstKeys;
     const void* m_pSource = nullptr;
     u32 m_nRows = 0;
 };
