@@ -44,7 +44,8 @@ enum SensorKeyTrait : u32 {
     SENSOR_KEY_AE_MODE = 1u << 12,
 };
 
-// When the style's page loses the control of a key, whatever the library's ranges say.
+// When the style's page loses the control of a key, whatever the library's ranges say. The
+// style code applies the rules in this order, so a new rule goes last.
 enum SensorStyleHide : u32 {
     SENSOR_STYLE_SHOWN,
     // A placeholder row of the style: the page never shows it.
