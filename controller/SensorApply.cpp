@@ -13,11 +13,6 @@
 
 namespace {
 
-// KEY_SCHEME_MODE values that hand the choice of scheme to the sensor thread.
-const int kSchemeModeByTime = 1;
-const int kSchemeModeByDN = 2;
-// KEY_LIGHT_TYPE value under which the intelligent-mode keys of each pair are in force.
-const int kLightTypeIntelligent = 2;
 // With limited infrared power a strength and its budget partner (percent) may add up to this.
 const u32 kIrPowerBudget = 100;
 // Debug level above which traces of every applied record are shown.
@@ -143,9 +138,11 @@ void ISensorController::applySchemeMode(const KeyVal& p_stKeyVal)
     if (m_nCurScheme != 0)
         return;
     int nMode = p_stKeyVal.value;
-    m_bSchemeByTime = nMode == kSchemeModeByTime;
-    m_bSchemeByDN = nMode == kSchemeModeByDN;
-    u32 nOtherMode = (nMode == kSchemeModeByTime || nMode == kSchemeModeByDN) ? nMode : 0;
+    m_bSchemeByTime = nMode == SENSOR_SCHEME_BY_TIME;
+    m_bSchemeByDN = nMode == SENSOR_SCHEME_BY_DAY_NIGHT;
+    u32 nOtherMode = (nMode == SENSOR_SCHEME_BY_TIME || nMode == SENSOR_SCHEME_BY_DAY_NIGHT)
+                         ? nMode
+                         : SENSOR_SCHEME_FIXED;
     for (u32 nScheme = 1; nScheme < m_stSysConf.nSchemeSum; ++nScheme)
         setKeyValToCache(nScheme, KEY_SCHEME_MODE, nOtherMode, true);
 }
@@ -204,7 +201,7 @@ bool ISensorController::resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandl
     u32 nLightType = 0;
     if (nScheme >= 0)
         getKeyValFromCache(static_cast<u32>(nScheme), KEY_LIGHT_TYPE, nLightType);
-    bool bIntelligent = static_cast<int>(nLightType) == kLightTypeIntelligent;
+    bool bIntelligent = static_cast<int>(nLightType) == SENSOR_LIGHT_TYPE_INTELLIGENT;
     if (bFirst == bIntelligent)
         return false;
     // Before the first scheme is current there is no table to mirror into; the factory table,

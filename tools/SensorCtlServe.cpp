@@ -20,6 +20,7 @@
 
 #include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
+#include "controller/SensorSchedule.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
 #include "host/HostTestControls.h"
@@ -54,8 +55,6 @@ const StyleDocuments kStyleDocuments[] = {
     {SENSOR_DOME_STYLE_FILE, SENSOR_DOME_STYLE_DIVERSITY_FILE},
     {SENSOR_THERMAL_STYLE_FILE, SENSOR_THERMAL_STYLE_DIVERSITY_FILE},
 };
-// Results of the schedule check that make flush refuse to write.
-const int kFirstScheduleError = 505;
 const char* const kOptionNames[] = {"set", "get", "range", "correct", "status"};
 const char* const kJson = "application/json";
 // What holds the simulated sensor's day/night state.
@@ -563,7 +562,7 @@ public:
         int nScheme = controller().currentScheme();
         int nResult = controller().flush();
         json objAnswer = {{"scheme", nScheme}, {"result", nResult}};
-        if (nResult >= kFirstScheduleError) {
+        if (isScheduleRefusal(nResult)) {
             objAnswer["error"] = "refused (" + std::to_string(nResult) + "): scheme " +
                                  std::to_string(nScheme) + "'s time window is not valid";
             reply(p_objResponse, 409, objAnswer);
@@ -855,9 +854,8 @@ private:
     {
         int nMode = 0;
         controller().getParamMode(nMode);
-        const char* szRule = controller().schemeByDayNight() ? "by day/night"
-                             : controller().schemeByTime()   ? "by time"
-                                                             : "fixed";
+        const char* szRule =
+            schemeRuleLabel(controller().schemeByDayNight(), controller().schemeByTime());
         const char* szRoot = std::getenv("SENSOR_ROOT");
         SimSceneReading stScene;
         json objScene = nullptr;
