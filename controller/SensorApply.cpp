@@ -15,8 +15,6 @@ namespace {
 
 // With limited infrared power a strength and its budget partner (percent) may add up to this.
 const u32 kIrPowerBudget = 100;
-// Debug level above which traces of every applied record are shown.
-const int kTraceLevel = 5;
 // What every entry answers on a controller without tables or map: not a key of the map.
 const int kNotReady = -1;
 // What a record whose key is out of range answers. Keys count from 1 and stay below 2^31, so
@@ -224,7 +222,7 @@ void ISensorController::lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stR
     SENSOR_ASSERT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp),
                   "p_pKeyval[%u].key(%u)", p_nIndex, nKey);
     if (strncmp(stKeyCmdTmp.szKey, kUnknownKeyName, KEYCMD_KEY_LEN) == 0)
-        sensorColourLine(kTraceLevel, SENSOR_COLOUR_GREEN, "not find (%d) \n", nKey);
+        sensorColourLine(SENSOR_DEBUG_QUIET_MAX, SENSOR_COLOUR_GREEN, "not find (%d) \n", nKey);
     p_stRow = stKeyCmdTmp;
 }
 
@@ -233,7 +231,7 @@ int ISensorController::carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleK
     keycmd stRow;
     lookUpHandlerRow(p_nIndex, p_nHandleKey, stRow);
     int nValue = p_stKeyVal.value;
-    sensorColourLine(kTraceLevel, SENSOR_COLOUR_RED,
+    sensorColourLine(SENSOR_DEBUG_QUIET_MAX, SENSOR_COLOUR_RED,
                      "====================== set %.*s (%d,%d) func:%.*s ia_cmd:%d "
                      "=====================\n",
                      KEYCMD_KEY_LEN, stRow.szKey, stRow.nKey, nValue, KEYCMD_FUNC_LEN, stRow.szFunc,
