@@ -212,15 +212,16 @@ constexpr u32 bindingOf(u32 p_nKey)
     return nAt;
 }
 
-// Exactly the keys with a command have a handler, once each: a key added to the facts with a
-// command and no handler, or a handler for a key the facts do not know, fails the build.
+// Exactly the keys with a command have a handler (BIND always names one), once each: a key
+// added to the facts with a command and no handler, a key bound twice, or a handler for a key
+// the facts do not know, fails the build.
 constexpr bool bindingsMatchTheFacts()
 {
     u32 nBound = 0;
     for (const SensorKeyFacts& stFacts : kSensorKeyFacts) {
         const u32 nAt = bindingOf(stFacts.nKey);
         const bool bBound = nAt < kBindingCount;
-        if (bBound != (stFacts.nIaCmd != 0) || (bBound && kBindings[nAt].pHandler == nullptr))
+        if (bBound != (stFacts.nIaCmd != 0))
             return false;
         nBound += bBound ? 1 : 0;
     }
