@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <tinyxml.h>
 #include <unordered_map>
 #include <vector>
 
 #include "config/SensorBeawayFlag.h"
 #include "config/SensorDnaAdapt.h"
+#include "config/SensorKeyFacts.h"
 #include "config/SensorKeys.h"
 #include "config/SensorMergedStyle.h"
 #include "config/SensorStyleDocument.h"
@@ -249,20 +251,38 @@ void removeControl(ControlIndex& p_objIndex, int p_nCmdId)
     }
 }
 
-// Removes the controls the display flags hide; the placeholder 10 always goes.
+// Whether the page loses the controls of a hiding rule under the display flags.
+bool hidesControls(SensorStyleHide p_eRule, bool p_bShowWDR, bool p_bShowLDC)
+{
+    switch (p_eRule) {
+    case SENSOR_STYLE_SHOWN:
+        return false;
+    case SENSOR_STYLE_HIDE_ALWAYS:
+        return true;
+    case SENSOR_STYLE_HIDE_WITHOUT_WDR:
+        return !p_bShowWDR;
+    case SENSOR_STYLE_HIDE_WITHOUT_LDC:
+        return !p_bShowLDC;
+    case SENSOR_STYLE_HIDE_WITH_BEAWAY:
+        return g_bShoWBeawayFalg;
+    }
+    return false;
+}
+
+// Removes the controls of every key whose hiding rule is in force: rule after rule in the
+// order of SensorStyleHide, the keys of a rule in table order. A control may hold another, so
+// the order decides which control of an id is the last one left.
 void hideControls(ControlIndex& p_objIndex, bool p_bShowWDR, bool p_bShowLDC)
 {
-    removeControl(p_objIndex, KEY_EMPTY1);
-    if (!p_bShowWDR) {
-        removeControl(p_objIndex, KEY_WDR_MODE);
-        removeControl(p_objIndex, KEY_WDR_STRG);
+    for (u32 nRule = SENSOR_STYLE_HIDE_ALWAYS; nRule <= SENSOR_STYLE_HIDE_WITH_BEAWAY; ++nRule) {
+        const SensorStyleHide eRule = static_cast<SensorStyleHide>(nRule);
+        if (!hidesControls(eRule, p_bShowWDR, p_bShowLDC))
+            continue;
+        for (const SensorKeyFacts& stFacts : kSensorKeyFacts) {
+            if (stFacts.eStyleHide == eRule)
+                removeControl(p_objIndex, static_cast<int>(stFacts.nKey));
+        }
     }
-    if (!p_bShowLDC) {
-        removeControl(p_objIndex, KEY_LDC_SWITCH);
-        removeControl(p_objIndex, KEY_LDC_STRG);
-    }
-    if (g_bShoWBeawayFalg)
-        removeControl(p_objIndex, KEY_EMPTY2);
 }
 
 // The document the adaptation works on: the merge's own tree when the text is the one the merge
@@ -350,10 +370,11 @@ int doCustomizeStyle(TiXmlElement* pRoot, int nCmdId, ia_dynamic_params_attr_st*
 int ModifyNodebyCmdId(TiXmlElement* pRoot, int nCmdId)
 {
     auto swapEnableList = [nCmdId](TiXmlElement* pControl) {
+        // Each compensation switch's enable list names the other switch.
         if (nCmdId == KEY_HLC_SWITCH)
-            pControl->SetAttribute(kAttrEnableList, "128");
+            pControl->SetAttribute(kAttrEnableList, std::to_string(KEY_BLC_SWITCH).c_str());
         else if (nCmdId == KEY_BLC_SWITCH)
-            pControl->SetAttribute(kAttrEnableList, "112");
+            pControl->SetAttribute(kAttrEnableList, std::to_string(KEY_HLC_SWITCH).c_str());
         return 0;
     };
     forEachControl(pRoot, nCmdId, swapEnableList);

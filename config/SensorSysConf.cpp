@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/SensorDeviceTypes.h"
 #include "config/SensorMergedStyle.h"
 #include "config/sensor.h"
 #include "diag/SensorDebug.h"
@@ -16,8 +17,6 @@ namespace {
 
 // Placeholder of the carried module texts that the library never reads.
 const char* const MODULE_TEXT_PLACEHOLDER = "xxx";
-// Channel whose picture is thermal on the two-sensor thermal devices.
-const int THERMAL_CHANNEL = 2;
 
 // Which documents a device type draws its settings page from.
 struct DeviceTypeStyle {
@@ -76,6 +75,16 @@ const DeviceTypeStyle* findDeviceType(int p_nDeviceType)
     return nullptr;
 }
 
+}  // namespace
+
+bool deviceHasThermalChannel(int p_nDeviceType)
+{
+    const DeviceTypeStyle* pRow = findDeviceType(p_nDeviceType);
+    return pRow != nullptr && pRow->bThermalOnChannel2;
+}
+
+namespace {
+
 // A document that gave no text at all (missing, empty or unreadable) leaves the channel without
 // the rows it describes.
 void noteUnreadDocument(const char* p_szText, const std::string& p_strFileName)
@@ -91,7 +100,7 @@ const StyleDocumentPair& chooseDocuments(int p_nChannelID, int p_nDeviceType)
     if (pRow == nullptr) {
         return DOME_DOCUMENTS;
     }
-    if (p_nChannelID == THERMAL_CHANNEL && pRow->bThermalOnChannel2) {
+    if (p_nChannelID == SENSOR_THERMAL_CHANNEL && pRow->bThermalOnChannel2) {
         return THERMAL_DOCUMENTS;
     }
     return pRow->bPlainStyle ? PLAIN_DOCUMENTS : DOME_DOCUMENTS;

@@ -4,6 +4,7 @@
 // The beaway flag lives with the style code; seen here with the public header to keep both
 // declarations identical.
 #include "config/SensorBeawayFlag.h"
+#include "config/SensorDeviceTypes.h"
 #include "controller/SensorSchedule.h"
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
@@ -18,25 +19,6 @@ const char* const kSensorThreadName = "SensorThread";
 
 // Channels count from 1.
 const int kFirstChannel = 1;
-// Device type whose only sensor is thermal: its controller always runs as channel 2.
-const int kThermalOnlyDevice = DeviceType::THERMAL_DEVICE;
-// The channel that is the thermal sensor on the two-sensor devices.
-const int kThermalChannel = 2;
-// Devices whose channel 2 is a thermal sensor.
-const int kThermalChannelDevices[] = {
-    DeviceType::THERMAL_DEVICE,   DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE,
-    DeviceType::BINOCULAR_DEVICE, DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE,
-    DeviceType::THERMAL_IPDOME,
-};
-
-bool hasThermalChannel(int p_nDeviceType)
-{
-    for (int nType : kThermalChannelDevices) {
-        if (nType == p_nDeviceType)
-            return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -102,8 +84,8 @@ ISensorController::~ISensorController()
 void ISensorController::setChannelID(int p_nChannelID)
 {
     int nDeviceType = m_objMachineInfo.getDeviceType();
-    if (nDeviceType == kThermalOnlyDevice) {
-        m_nCameraID = kThermalChannel;
+    if (nDeviceType == SENSOR_THERMAL_ONLY_DEVICE) {
+        m_nCameraID = SENSOR_THERMAL_CHANNEL;
     } else {
         // Channels count from 1, and the library's channel is one less: below 1 there is no
         // channel to address (the smallest int has not even a number one less), so the
@@ -112,7 +94,7 @@ void ISensorController::setChannelID(int p_nChannelID)
         if (p_nChannelID >= kFirstChannel)
             m_nCameraID = p_nChannelID;
     }
-    if (m_nCameraID == kThermalChannel && hasThermalChannel(nDeviceType))
+    if (m_nCameraID == SENSOR_THERMAL_CHANNEL && deviceHasThermalChannel(nDeviceType))
         m_bThermal = true;
 }
 

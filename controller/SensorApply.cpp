@@ -13,15 +13,8 @@
 
 namespace {
 
-// KEY_SCHEME_MODE values that hand the choice of scheme to the sensor thread.
-const int kSchemeModeByTime = 1;
-const int kSchemeModeByDN = 2;
-// KEY_LIGHT_TYPE value under which the intelligent-mode keys of each pair are in force.
-const int kLightTypeIntelligent = 2;
 // With limited infrared power a strength and its budget partner (percent) may add up to this.
 const u32 kIrPowerBudget = 100;
-// Debug level above which traces of every applied record are shown.
-const int kTraceLevel = 5;
 // What every entry answers on a controller without tables or map: not a key of the map.
 const int kNotReady = -1;
 // What a record whose key is out of range answers. Keys count from 1 and stay below 2^31, so
@@ -156,9 +149,11 @@ void ISensorController::applySchemeMode(const KeyVal& p_stKeyVal)
     if (m_nCurScheme != 0)
         return;
     int nMode = p_stKeyVal.value;
-    m_bSchemeByTime = nMode == kSchemeModeByTime;
-    m_bSchemeByDN = nMode == kSchemeModeByDN;
-    u32 nOtherMode = (nMode == kSchemeModeByTime || nMode == kSchemeModeByDN) ? nMode : 0;
+    m_bSchemeByTime = nMode == SENSOR_SCHEME_BY_TIME;
+    m_bSchemeByDN = nMode == SENSOR_SCHEME_BY_DAY_NIGHT;
+    u32 nOtherMode = (nMode == SENSOR_SCHEME_BY_TIME || nMode == SENSOR_SCHEME_BY_DAY_NIGHT)
+                         ? nMode
+                         : SENSOR_SCHEME_FIXED;
     for (u32 nScheme = 1; nScheme < m_stSysConf.nSchemeSum; ++nScheme)
         setKeyValToCache(nScheme, KEY_SCHEME_MODE, nOtherMode, true);
 }
@@ -217,7 +212,7 @@ bool ISensorController::resolveLightPair(const KeyVal& p_stKeyVal, u32& p_nHandl
     u32 nLightType = 0;
     if (nScheme >= 0)
         getKeyValFromCache(static_cast<u32>(nScheme), KEY_LIGHT_TYPE, nLightType);
-    bool bIntelligent = static_cast<int>(nLightType) == kLightTypeIntelligent;
+    bool bIntelligent = static_cast<int>(nLightType) == SENSOR_LIGHT_TYPE_INTELLIGENT;
     if (bFirst == bIntelligent)
         return false;
     // Before the first scheme is current there is no table to mirror into; the factory table,
@@ -241,7 +236,7 @@ void ISensorController::lookUpHandlerRow(u32 p_nIndex, u32 p_nKey, keycmd& p_stR
     SENSOR_ASSERT_TEXT(-1 != nFound, "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)",
                        "p_pKeyval[%u].key(%u)", p_nIndex, nKey);
     if (strncmp(stKeyCmdTmp.szKey, kUnknownKeyName, KEYCMD_KEY_LEN) == 0)
-        sensorColourLine(kTraceLevel, SENSOR_COLOUR_GREEN, "not find (%d) \n", nKey);
+        sensorColourLine(SENSOR_DEBUG_QUIET_MAX, SENSOR_COLOUR_GREEN, "not find (%d) \n", nKey);
     p_stRow = stKeyCmdTmp;
 }
 
@@ -250,7 +245,7 @@ int ISensorController::carryOut(KeyVal& p_stKeyVal, u32 p_nIndex, u32 p_nHandleK
     keycmd stRow;
     lookUpHandlerRow(p_nIndex, p_nHandleKey, stRow);
     int nValue = p_stKeyVal.value;
-    sensorColourLine(kTraceLevel, SENSOR_COLOUR_RED,
+    sensorColourLine(SENSOR_DEBUG_QUIET_MAX, SENSOR_COLOUR_RED,
                      "====================== set %.*s (%d,%d) func:%.*s ia_cmd:%d "
                      "=====================\n",
                      KEYCMD_KEY_LEN, stRow.szKey, stRow.nKey, nValue, KEYCMD_FUNC_LEN, stRow.szFunc,

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Debug level above which a fetch from a scheme that does not exist is traced.
-const int kInvalidSchemeTraceLevel = 5;
-
 // Row index of the first row holding p_nKey, or -1.
 int findRow(const KeyVal* p_pTable, u32 p_nRows, u32 p_nKey)
 {
@@ -122,7 +119,7 @@ int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal
     if (m_ppUserKeyVal == nullptr)
         return -1;
     if (p_nScheme > m_stSysConf.nSchemeSum) {
-        sensorColourLine(kInvalidSchemeTraceLevel, SENSOR_COLOUR_NONE,
+        sensorColourLine(SENSOR_DEBUG_QUIET_MAX, SENSOR_COLOUR_NONE,
                          "can not find val, invalid sheme(%d) \n", p_nScheme);
         return -1;
     }

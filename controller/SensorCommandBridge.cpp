@@ -1,5 +1,6 @@
 // The command bridge: the base handler to the image-algorithm library, its gatekeepers and
 // the notification of the channel's video module.
+#include "config/SensorDeviceTypes.h"
 #include "config/SensorKeys.h"
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
@@ -11,8 +12,7 @@ const u32 kLensCmdFirst = IA_CMD_AUTO_FOCUS_MODE;
 const u32 kLensCmdSpan = IA_CMD_LENS_RESET - IA_CMD_AUTO_FOCUS_MODE;
 // Channel whose sensor thread carries out the cross-channel field-of-view request.
 const int kSyncFovChannel = 1;
-// The video module knows the only sensor of this device type as its channel 1.
-const int kThermalOnlyDevice = DeviceType::THERMAL_DEVICE;
+// The video module knows the only sensor of the thermal-only device as its channel 1.
 const int kThermalOnlyVideoChannel = 1;
 
 bool isLensCmd(u32 p_nKey)
@@ -76,7 +76,7 @@ int ISensorController::notifyToVideo(int p_nKey, int p_nValue)
     if (m_pVideoStreamModule == nullptr)
         return SNS_SUCCESS;
     int nChannel = m_nCameraID;
-    if (m_objMachineInfo.getDeviceType() == kThermalOnlyDevice)
+    if (m_objMachineInfo.getDeviceType() == SENSOR_THERMAL_ONLY_DEVICE)
         nChannel = kThermalOnlyVideoChannel;
     return m_pVideoStreamModule->notifySensorParam(nChannel, p_nKey, p_nValue);
 }

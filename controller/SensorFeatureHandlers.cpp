@@ -19,9 +19,6 @@ const int kThrFieldCount = 3;
 // Fields of the day/night time record.
 const int kTimeFieldCount = 4;
 
-// Debug level above which the assembled day/night records are traced.
-const int kRecordTraceLevel = 5;
-
 int valueAt(const void* p_pVal)
 {
     return *static_cast<const int*>(p_pVal);
@@ -91,7 +88,7 @@ int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
     stThr.d2n_thr = anFields[kThrDayToNight];
     stThr.n2d_thr = anFields[kThrNightToDay];
     stThr.dn_sensitivity = anFields[kThrSensitivity];
-    sensorColourLine(kRecordTraceLevel, SENSOR_COLOUR_NONE,
+    sensorColourLine(SENSOR_DEBUG_QUIET_MAX, SENSOR_COLOUR_NONE,
                      "m_nCurScheme(%u) dn_thr_st.d2n_thr(%u) dn_thr_st.n2d_thr(%u)  "
                      "dn_thr_st.dn_sensitivity(%u)\n",
                      nScheme, static_cast<u32>(stThr.d2n_thr), static_cast<u32>(stThr.n2d_thr),
@@ -126,7 +123,7 @@ int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
             anFields[i] = static_cast<int>(nPartner);
     }
     dn_time_st stTime = {anFields[0], anFields[1], anFields[2], anFields[3]};
-    sensorColourLine(kRecordTraceLevel, SENSOR_COLOUR_NONE,
+    sensorColourLine(SENSOR_DEBUG_QUIET_MAX, SENSOR_COLOUR_NONE,
                      "m_nCurScheme(%u) dn_time_st.d2n_hour(%u) dn_time_st.d2n_min(%u) "
                      "dn_time_st.n2d_hour(%u) dn_time_st.n2d_min(%u) \n",
                      nScheme, static_cast<u32>(stTime.d2n_hour), static_cast<u32>(stTime.d2n_min),

@@ -17,9 +17,6 @@ const char* const kNoHandlerText = "NULL";
 // Rows the map holds once built: the catalogue's map rows, which come first in it.
 const u32 kKeyCmdRowCount = SENSOR_KEY_MAP_ROWS;
 
-// Debug level above which a key missing from the map is traced.
-const int kMissTraceLevel = 5;
-
 void writeRow(const SensorKeyInfo& p_stRow, keycmd& p_stOut)
 {
     p_stOut.nKey = p_stRow.nKey;
@@ -72,7 +69,7 @@ int ISensorController::findFromKeyCmdMap(const keycmd* p_pMap, u32 p_nKey, keycm
             }
         }
     }
-    sensorColourLine(kMissTraceLevel, SENSOR_COLOUR_NONE, "cand not find key-cmd while key=%d\n",
-                     p_nKey);
+    sensorColourLine(SENSOR_DEBUG_QUIET_MAX, SENSOR_COLOUR_NONE,
+                     "cand not find key-cmd while key=%d\n", p_nKey);
     return -1;
 }

@@ -17,11 +17,8 @@ namespace {
 // A step of the focus or iris runs in these modes (focus mode 1, exposure mode 3).
 const int kFocusStepMode = 1;
 const int kExposeIrisMode = 3;
-// Value of a single focus, iris or zoom step and of a light switched on.
+// Value of a single focus, iris or zoom step.
 const int kStep = 1;
-const int kLightOn = 1;
-// Highest light type the library knows.
-const u32 kLightTypeMax = 3;
 
 // Iris values below the lowest position are raised to it; values above the highest manual
 // position select the largest aperture, 2^20, which the library takes as fully open.
@@ -335,7 +332,7 @@ bool ISensorController::setWhiteMode(int p_nMode)
 
 bool ISensorController::setLightType(int p_nType)
 {
-    if (static_cast<u32>(p_nType) > kLightTypeMax)
+    if (static_cast<u32>(p_nType) > static_cast<u32>(SENSOR_LIGHT_TYPE_MAX))
         return false;
     return setNamedKey(*this, __func__, p_nType);
 }
@@ -343,11 +340,11 @@ bool ISensorController::setLightType(int p_nType)
 // Only one light is on at a time: switching the infrared light on switches the white one off.
 bool ISensorController::setIRSwitch(int p_nOn)
 {
-    if (p_nOn == kLightOn) {
+    if (p_nOn == SENSOR_SWITCH_ON) {
         int nWhite = 0;
         if (!getWhiteSwitch(nWhite))
             return false;
-        if (nWhite == kLightOn && !setWhiteSwitch(0))
+        if (nWhite == SENSOR_SWITCH_ON && !setWhiteSwitch(SENSOR_SWITCH_OFF))
             return false;
     }
     return setNamedKey(*this, __func__, p_nOn);
@@ -355,11 +352,11 @@ bool ISensorController::setIRSwitch(int p_nOn)
 
 bool ISensorController::setWhiteSwitch(int p_nOn)
 {
-    if (p_nOn == kLightOn) {
+    if (p_nOn == SENSOR_SWITCH_ON) {
         int nIr = 0;
         if (!getIRSwitch(nIr))
             return false;
-        if (nIr == kLightOn && !setIRSwitch(0))
+        if (nIr == SENSOR_SWITCH_ON && !setIRSwitch(SENSOR_SWITCH_OFF))
             return false;
     }
     return setNamedKey(*this, __func__, p_nOn);

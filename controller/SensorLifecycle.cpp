@@ -25,10 +25,6 @@
 
 namespace {
 
-// KEY_SCHEME_MODE values that hand the choice of scheme to the sensor thread.
-const int kSchemeModeByTime = 1;
-const int kSchemeModeByDN = 2;
-
 // The scheme of an LPR camera that starts with plate-reading values (the catalogue's LPR
 // defaults) instead of the factory's.
 const u32 kLprScheme = 1;
@@ -310,7 +306,7 @@ bool ISensorController::prepareSchemeFile(u32 p_nScheme)
         KeyVal* pSource = m_pFctKeyVal;
         if (!m_bLprMode && p_nScheme == 0) {
             // Kept in the factory table, so every file created after this one starts fixed too.
-            setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
+            setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, SENSOR_SCHEME_FIXED, true);
         } else if (m_bLprMode && p_nScheme == kLprScheme) {
             std::memcpy(m_pstKeyValCopy, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
             u32 nCatalogueRows = 0;
@@ -334,8 +330,8 @@ void ISensorController::readSchemeMode(u32 p_nScheme)
 {
     u32 nMode = 0;
     if (p_nScheme == 0 && getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) >= 0) {
-        m_bSchemeByTime = static_cast<int>(nMode) == kSchemeModeByTime;
-        m_bSchemeByDN = static_cast<int>(nMode) == kSchemeModeByDN;
+        m_bSchemeByTime = static_cast<int>(nMode) == SENSOR_SCHEME_BY_TIME;
+        m_bSchemeByDN = static_cast<int>(nMode) == SENSOR_SCHEME_BY_DAY_NIGHT;
     }
 }
 

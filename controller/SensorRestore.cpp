@@ -17,9 +17,6 @@ namespace {
 
 const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 const char* const kModuleConfigFile = SENSOR_MODULE_CONFIG_FILE;
-// Above this debug level a reset re-reads the module configuration file instead of the copy
-// kept since init, so that an engineer's edit of the file takes effect at once.
-const int kReloadConfigLevel = 5;
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
 
@@ -95,7 +92,9 @@ ModuleConfigure ISensorController::resetModuleConfigure()
     objModuleConfigure.setModuleId(m_stSysConf.moduleConfig.nModuleId);
     objModuleConfigure.setParameters(m_stSysConf.moduleConfig.szParameters);
     updateDebugLevel();
-    if (g_nDebugLevel.load() <= kReloadConfigLevel)
+    // With debug traces on, a reset re-reads the module configuration file instead of the copy
+    // kept since init, so that an engineer's edit of the file takes effect at once.
+    if (g_nDebugLevel.load() <= SENSOR_DEBUG_QUIET_MAX)
         return objModuleConfigure;
 
     MachineInfo objMachineInfo;

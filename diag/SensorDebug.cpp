@@ -26,13 +26,11 @@
 #include "diag/SensorPaths.h"
 #include "interfaces/OVLogger.h"
 
-std::atomic<int> g_nDebugLevel{1};
+std::atomic<int> g_nDebugLevel{SENSOR_DEBUG_LEVEL_DEFAULT};
 std::atomic<bool> g_bEnAssert{false};
 
 namespace {
 
-// Level and abort switch in force while no switch file exists.
-const int kDefaultDebugLevel = 1;
 // The switch file: first line the level, second line the abort switch.
 const char* const kDebugSwitchFile = SENSOR_DEBUG_SWITCH_FILE;
 // Bytes of the switch file that count: its two lines are a few bytes.
@@ -65,10 +63,10 @@ struct ReportKindInfo {
 
 const ReportKindInfo kReportKinds[] = {
     {"[sensor assert]", 0, SENSOR_COLOUR_RED, true},
-    {"[sensor warn]", 4, SENSOR_COLOUR_NONE, true},
-    {"[sensor err]", 6, SENSOR_COLOUR_NONE, false},
-    {"[sensor dbg]", 6, SENSOR_COLOUR_NONE, false},
-    {"[sensor info]", 7, SENSOR_COLOUR_MAGENTA, false},
+    {"[sensor warn]", SENSOR_DEBUG_LEVEL_WARN, SENSOR_COLOUR_NONE, true},
+    {"[sensor err]", SENSOR_DEBUG_LEVEL_DEBUG, SENSOR_COLOUR_NONE, false},
+    {"[sensor dbg]", SENSOR_DEBUG_LEVEL_DEBUG, SENSOR_COLOUR_NONE, false},
+    {"[sensor info]", SENSOR_DEBUG_LEVEL_INFO, SENSOR_COLOUR_MAGENTA, false},
 };
 
 // Formats into a buffer that grows to the whole text, so no report is ever cut short.
@@ -109,15 +107,16 @@ std::string formatf(const char* format, ...)
 // The switch file's two lines, as the globals take them.
 void takeSwitchLines(const std::string& p_strLevelLine, const std::string& p_strAbortLine)
 {
-    g_nDebugLevel.store(p_strLevelLine.empty() ? kDefaultDebugLevel : atoi(p_strLevelLine.c_str()),
-                        std::memory_order_relaxed);
+    g_nDebugLevel.store(
+        p_strLevelLine.empty() ? SENSOR_DEBUG_LEVEL_DEFAULT : atoi(p_strLevelLine.c_str()),
+        std::memory_order_relaxed);
     g_bEnAssert.store(!p_strAbortLine.empty() && atoi(p_strAbortLine.c_str()) != 0,
                       std::memory_order_relaxed);
 }
 
 void takeDefaults()
 {
-    g_nDebugLevel.store(kDefaultDebugLevel, std::memory_order_relaxed);
+    g_nDebugLevel.store(SENSOR_DEBUG_LEVEL_DEFAULT, std::memory_order_relaxed);
     g_bEnAssert.store(false, std::memory_order_relaxed);
 }
 

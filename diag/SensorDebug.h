@@ -20,6 +20,20 @@
 #define SENSOR_REPORT_SIGNATURE __PRETTY_FUNCTION__
 #endif
 
+// Levels of the switch file that change what is shown; higher shows more. Assertions show at
+// every level from 0 on.
+enum SensorDebugLevel : int {
+    // In force while no switch file exists.
+    SENSOR_DEBUG_LEVEL_DEFAULT = 1,
+    SENSOR_DEBUG_LEVEL_WARN = 4,
+    // Errors, debug traces, the library's bare trace lines and its debug-only behaviour.
+    SENSOR_DEBUG_LEVEL_DEBUG = 6,
+    SENSOR_DEBUG_LEVEL_INFO = 7,
+};
+// The highest level without debug traces: what the trace lines and debug-only behaviour test
+// "above".
+const int SENSOR_DEBUG_QUIET_MAX = SENSOR_DEBUG_LEVEL_DEBUG - 1;
+
 // Report threshold; higher shows more. Every report sees the switch file as it stands when
 // the report starts.
 extern SENSOR_API std::atomic<int> g_nDebugLevel;

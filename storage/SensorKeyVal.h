@@ -6,7 +6,8 @@
 #include "interfaces/SensorTypes.h"
 
 // The most records the three-argument decoder writes: the key-command map's row count, so a
-// destination with a row for every key the library knows always has room.
+// destination with a row for every key the library knows always has room. The library's key
+// facts hold the two equal when it compiles; this installed header cannot see them.
 const u32 KEYVAL_TEXT_MAX_RECORDS = 165;
 
 // Decodes "(key,value)" groups into at most capacity rows; *count receives the rows written.

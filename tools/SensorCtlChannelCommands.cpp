@@ -24,10 +24,6 @@ namespace sensorctl {
 
 namespace {
 
-// KEY_SCHEME_MODE values of scheme 0 that hand the scheme choice to the sensor thread.
-const char* const kRuleByTime = "by time";
-const char* const kRuleByDayNight = "by day/night";
-const char* const kRuleFixed = "fixed";
 // Width of the name column of the control listing: the map's longest name field.
 const int kNameColumn = 32;
 // The one second a pass of the sensor thread waits.
@@ -269,9 +265,8 @@ Outcome cmdStatus(Session& p_objSession, Channel& p_objChannel, const Invocation
     bool bBeaway = false;
     objController.getShowWDRFalg(bWdr);
     objController.getShowBeawayFalg(bBeaway);
-    const char* szRule = objController.schemeByDayNight() ? kRuleByDayNight
-                         : objController.schemeByTime()   ? kRuleByTime
-                                                          : kRuleFixed;
+    const char* szRule =
+        schemeRuleLabel(objController.schemeByDayNight(), objController.schemeByTime());
     const std::vector<LibraryReport>& vecStartup = p_objSession.startupReports();
     if (jsonOutput()) {
         nlohmann::json& objDoc = document();

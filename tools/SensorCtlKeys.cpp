@@ -156,6 +156,14 @@ std::string unknownKeyText(const std::string& p_strWord)
     return strText + "sensorctl keys lists them)";
 }
 
+const char* schemeRuleLabel(bool p_bByDayNight, bool p_bByTime)
+{
+    const int nMode = p_bByDayNight ? SENSOR_SCHEME_BY_DAY_NIGHT
+                      : p_bByTime   ? SENSOR_SCHEME_BY_TIME
+                                    : SENSOR_SCHEME_FIXED;
+    return sensorKeyValueMeaning(KEY_SCHEME_MODE, nMode);
+}
+
 std::string keyName(u32 p_nKey)
 {
     const KeyEntry* pEntry = findKey(p_nKey);

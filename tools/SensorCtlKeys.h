@@ -35,4 +35,8 @@ std::vector<std::string> nearestKeyNames(const std::string& p_strWord, size_t p_
 // The refusal of a word that names no key: "unknown key 'x' (nearest: a, b; ...)".
 std::string unknownKeyText(const std::string& p_strWord);
 
+// How the current scheme is chosen, as the key facts name the scheme mode ("by time"); the
+// day/night rule wins when both flags are set, as in the sensor thread.
+const char* schemeRuleLabel(bool p_bByDayNight, bool p_bByTime);
+
 }  // namespace sensorctl

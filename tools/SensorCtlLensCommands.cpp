@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "config/SensorKeyFacts.h"
+#include "config/SensorKeys.h"
 #include "tools/SensorCtlChannel.h"
 #include "tools/SensorCtlCommands.h"
 #include "tools/SensorCtlOutput.h"
@@ -55,38 +57,47 @@ struct LensValue {
     const char* szWhat;  // what the allowed values are, for the refusal line
 };
 
-// Keys and commands of the lens and light operations, as the controller drives them.
-const u32 kFocusPositionKey = 1552;
-const u32 kZoomPositionKey = 1568;
-const u32 kFocusModeKey = 1536;
-const u32 kIrisCmd = 82;
-const u32 kMaxShutterCmd = 49;
-const u32 kIrSwitchKey = 160;
-const u32 kWhiteSwitchKey = 170;
-const u32 kWhiteModeKey = 171;
-const u32 kLightTypeKey = 224;
+// Arguments without an upper bound of their own.
 const int kNoLimit = INT_MAX;
 
+// The switches' refusal names the values the key facts give them.
+const std::string kSwitchValuesText = "the switch's " + sensorKeyValueNamesText(KEY_IR_SWITCH);
+
+// The range the key facts give a key's values.
+int leastValue(u32 p_nKey)
+{
+    const SensorKeyFacts* pFacts = findSensorKeyFacts(p_nKey);
+    return pFacts != nullptr && pFacts->stValues.bHasRange ? pFacts->stValues.nMin : 0;
+}
+int mostValue(u32 p_nKey)
+{
+    const SensorKeyFacts* pFacts = findSensorKeyFacts(p_nKey);
+    return pFacts != nullptr && pFacts->stValues.bHasRange ? pFacts->stValues.nMax : kNoLimit;
+}
+
+// The keys and commands are the ones the controller drives for each operation.
 const LensValue kLensValues[] = {
     {"focus", &ISensorController::getFocusValue, &ISensorController::setFocusValue,
-     ArgumentRule::StyleKey, kFocusPositionKey, 0, kNoLimit, "the focus travel"},
+     ArgumentRule::StyleKey, KEY_MF_POSITION, 0, kNoLimit, "the focus travel"},
     {"focus-mode", &ISensorController::getFocusMode, &ISensorController::setFocusMode,
-     ArgumentRule::StyleKey, kFocusModeKey, 0, kNoLimit, "the focus modes"},
+     ArgumentRule::StyleKey, KEY_AUTO_FOCUS_MODE, 0, kNoLimit, "the focus modes"},
     {"iris", &ISensorController::getIrisValue, &ISensorController::setIrisValue,
-     ArgumentRule::SensorRange, kIrisCmd, 0, kNoLimit, "the iris range"},
+     ArgumentRule::SensorRange, IA_CMD_IRIS_POSITION, 0, kNoLimit, "the iris range"},
     {"shutter", &ISensorController::getShutterValue, &ISensorController::setShutterValue,
-     ArgumentRule::ListIndex, kMaxShutterCmd, 0, kNoLimit,
+     ArgumentRule::ListIndex, IA_CMD_MAX_SHUTTER, 0, kNoLimit,
      "the indexes of the sensor's shutter list"},
-    // The switches take on (1) and off (0) whatever the style's menu of the key offers: they
-    // switch the other light off on 1 only.
+    // The switches take on and off whatever the style's menu of the key offers: they switch
+    // the other light off on "on" only.
     {"ir", &ISensorController::getIRSwitch, &ISensorController::setIRSwitch, ArgumentRule::Fixed,
-     kIrSwitchKey, 0, 1, "the switch's 0 (off) and 1 (on)"},
+     KEY_IR_SWITCH, leastValue(KEY_IR_SWITCH), mostValue(KEY_IR_SWITCH), kSwitchValuesText.c_str()},
     {"white", &ISensorController::getWhiteSwitch, &ISensorController::setWhiteSwitch,
-     ArgumentRule::Fixed, kWhiteSwitchKey, 0, 1, "the switch's 0 (off) and 1 (on)"},
+     ArgumentRule::Fixed, KEY_WHITE_SWITCH, leastValue(KEY_WHITE_SWITCH),
+     mostValue(KEY_WHITE_SWITCH), kSwitchValuesText.c_str()},
     {"white-mode", &ISensorController::getWhiteMode, &ISensorController::setWhiteMode,
-     ArgumentRule::StyleKey, kWhiteModeKey, 0, kNoLimit, "the white-light modes"},
+     ArgumentRule::StyleKey, KEY_WHITE_MODE, 0, kNoLimit, "the white-light modes"},
     {"light-type", &ISensorController::getLightType, &ISensorController::setLightType,
-     ArgumentRule::StyleKey, kLightTypeKey, 0, 3, "the light types"},
+     ArgumentRule::StyleKey, KEY_LIGHT_TYPE, leastValue(KEY_LIGHT_TYPE), mostValue(KEY_LIGHT_TYPE),
+     "the light types"},
     {"day-night", &ISensorController::getDNState, &ISensorController::setDNState,
      ArgumentRule::Fixed, 0, 0, 1, "0 (day) and 1 (night)"},
 };
@@ -207,8 +218,8 @@ Outcome cmdZoom(Session& p_objSession, Channel& p_objChannel, const Invocation& 
     ToolController& objController = p_objChannel.controller();
     if (p_stCall.hasArg(0)) {
         int nPosition = p_stCall.vecNumbers[0];
-        LensValue stTravel{"zoom",           nullptr, nullptr,  ArgumentRule::StyleKey,
-                           kZoomPositionKey, 0,       kNoLimit, "the zoom travel"};
+        LensValue stTravel{"zoom",          nullptr, nullptr,  ArgumentRule::StyleKey,
+                           KEY_MZ_POSITION, 0,       kNoLimit, "the zoom travel"};
         if (!argumentAllowed(p_objSession, "zoom",
                              argumentRefusal(p_objSession, stTravel, nPosition)))
             return Outcome::Refused;
@@ -226,7 +237,7 @@ Outcome cmdZoom(Session& p_objSession, Channel& p_objChannel, const Invocation& 
     // The lens takes its time to get there; the zoom position command tells whether it moves.
     int nStatus = 0;
     bool bMoving = objController.hasLens() &&
-                   objController.getCmdExecStatus(kZoomPositionKey, nStatus) && nStatus != 0;
+                   objController.getCmdExecStatus(IA_CMD_MZ_POSITION, nStatus) && nStatus != 0;
     document()["position"] = nPosition;
     document()["ratio_milli"] = nRatio;
     document()["moving"] = bMoving;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/sensor.h"
+#include "controller/SensorSchedule.h"
 #include "diag/SensorPath.h"
 #include "storage/SensorFile.h"
 #include "tools/SensorCtlArgs.h"
@@ -23,8 +24,6 @@ namespace sensorctl {
 
 namespace {
 
-// Results of the schedule check that make flush refuse to write.
-const int kFirstScheduleError = 505;
 // Rows a parameter table can hold: the room the controller lays its tables out with.
 const size_t kTableRoom = SENSOR_FCT_DEFAULT_ROOM;
 
@@ -107,7 +106,7 @@ Outcome cmdFlush(Session&, Channel& p_objChannel, const Invocation&)
     ToolController& objController = p_objChannel.controller();
     int nScheme = objController.currentScheme();
     int nResult = objController.flush();
-    if (nResult >= kFirstScheduleError) {
+    if (isScheduleRefusal(nResult)) {
         error("flush", "refused (%d): scheme %d's time window is not valid", nResult, nScheme);
         return Outcome::Failed;
     }

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controller/SensorSchedule.h"
 #include "diag/SensorPath.h"
 #include "host/HostTestControls.h"
 #include "sim/SimIa.h"
 #include "tools/SensorCtlArgs.h"
 #include "tools/SensorCtlAssign.h"
+#include "tools/SensorCtlKeys.h"
 #include "tools/SensorCtlOutput.h"
 #include "tools/SensorCtlReports.h"
 #include "tools/SensorCtlServeJson.h"
@@ -21,8 +23,6 @@ namespace sensorctl {
 
 namespace {
 
-// Results of the schedule check that make flush refuse to write.
-const int kFirstScheduleError = 505;
 const char* const kOptionNames[] = {"set", "get", "range", "correct", "status"};
 // What holds the simulated sensor's day/night state.
 const char* const kFollowScene = "scene";
@@ -223,7 +223,7 @@ void ServeState::flush(HttpResponse& p_objResponse)
     int nScheme = controller().currentScheme();
     int nResult = controller().flush();
     json objAnswer = {{"scheme", nScheme}, {"result", nResult}};
-    if (nResult >= kFirstScheduleError) {
+    if (isScheduleRefusal(nResult)) {
         objAnswer["error"] = "refused (" + std::to_string(nResult) + "): scheme " +
                              std::to_string(nScheme) + "'s time window is not valid";
         reply(p_objResponse, 409, objAnswer);
@@ -445,9 +445,8 @@ json ServeState::statusLocked()
 {
     int nMode = 0;
     controller().getParamMode(nMode);
-    const char* szRule = controller().schemeByDayNight() ? "by day/night"
-                         : controller().schemeByTime()   ? "by time"
-                                                         : "fixed";
+    const char* szRule =
+        schemeRuleLabel(controller().schemeByDayNight(), controller().schemeByTime());
     const char* szRoot = std::getenv("SENSOR_ROOT");
     SimSceneReading stScene;
     json objScene = nullptr;

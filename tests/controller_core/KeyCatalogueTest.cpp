@@ -1,5 +1,6 @@
-// Tests of the key catalogue: the map built from it against the written list of the 165 map
-// rows, its lookups and names, and that its traits are consistent with each other.
+// Tests of the key facts and the catalogue bound to them: the map built from it against the
+// written list of the 165 map rows, its lookups and names, the values keys take, and that its
+// traits are consistent with each other.
 #include <cstring>
 #include <map>
 #include <set>
@@ -365,4 +366,88 @@ TEST(KeyCatalogue, NamedOperationsNameOneKeyEach)
     EXPECT_EQ(2384u, findSensorKeyBySetter("setMirrorMode")->nKey);
     ASSERT_NE(nullptr, findSensorKeyByGetter("getMirrorValue"));
     EXPECT_EQ(2384u, findSensorKeyByGetter("getMirrorValue")->nKey);
+}
+
+// The catalogue is the facts table row for row, with the handlers bound by key.
+TEST(KeyCatalogue, RowsAreTheFactsInTheirOrder)
+{
+    u32 nCount = 0;
+    const SensorKeyInfo* pRows = sensorKeyCatalogue(nCount);
+    ASSERT_EQ(SENSOR_KEY_COUNT, nCount);
+    EXPECT_EQ(165u, SENSOR_KEY_MAP_ROWS);
+    for (u32 i = 0; i < nCount; ++i) {
+        SCOPED_TRACE(pRows[i].szName);
+        EXPECT_EQ(kSensorKeyFacts[i].nKey, pRows[i].nKey);
+        EXPECT_EQ(&kSensorKeyFacts[i], findSensorKeyFacts(pRows[i].nKey));
+        EXPECT_EQ(&kSensorKeyFacts[i], findSensorKeyFactsByName(pRows[i].szName));
+        EXPECT_EQ(kSensorKeyFacts[i].nIaCmd != 0, pRows[i].pHandler != nullptr);
+    }
+    EXPECT_EQ(nullptr, findSensorKeyFactsByName(nullptr));
+}
+
+// What the values of a key mean, where the library, the tool and the page rely on them.
+TEST(KeyFacts, ValuesAndTheirMeanings)
+{
+    struct ValueCase {
+        u32 nKey;
+        int nValue;
+        const char* szMeaning;  // nullptr: not named
+    };
+    const ValueCase cases[] = {
+        {160, 0, "off"},      {160, 1, "on"},
+        {160, 2, nullptr},    {170, 0, "off"},
+        {170, 1, "on"},       {8000, 0, "fixed"},
+        {8000, 1, "by time"}, {8000, 2, "by day/night"},
+        {8000, 7, nullptr},   {224, 2, "intelligent"},
+        {224, 0, nullptr},    {34, 0, nullptr},
+        {99999, 0, nullptr},
+    };
+    for (const ValueCase& k : cases) {
+        SCOPED_TRACE(std::to_string(k.nKey) + "=" + std::to_string(k.nValue));
+        const char* szMeaning = sensorKeyValueMeaning(k.nKey, k.nValue);
+        if (k.szMeaning == nullptr) {
+            EXPECT_EQ(nullptr, szMeaning);
+        } else {
+            ASSERT_NE(nullptr, szMeaning);
+            EXPECT_STREQ(k.szMeaning, szMeaning);
+        }
+    }
+    EXPECT_EQ("0 (off) and 1 (on)", sensorKeyValueNamesText(160));
+    EXPECT_EQ("", sensorKeyValueNamesText(34));
+    EXPECT_EQ("", sensorKeyValueNamesText(99999));
+
+    struct RangeCase {
+        u32 nKey;
+        int nMin;
+        int nMax;
+    };
+    const RangeCase ranges[] = {{160, 0, 1}, {170, 0, 1}, {224, 0, 3}};
+    for (const RangeCase& k : ranges) {
+        const SensorKeyFacts* pFacts = findSensorKeyFacts(k.nKey);
+        ASSERT_NE(nullptr, pFacts) << k.nKey;
+        EXPECT_TRUE(pFacts->stValues.bHasRange) << k.nKey;
+        EXPECT_EQ(k.nMin, pFacts->stValues.nMin) << k.nKey;
+        EXPECT_EQ(k.nMax, pFacts->stValues.nMax) << k.nKey;
+    }
+    u32 nRanged = 0;
+    for (const SensorKeyFacts& stFacts : kSensorKeyFacts)
+        nRanged += stFacts.stValues.bHasRange ? 1 : 0;
+    EXPECT_EQ(3u, nRanged);
+}
+
+// The style's page loses exactly these controls, each under its own rule.
+TEST(KeyFacts, StyleHidingRules)
+{
+    std::map<u32, std::set<u32>> mapHidden;
+    for (const SensorKeyFacts& stFacts : kSensorKeyFacts) {
+        if (stFacts.eStyleHide != SENSOR_STYLE_SHOWN)
+            mapHidden[stFacts.eStyleHide].insert(stFacts.nKey);
+    }
+    const std::map<u32, std::set<u32>> mapWanted = {
+        {SENSOR_STYLE_HIDE_ALWAYS, {10}},
+        {SENSOR_STYLE_HIDE_WITHOUT_WDR, {2368, 2369}},
+        {SENSOR_STYLE_HIDE_WITHOUT_LDC, {2048, 2064}},
+        {SENSOR_STYLE_HIDE_WITH_BEAWAY, {11}},
+    };
+    EXPECT_EQ(mapWanted, mapHidden);
 }
