@@ -329,6 +329,17 @@ std::string sensorOnvifFaultEnvelope(const SensorOnvifFault& p_stFault)
 
 bool screenSensorOnvifRequest(const std::string& p_strBody, std::string& p_strWhy)
 {
+    // SOAP 1.2 is UTF-8 here. TinyXML steps over a character by its lead byte's length, so a
+    // broken sequence would make it read past the end of the text, and a quote swallowed into
+    // a character would make it read the tags otherwise than the check below does.
+    for (size_t i = 0; i < p_strBody.size();) {
+        const size_t nLength = utf8SequenceLength(p_strBody, i);
+        if (nLength == 0) {
+            p_strWhy = "the request is not well-formed UTF-8";
+            return false;
+        }
+        i += nLength;
+    }
     int nDepth = 0;
     size_t nSize = p_strBody.size();
     for (size_t i = 0; i < nSize; ++i) {

@@ -186,6 +186,19 @@ TEST_F(OnvifServed, AnAnswerThatRepeatsTheRequestStaysWellFormed)
     }
 }
 
+// TinyXML steps over a character by its lead byte: a broken sequence never reaches it.
+TEST_F(OnvifServed, ARequestThatIsNotUtf8IsRefusedUnparsed)
+{
+    const std::string strBefore = scheme0();
+    for (const std::string strName :
+         {std::string("Get\xF0\xF0\xF0\xF0"), std::string("Get\xC3"), std::string("G\xFFt")}) {
+        SensorOnvifHttpAnswer stAnswer = imaging(token(), "<timg:" + strName + "/>");
+        EXPECT_EQ(400, stAnswer.nStatus);
+        EXPECT_NE(std::string::npos, stAnswer.strBody.find("not well-formed UTF-8"));
+    }
+    EXPECT_EQ(strBefore, scheme0());
+}
+
 TEST_F(OnvifServed, EveryOperationButTheClockNeedsAToken)
 {
     struct Operation {
