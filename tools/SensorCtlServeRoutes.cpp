@@ -1,6 +1,7 @@
 // serve's routes: which path reaches which operation, and how its body is read.
 #include "tools/SensorCtlServeRoutes.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -46,41 +47,37 @@ void addRoutes(HttpRoutes& p_objRoutes, ServeState& p_objState,
                         });
     }
 
-    typedef void (ServeState::*BodyOperation)(const json&, HttpResponse&);
-    typedef void (ServeState::*PlainOperation)(HttpResponse&);
-    const std::vector<std::pair<const char*, BodyOperation>> vecBodyOperations = {
-        {"/api/set", &ServeState::set},           {"/api/scheme", &ServeState::scheme},
-        {"/api/mode", &ServeState::mode},         {"/api/restore", &ServeState::restore},
-        {"/api/reset", &ServeState::reset},       {"/api/clock", &ServeState::clock},
-        {"/api/daynight", &ServeState::dayNight}, {"/api/lux", &ServeState::lux},
+    // POST operations: the body is read (an empty one as {}) before each runs; flush and last
+    // take nothing from it.
+    typedef std::function<void(ServeState&, const json&, HttpResponse&)> PostOperation;
+    auto fnIgnoringBody = [](void (ServeState::*p_pOperation)(HttpResponse&)) {
+        return PostOperation(
+            [p_pOperation](ServeState& p_objOn, const json&, HttpResponse& p_objResponse) {
+                (p_objOn.*p_pOperation)(p_objResponse);
+            });
     };
-    for (const auto& stOperation : vecBodyOperations) {
-        BodyOperation pOperation = stOperation.second;
+    const std::vector<std::pair<const char*, PostOperation>> vecPostOperations = {
+        {"/api/set", &ServeState::set},
+        {"/api/scheme", &ServeState::scheme},
+        {"/api/mode", &ServeState::mode},
+        {"/api/restore", &ServeState::restore},
+        {"/api/reset", &ServeState::reset},
+        {"/api/clock", &ServeState::clock},
+        {"/api/daynight", &ServeState::dayNight},
+        {"/api/lux", &ServeState::lux},
+        {"/api/flush", fnIgnoringBody(&ServeState::flush)},
+        {"/api/last", fnIgnoringBody(&ServeState::last)},
+    };
+    for (const auto& stOperation : vecPostOperations) {
+        PostOperation fnOperation = stOperation.second;
         p_objRoutes.add("POST", stOperation.first,
-                        [&p_objState, pOperation](const HttpRequest& p_objRequest,
-                                                  HttpResponse& p_objResponse) {
+                        [&p_objState, fnOperation](const HttpRequest& p_objRequest,
+                                                   HttpResponse& p_objResponse) {
                             json objBody;
                             std::string strWhy;
                             if (!readBody(p_objRequest, objBody, strWhy))
                                 return refuse(p_objResponse, 400, strWhy);
-                            (p_objState.*pOperation)(objBody, p_objResponse);
-                            p_objState.attachReports(p_objRequest, p_objResponse);
-                        });
-    }
-    const std::vector<std::pair<const char*, PlainOperation>> vecPlainOperations = {
-        {"/api/flush", &ServeState::flush},
-        {"/api/last", &ServeState::last},
-    };
-    for (const auto& stOperation : vecPlainOperations) {
-        PlainOperation pOperation = stOperation.second;
-        p_objRoutes.add("POST", stOperation.first,
-                        [&p_objState, pOperation](const HttpRequest& p_objRequest,
-                                                  HttpResponse& p_objResponse) {
-                            json objBody;
-                            std::string strWhy;
-                            if (!readBody(p_objRequest, objBody, strWhy))
-                                return refuse(p_objResponse, 400, strWhy);
-                            (p_objState.*pOperation)(p_objResponse);
+                            fnOperation(p_objState, objBody, p_objResponse);
                             p_objState.attachReports(p_objRequest, p_objResponse);
                         });
     }

@@ -19,6 +19,27 @@ using mergetest::tabKeys;
 using mergetest::tabText;
 using Keys = std::vector<std::string>;
 
+// The text as TinyXML's SaveFile writes it after parsing it; empty when it does not parse.
+std::string printedByTinyXml(const std::string& p_strText)
+{
+    TiXmlDocument objDoc;
+    objDoc.Parse(p_strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    char* pPrinted = nullptr;
+    size_t nPrinted = 0;
+    FILE* pMemory = open_memstream(&pPrinted, &nPrinted);
+    if (objDoc.Error() || pMemory == nullptr) {
+        if (pMemory != nullptr)
+            fclose(pMemory);
+        free(pPrinted);
+        return std::string();
+    }
+    objDoc.SaveFile(pMemory);
+    fclose(pMemory);
+    const std::string strPrinted(pPrinted, nPrinted);
+    free(pPrinted);
+    return strPrinted;
+}
+
 const char* const BASE_STYLE =
     "<style><tab key=\"image\"><ctl id=\"34\" value=\"50\"/></tab>"
     "<tab key=\"exposure\"><ctl id=\"49\" value=\"5\"/></tab>"
@@ -237,16 +258,7 @@ TEST_F(MergeTest, MergedTextFarLongerThanItsSourcesIsWhatTinyXmlPrints)
     strStyle += "</style>";
     const std::string strDiversity = "<block sensor=\"XY9\"><Delete tab_key=\"t0\"/></block>";
 
-    TiXmlDocument objExpected;
-    objExpected.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    char* pPrinted = nullptr;
-    size_t nPrinted = 0;
-    FILE* pMemory = open_memstream(&pPrinted, &nPrinted);
-    ASSERT_NE(nullptr, pMemory);
-    objExpected.SaveFile(pMemory);
-    fclose(pMemory);
-    const std::string strExpected(pPrinted, nPrinted);
-    free(pPrinted);
+    const std::string strExpected = printedByTinyXml(strStyle);
     ASSERT_GT(strExpected.size(), 2 * (strStyle.size() + strDiversity.size()));
 
     EXPECT_EQ(strExpected, merge(strStyle, strDiversity));
@@ -270,17 +282,8 @@ TEST_F(MergeTest, MergedTextOfEveryKindOfNodeIsWhatTinyXmlPrints)
     };
     const std::string strDiversity = "<block sensor=\"XY9\"><Delete tab_key=\"image\"/></block>";
     for (const std::string& strStyle : arrStyles) {
-        TiXmlDocument objExpected;
-        objExpected.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
-        ASSERT_FALSE(objExpected.Error()) << strStyle;
-        char* pPrinted = nullptr;
-        size_t nPrinted = 0;
-        FILE* pMemory = open_memstream(&pPrinted, &nPrinted);
-        ASSERT_NE(nullptr, pMemory);
-        objExpected.SaveFile(pMemory);
-        fclose(pMemory);
-        const std::string strExpected(pPrinted, nPrinted);
-        free(pPrinted);
+        const std::string strExpected = printedByTinyXml(strStyle);
+        ASSERT_FALSE(strExpected.empty()) << strStyle;
 
         EXPECT_EQ(strExpected, merge(strStyle, strDiversity)) << strStyle;
         EXPECT_EQ(strExpected, readTestFile(m_objRoot.path("/tmp/merge_style_ch1.xml")));

@@ -209,9 +209,10 @@ TEST_F(OnvifChannel, MovesDriveTheFocusLensWithinItsTravel)
     ASSERT_FALSE(m_objImaging.getStatus(kToken, stStatus).failed());
     EXPECT_EQ(1000, stStatus.dPosition);
     // Past the travel, either way: refused, the lens stays.
-    EXPECT_EQ(
-        "ter:SettingsInvalid",
-        m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_RELATIVE, nMax}).strDetailCode);
+    EXPECT_EQ("ter:SettingsInvalid", m_objImaging
+                                         .move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_RELATIVE,
+                                                        static_cast<double>(nMax)})
+                                         .strDetailCode);
     EXPECT_EQ("ter:SettingsInvalid",
               m_objImaging.move(kToken, {sensoronvif::SENSOR_ONVIF_MOVE_ABSOLUTE, nMin - 1.0})
                   .strDetailCode);

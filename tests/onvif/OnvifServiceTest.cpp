@@ -177,8 +177,8 @@ TEST_F(OnvifServed, RefusedRequestsLeaveTheFilesAsTheyWere)
 // not make the answer a document no client can parse.
 TEST_F(OnvifServed, AnAnswerThatRepeatsTheRequestStaysWellFormed)
 {
-    for (const std::string strName : {std::string("Get\xEFtX"), std::string("Get\x01X"),
-                                      std::string("Get\xC3"), std::string("Get\xED\xA0\x80X")}) {
+    for (const std::string& strName : {std::string("Get\xEFtX"), std::string("Get\x01X"),
+                                       std::string("Get\xC3"), std::string("Get\xED\xA0\x80X")}) {
         SensorOnvifHttpAnswer stAnswer = imaging(token(), "<timg:" + strName + "/>");
         TiXmlDocument objDoc;
         objDoc.Parse(stAnswer.strBody.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -190,7 +190,7 @@ TEST_F(OnvifServed, AnAnswerThatRepeatsTheRequestStaysWellFormed)
 TEST_F(OnvifServed, ARequestThatIsNotUtf8IsRefusedUnparsed)
 {
     const std::string strBefore = scheme0();
-    for (const std::string strName :
+    for (const std::string& strName :
          {std::string("Get\xF0\xF0\xF0\xF0"), std::string("Get\xC3"), std::string("G\xFFt")}) {
         SensorOnvifHttpAnswer stAnswer = imaging(token(), "<timg:" + strName + "/>");
         EXPECT_EQ(400, stAnswer.nStatus);
