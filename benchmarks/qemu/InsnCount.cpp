@@ -38,8 +38,8 @@ struct BlockInfo {
 
 // One guest thread's state: each guest thread runs on a host thread of its own.
 struct ThreadCount {
-    uint64_t nLastEnd = 0;    // end of the block this thread ran last
-    uint64_t nReturnTo = 0;   // where the counted call returns; 0 while not counting
+    uint64_t nLastEnd = 0;   // end of the block this thread ran last
+    uint64_t nReturnTo = 0;  // where the counted call returns; 0 while not counting
     uint64_t nInsns = 0;
     int nFunction = -1;
 };
