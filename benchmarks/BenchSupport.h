@@ -314,8 +314,11 @@ inline int runOnWarmChannel(int argc, char** argv, const std::vector<PathPair>& 
 
 }  // namespace bench
 
-// The operations the instruction counter collects: valgrind's callgrind counts only inside
-// these (--toggle-collect), so set-up and tear-down stay out of the figures.
+// The operations the instruction counters collect: valgrind's callgrind counts only inside
+// these (--toggle-collect), so set-up and tear-down stay out of the figures; under qemu-user the
+// plugin of benchmarks/qemu/ counts the same calls, from the first instruction to the return.
+// That plugin finds the return as the instruction after the call, so these are called (never
+// jumped to as a caller's last act).
 extern "C" __attribute__((noipa)) inline void sensor_bench_measured(void (*p_pfn)(void*),
                                                                     void* p_pArg)
 {

@@ -3,9 +3,18 @@
 # Markdown table: path, time, floor, ratio; with valgrind the instructions of one run of each
 # (callgrind) and their ratio; with strace the system calls of one warm init and of its floor;
 # the goal and the floor's definition. README's performance section is this output.
-# Arguments are passed to every benchmark program (for example --benchmark_min_time=0.1).
+# Where the 32-bit ARM cross build and qemu-user exist, the same table again under emulation,
+# with the guest instructions of one run of each side (benchmarks/qemu/, a qemu plugin).
+#   sh scripts/bench.sh [--arm] [BENCHMARK ARGUMENTS...]
+#   --arm   the 32-bit ARM table alone
+# Other arguments are passed to every benchmark program (for example --benchmark_min_time=0.1).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+arm_only=0
+for arg; do
+    shift
+    if [ "$arg" = --arm ]; then arm_only=1; else set -- "$@" "$arg"; fi
+done
 sh "$top/scripts/setup.sh"
 # The counters are optional: installed when missing and we may, skipped otherwise.
 sh "$top/scripts/setup.sh" valgrind strace >/dev/null 2>&1 || true
@@ -14,8 +23,10 @@ sh "$top/scripts/setup.sh" valgrind strace >/dev/null 2>&1 || true
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+if [ "$arm_only" -eq 0 ]; then
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSENSOR_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" -j "$jobs" >/dev/null
+fi
 benchdir="$build/benchmarks"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -27,6 +38,15 @@ PROGRAMS="init set get getall switch heap start"
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$2" \
         "$1" "$3" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' | tail -n 1
+}
+
+# Guest instructions of one run under qemu-user, counted as callgrind counts on the PC: the
+# named function's call, callees included, in the calling thread (benchmarks/qemu/InsnCount.cpp).
+guest_instructions() {
+    rm -f "$work/counts"
+    $runner -plugin "$plugin,out=$work/counts" "$1" "$3" >/dev/null 2>&1 || return 0
+    awk -v fn="$2" '$1 == fn { n++; figure = $2 } END { if (n == 1) print figure }' \
+        "$work/counts" 2>/dev/null || true
 }
 
 # System calls of the calling thread between two marks of one run.
@@ -56,10 +76,14 @@ run_program() {
     name=$(basename "$prog")
     $runner "$prog" --benchmark_color=false "$@" 2>"$work/$name.out" >/dev/null || true
     ipath=""; ifloor=""
-    if [ -z "$runner" ] && command -v valgrind >/dev/null 2>&1 && [ "$name" != bench_heap ] &&
-        [ "$name" != bench_start ]; then
-        ipath=$(instructions "$prog" sensor_bench_measured --once=path)
-        ifloor=$(instructions "$prog" sensor_bench_floor --once=floor)
+    if [ "$name" != bench_heap ] && [ "$name" != bench_start ]; then
+        if [ -z "$runner" ] && command -v valgrind >/dev/null 2>&1; then
+            ipath=$(instructions "$prog" sensor_bench_measured --once=path)
+            ifloor=$(instructions "$prog" sensor_bench_floor --once=floor)
+        elif [ -n "$runner" ] && [ -n "$plugin" ]; then
+            ipath=$(guest_instructions "$prog" sensor_bench_measured --once=path)
+            ifloor=$(guest_instructions "$prog" sensor_bench_floor --once=floor)
+        fi
     fi
     grep '^RESULT' "$work/$name.out" | sed 's/^RESULT //' | while IFS= read -r line; do
         figures="${line%% | *}"; definition="${line#* | }"
@@ -118,10 +142,13 @@ run_table() {
     done
 }
 
-echo "x86-64: times per run (medians when repeated), heap in bytes, instructions of one run (for"
-echo "the switch, of the largest table)."
-echo
-run_table "$benchdir" "" "$@"
+plugin=""
+if [ "$arm_only" -eq 0 ]; then
+    echo "x86-64: times per run (medians when repeated), heap in bytes, instructions of one run (for"
+    echo "the switch, of the largest table)."
+    echo
+    run_table "$benchdir" "" "$@"
+fi
 
 # The same programs cross-built for the camera's 32-bit ARM and run under qemu-user, where the
 # cross build exists. Emulated time follows the ARM instructions executed, so its ratios stand
@@ -134,8 +161,19 @@ if [ -f "$toolchain" ] && command -v qemu-arm >/dev/null 2>&1; then
             -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null 2>&1 &&
         cmake --build "$armbuild" -j "$jobs" >/dev/null 2>&1 &&
         [ -x "$armbuild/benchmarks/bench_init" ]; then
-        echo
-        echo "32-bit ARM under qemu-user: emulated times, whose ratios follow the ARM instructions."
+        # The guest instruction counter, built and checked on code of known counts first.
+        if note=$(sh "$top/benchmarks/qemu/check.sh" "$armbuild/qemu"); then
+            plugin="$armbuild/qemu/libsensor_insn_count.so"
+        fi
+        [ "$arm_only" -eq 1 ] || echo
+        if [ -n "$plugin" ]; then
+            echo "32-bit ARM under qemu-user: emulated times, whose ratios follow the ARM instructions, and"
+            echo "guest instructions of one run (for the switch, of the largest table)."
+        else
+            echo "== 32-bit ARM: no guest instruction counts ($note) =="
+            echo
+            echo "32-bit ARM under qemu-user: emulated times, whose ratios follow the ARM instructions."
+        fi
         echo
         export QEMU_LD_PREFIX=/
         run_table "$armbuild/benchmarks" "qemu-arm -L /" "$@"

@@ -7,10 +7,12 @@
 # standard error, where it cannot be had (no qemu-user, no network, not root).
 #   sh scripts/setup-qemu-plugin.sh
 #   SENSOR_QEMU_PLUGIN_CACHE=/path   where the header is kept (default /var/cache/sensorparam/qemu-plugin)
+#   SENSOR_QEMU_PLUGIN_MIRROR=URL    the Debian mirror (default http://deb.debian.org)
 set -u
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cache="${SENSOR_QEMU_PLUGIN_CACHE:-/var/cache/sensorparam/qemu-plugin}"
+mirror="${SENSOR_QEMU_PLUGIN_MIRROR:-http://deb.debian.org}"
 fail() { echo "qemu plugin header: $*" >&2; exit 1; }
 
 installed=$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null) || fail "qemu-user is not installed"
@@ -29,9 +31,9 @@ trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/lists/partial" "$work/fetch" "$work/src"
 codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-bookworm}")
 cat >"$work/src.list" <<LIST
-deb-src http://deb.debian.org/debian $codename main
-deb-src http://deb.debian.org/debian-security $codename-security main
-deb-src http://deb.debian.org/debian $codename-updates main
+deb-src $mirror/debian $codename main
+deb-src $mirror/debian-security $codename-security main
+deb-src $mirror/debian $codename-updates main
 LIST
 scratch_apt() {
     limit="$1"; shift
@@ -41,7 +43,7 @@ scratch_apt() {
 scratch_apt 300 update >"$work/log" 2>&1 ||
     fail "the source indexes cannot be fetched (no network to the Debian mirror?)"
 (cd "$work/fetch" && scratch_apt 600 source --download-only "qemu=$version") >>"$work/log" 2>&1 ||
-    fail "the source of qemu $version cannot be fetched"
+    fail "the source of qemu $version cannot be fetched from $mirror (no network?)"
 orig=$(ls "$work/fetch"/qemu_*.orig.tar.* 2>/dev/null | head -n 1)
 debian=$(ls "$work/fetch"/qemu_*.debian.tar.* 2>/dev/null | head -n 1)
 [ -n "$orig" ] && [ -n "$debian" ] || fail "apt fetched no qemu source tarballs"

@@ -24,13 +24,17 @@ arm-linux-gnueabihf-g++ -std=c++17 -O2 -Wall -Werror -pthread "$here/InsnCountCh
     fail "the instruction counter's check does not build (see $out/build.log)"
 
 # The main thread's two counted calls: 5 + (2 * 1000 + 1) and 3 + (2 * 10 + 1), with the
-# other thread's call (a spin of unknown length) finishing between them.
-rm -f "$out/check.counts"
-QEMU_LD_PREFIX=/ qemu-arm -L / -plugin "$plugin,out=$out/check.counts" "$out/insn_count_check" \
-    >"$out/check.out" 2>&1 || fail "the instruction counter's check does not run (see $out/check.out)"
+# other thread's call (a spin of unknown length) finishing between them. The same with one
+# instruction per translated block, where whole-block counting is per-instruction counting.
 expected='sensor_bench_measured 2006
 sensor_bench_floor other
 sensor_bench_floor 24'
-got=$(sed '2s/ [0-9]*$/ other/' "$out/check.counts" 2>/dev/null)
-[ "$got" = "$expected" ] ||
-    fail "the instruction counter miscounts known code: $(tr '\n' ';' <"$out/check.counts" 2>/dev/null)"
+for mode in "" -singlestep; do
+    rm -f "$out/check.counts"
+    QEMU_LD_PREFIX=/ qemu-arm -L / $mode -plugin "$plugin,out=$out/check.counts" \
+        "$out/insn_count_check" >"$out/check.out" 2>&1 ||
+        fail "the instruction counter's check does not run (see $out/check.out)"
+    got=$(sed '2s/ [0-9]*$/ other/' "$out/check.counts" 2>/dev/null)
+    [ "$got" = "$expected" ] ||
+        fail "the instruction counter miscounts known code${mode:+ ($mode)}: $(tr '\n' ';' <"$out/check.counts" 2>/dev/null)"
+done
