@@ -437,6 +437,21 @@ private:
     const int m_nStopAbove;
 };
 
+// True when the text holds no more than p_nMost places where a reading can open an element. A
+// reading goes one level down only at a '<' that is not an end tag, a declaration, a comment,
+// CDATA or another "<!" tag, each such '<' at most once, so however the text is read it nests no
+// deeper than that: the whole nesting bound need not be worked out.
+bool opensAtMost(const char* szText, int p_nMost)
+{
+    int nOpens = 0;
+    for (const char* p = strchr(szText, '<'); p != nullptr; p = strchr(p + 1, '<')) {
+        const char cNext = p[1];
+        if (cNext != '/' && cNext != '?' && cNext != '!' && cNext != '\0' && ++nOpens > p_nMost)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const int StyleDocument::kMaxDepth = kMaxStyleDepth;
@@ -465,7 +480,7 @@ bool StyleDocument::LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding)
         Clear();
         return false;
     }
-    if (nestingBound(szText, kMaxDepth) > kMaxDepth) {
+    if (!opensAtMost(szText, kMaxDepth) && nestingBound(szText, kMaxDepth) > kMaxDepth) {
         // Refused as a parse that failed at its first element would be.
         Clear();
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, eEncoding);
