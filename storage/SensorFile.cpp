@@ -383,9 +383,7 @@ void keyValFromLittleEndian(KeyVal* table, u32 rows, size_t bytesRead)
 // do (TrackedFile above).
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const char* p_szName) : m_nFd(openRegularFile(p_szName, &m_stOpened))
-    {
-    }
+    explicit ReadOnlyFile(const char* p_szName) : m_nFd(openRegularFile(p_szName, &m_stOpened)) {}
     ~ReadOnlyFile()
     {
         if (m_nFd >= 0)
