@@ -69,14 +69,53 @@ public:
     int measure(const char* szText)
     {
         const size_t nLen = strlen(szText);
-        reach(0, kContent, 0);
-        for (size_t nAt = 0; nAt < nLen && m_nDeepest <= m_nStopAbove; ++nAt) {
-            // Readings at this position alone, on bytes that only move each of them on (most of
-            // any text): run over all such bytes at once.
+        const unsigned* anStops = stopTable();
+        // While a single reading is left it is followed alone, its state in locals and its
+        // runs of plain bytes skipped by table (most of any text): the ring below is only for
+        // the places where readings part.
+        size_t nAt = 0;
+        ReadState eState = kContent;
+        int nDepth = 0;
+        bool bAlone = true;
+        while (m_nDeepest <= m_nStopAbove) {
+            if (bAlone) {
+                if (nAt >= nLen)
+                    break;
+                const unsigned nStopsHere = 1u << eState;
+                while ((anStops[static_cast<unsigned char>(szText[nAt])] & nStopsHere) == 0)
+                    ++nAt;
+                if (nAt >= nLen)
+                    break;
+                m_nMoves = 0;
+                step(szText + nAt, nAt, eState, nDepth);
+                if (m_nMoves == 1) {
+                    nAt = m_astMoves[0].nAt;
+                    eState = m_astMoves[0].eState;
+                    nDepth = m_astMoves[0].nDepth;
+                    if (nDepth > m_nDeepest)
+                        m_nDeepest = nDepth;
+                    continue;
+                }
+                takeMoves();
+                bAlone = false;
+                ++nAt;
+                continue;
+            }
+            if (nAt >= nLen || m_nPending == 0)
+                break;
+            // The readings gathered at one position with none pending elsewhere: the one left
+            // goes on alone, several run over the bytes that only move each of them on.
             const unsigned nHere = m_anReached[nAt % kStepRing];
+            if (m_nPending == 1 && nHere != 0 && (nHere & (nHere - 1)) == 0) {
+                eState = static_cast<ReadState>(__builtin_ctz(nHere));
+                nDepth = m_aanDepth[nAt % kStepRing][eState];
+                clear(nAt);
+                bAlone = true;
+                continue;
+            }
             if (m_nPending == 1 && nHere != 0) {
                 const size_t nFrom = nAt;
-                while (nAt < nLen && passesOverAll(nHere, szText[nAt]))
+                while ((anStops[static_cast<unsigned char>(szText[nAt])] & nHere) == 0)
                     ++nAt;
                 if (nAt != nFrom) {
                     int anDepth[kReadStates];
@@ -92,8 +131,6 @@ public:
                         break;
                 }
             }
-            if (m_nPending == 0)
-                break;
             unsigned& nAtHere = m_anReached[nAt % kStepRing];
             int* anHere = m_aanDepth[nAt % kStepRing];
             const unsigned nStates = nAtHere;
@@ -102,22 +139,42 @@ public:
             nAtHere = 0;
             for (unsigned nLeft = nStates; nLeft != 0; nLeft &= nLeft - 1) {
                 const int nState = __builtin_ctz(nLeft);
-                const int nDepth = anHere[nState];
+                const int nStateDepth = anHere[nState];
                 anHere[nState] = kUnreached;
-                step(szText + nAt, nAt, static_cast<ReadState>(nState), nDepth);
+                m_nMoves = 0;
+                step(szText + nAt, nAt, static_cast<ReadState>(nState), nStateDepth);
+                takeMoves();
             }
+            ++nAt;
         }
         return m_nDeepest;
     }
 
 private:
-    static bool passesOverAll(unsigned p_nStates, char c)
-    {
-        for (unsigned nLeft = p_nStates; nLeft != 0; nLeft &= nLeft - 1) {
-            if (!passesOver(static_cast<ReadState>(__builtin_ctz(nLeft)), c))
-                return false;
+    // For each byte, the states that cannot simply pass over it (see passesOver), worked out
+    // once: a run over such bytes then costs a table look per byte, whatever states are in it.
+    // The terminator stops every state, which ends a run at the text's end.
+    struct StopTable {
+        unsigned anStops[256];
+
+        StopTable()
+        {
+            for (int nByte = 0; nByte < 256; ++nByte) {
+                unsigned nStops = 0;
+                for (int nState = 0; nState < kReadStates; ++nState) {
+                    if (nByte == 0 ||
+                        !passesOver(static_cast<ReadState>(nState), static_cast<char>(nByte)))
+                        nStops |= 1u << nState;
+                }
+                anStops[nByte] = nStops;
+            }
         }
-        return true;
+    };
+
+    static const unsigned* stopTable()
+    {
+        static const StopTable s_objTable;
+        return s_objTable.anStops;
     }
 
     // True for a byte on which the state's only move is to the next byte, as it is.
@@ -192,6 +249,19 @@ private:
         nSlot = 0;
     }
 
+    // Where one step of a reading leads: the readings it goes on as (at most three).
+    void move(size_t p_nAt, ReadState p_eState, int p_nDepth)
+    {
+        m_astMoves[m_nMoves++] = Move{p_nAt, p_eState, p_nDepth};
+    }
+
+    void takeMoves()
+    {
+        for (int i = 0; i < m_nMoves; ++i)
+            reach(m_astMoves[i].nAt, m_astMoves[i].eState, m_astMoves[i].nDepth);
+        m_nMoves = 0;
+    }
+
     void reach(size_t p_nAt, ReadState p_eState, int p_nDepth)
     {
         unsigned& nReached = m_anReached[p_nAt % kStepRing];
@@ -213,16 +283,16 @@ private:
     {
         const unsigned char cByte = static_cast<unsigned char>(*p);
         if (cByte == '&' && p[1] == '#')
-            reach(p_nAt + 2, p_eEntity, p_nDepth);
+            move(p_nAt + 2, p_eEntity, p_nDepth);
         const int nLength = TiXmlBase::utf8ByteTable[cByte];
         if (nLength > 1) {
-            reach(p_nAt + static_cast<size_t>(nLength), p_eState, p_nDepth);
+            move(p_nAt + static_cast<size_t>(nLength), p_eState, p_nDepth);
             // A sequence of continuation bytes read one by one leads to the same place, as it
             // stands: only a malformed one can lead elsewhere.
             if (continuesSequence(p + 1, nLength - 1))
                 return;
         }
-        reach(p_nAt + 1, p_eState, p_nDepth);
+        move(p_nAt + 1, p_eState, p_nDepth);
     }
 
     // What TinyXML makes of a '<' in an element's content (or at the top level).
@@ -230,24 +300,24 @@ private:
     {
         const unsigned char cNext = static_cast<unsigned char>(p[1]);
         if (cNext == '/') {
-            reach(p_nAt + 2, kEndTag, p_nDepth);
+            move(p_nAt + 2, kEndTag, p_nDepth);
         } else if (cNext == '?') {
             // "<?xml" in any case is a declaration; which bytes fold to it is the locale's.
-            reach(p_nAt + 2, kDeclaration, p_nDepth);
-            reach(p_nAt + 1, kUnknownTag, p_nDepth);
+            move(p_nAt + 2, kDeclaration, p_nDepth);
+            move(p_nAt + 1, kUnknownTag, p_nDepth);
         } else if (startsWith(p, "<!--")) {
-            reach(p_nAt + 4, kComment, p_nDepth);
+            move(p_nAt + 4, kComment, p_nDepth);
         } else if (startsWith(p, "<![CDATA[")) {
-            reach(p_nAt + 9, kCdata, p_nDepth);
+            move(p_nAt + 9, kCdata, p_nDepth);
         } else if (cNext == '!') {
-            reach(p_nAt + 2, kUnknownTag, p_nDepth);
+            move(p_nAt + 2, kUnknownTag, p_nDepth);
         } else if (cNext != '\0') {
             // An element starts at a letter, '_' or any byte past ASCII; what else counts as a
             // letter is the locale's, so any other byte may start one as well.
-            reach(p_nAt + 1, kStartTag, p_nDepth + 1);
+            move(p_nAt + 1, kStartTag, p_nDepth + 1);
             const bool bSurelyElement = isalpha(cNext) != 0 || cNext == '_' || cNext >= 0x7f;
             if (!bSurelyElement)
-                reach(p_nAt + 1, kUnknownTag, p_nDepth);
+                move(p_nAt + 1, kUnknownTag, p_nDepth);
         }
     }
 
@@ -264,20 +334,20 @@ private:
         case kStartTag:
             // A quote outside a value, a '/' not closing the tag: TinyXML fails there.
             if (c == '>')
-                reach(p_nAt + 1, kContent, p_nDepth);
+                move(p_nAt + 1, kContent, p_nDepth);
             else if (c == '/' && p[1] == '>')
-                reach(p_nAt + 2, kContent, p_nDepth - 1);
+                move(p_nAt + 2, kContent, p_nDepth - 1);
             else if (c == '\'')
-                reach(p_nAt + 1, kTagSingle, p_nDepth);
+                move(p_nAt + 1, kTagSingle, p_nDepth);
             else if (c == '"')
-                reach(p_nAt + 1, kTagDouble, p_nDepth);
+                move(p_nAt + 1, kTagDouble, p_nDepth);
             else
-                reach(p_nAt + 1, kStartTag, p_nDepth);
+                move(p_nAt + 1, kStartTag, p_nDepth);
             break;
         case kTagSingle:
         case kTagDouble:
             if (c == (p_eState == kTagSingle ? '\'' : '"'))
-                reach(p_nAt + 1, kStartTag, p_nDepth);
+                move(p_nAt + 1, kStartTag, p_nDepth);
             else
                 character(p, p_nAt, p_eState,
                           p_eState == kTagSingle ? kEntityInTagSingle : kEntityInTagDouble,
@@ -287,19 +357,19 @@ private:
             // Only the declaration's known attributes have quoted values, each right after its
             // '='; any other quote is read over as it stands (or fails the parse).
             if (c == '>') {
-                reach(p_nAt + 1, kContent, p_nDepth);
+                move(p_nAt + 1, kContent, p_nDepth);
                 break;
             }
             if (c == '\'' && followsEquals(p))
-                reach(p_nAt + 1, kDeclSingle, p_nDepth);
+                move(p_nAt + 1, kDeclSingle, p_nDepth);
             else if (c == '"' && followsEquals(p))
-                reach(p_nAt + 1, kDeclDouble, p_nDepth);
-            reach(p_nAt + 1, kDeclaration, p_nDepth);
+                move(p_nAt + 1, kDeclDouble, p_nDepth);
+            move(p_nAt + 1, kDeclaration, p_nDepth);
             break;
         case kDeclSingle:
         case kDeclDouble:
             if (c == (p_eState == kDeclSingle ? '\'' : '"'))
-                reach(p_nAt + 1, kDeclaration, p_nDepth);
+                move(p_nAt + 1, kDeclaration, p_nDepth);
             else
                 character(p, p_nAt, p_eState,
                           p_eState == kDeclSingle ? kEntityInDeclSingle : kEntityInDeclDouble,
@@ -307,54 +377,80 @@ private:
             break;
         case kComment:
             if (startsWith(p, "-->"))
-                reach(p_nAt + 3, kContent, p_nDepth);
+                move(p_nAt + 3, kContent, p_nDepth);
             else
-                reach(p_nAt + 1, kComment, p_nDepth);
+                move(p_nAt + 1, kComment, p_nDepth);
             break;
         case kCdata:
             if (startsWith(p, "]]>"))
-                reach(p_nAt + 3, kContent, p_nDepth);
+                move(p_nAt + 3, kContent, p_nDepth);
             else
-                reach(p_nAt + 1, kCdata, p_nDepth);
+                move(p_nAt + 1, kCdata, p_nDepth);
             break;
         case kUnknownTag:
-            reach(p_nAt + 1, c == '>' ? kContent : kUnknownTag, p_nDepth);
+            move(p_nAt + 1, c == '>' ? kContent : kUnknownTag, p_nDepth);
             break;
         case kEndTag:
             // An end tag that does not match fails the parse; one at the top level is read
             // over. Either way it ends at its '>'.
             if (c == '>')
-                reach(p_nAt + 1, kContent, p_nDepth > 0 ? p_nDepth - 1 : 0);
+                move(p_nAt + 1, kContent, p_nDepth > 0 ? p_nDepth - 1 : 0);
             else
-                reach(p_nAt + 1, kEndTag, p_nDepth);
+                move(p_nAt + 1, kEndTag, p_nDepth);
             break;
         case kEntityInContent:
-            reach(p_nAt + 1, c == ';' ? kContent : p_eState, p_nDepth);
+            move(p_nAt + 1, c == ';' ? kContent : p_eState, p_nDepth);
             break;
         case kEntityInTagSingle:
-            reach(p_nAt + 1, c == ';' ? kTagSingle : p_eState, p_nDepth);
+            move(p_nAt + 1, c == ';' ? kTagSingle : p_eState, p_nDepth);
             break;
         case kEntityInTagDouble:
-            reach(p_nAt + 1, c == ';' ? kTagDouble : p_eState, p_nDepth);
+            move(p_nAt + 1, c == ';' ? kTagDouble : p_eState, p_nDepth);
             break;
         case kEntityInDeclSingle:
-            reach(p_nAt + 1, c == ';' ? kDeclSingle : p_eState, p_nDepth);
+            move(p_nAt + 1, c == ';' ? kDeclSingle : p_eState, p_nDepth);
             break;
         case kEntityInDeclDouble:
-            reach(p_nAt + 1, c == ';' ? kDeclDouble : p_eState, p_nDepth);
+            move(p_nAt + 1, c == ';' ? kDeclDouble : p_eState, p_nDepth);
             break;
         case kReadStates:
             break;
         }
     }
 
+    struct Move {
+        size_t nAt;
+        ReadState eState;
+        int nDepth;
+    };
+    // The most moves one step makes: a character that may start an entity and may be a
+    // sequence of several bytes or one.
+    static const int kMostMoves = 3;
+
     int m_aanDepth[kStepRing][kReadStates];
+    Move m_astMoves[kMostMoves];
+    int m_nMoves = 0;
     // The states reached at each position of the ring, and how many positions have any.
     unsigned m_anReached[kStepRing] = {};
     int m_nPending = 0;
     int m_nDeepest = 0;
     const int m_nStopAbove;
 };
+
+// True when the text holds no more than p_nMost places where a reading can open an element. A
+// reading goes one level down only at a '<' that is not an end tag, a declaration, a comment,
+// CDATA or another "<!" tag, each such '<' at most once, so however the text is read it nests no
+// deeper than that: the whole nesting bound need not be worked out.
+bool opensAtMost(const char* szText, int p_nMost)
+{
+    int nOpens = 0;
+    for (const char* p = strchr(szText, '<'); p != nullptr; p = strchr(p + 1, '<')) {
+        const char cNext = p[1];
+        if (cNext != '/' && cNext != '?' && cNext != '!' && cNext != '\0' && ++nOpens > p_nMost)
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -384,7 +480,7 @@ bool StyleDocument::LoadPaddedMem(const char* szText, TiXmlEncoding eEncoding)
         Clear();
         return false;
     }
-    if (nestingBound(szText, kMaxDepth) > kMaxDepth) {
+    if (!opensAtMost(szText, kMaxDepth) && nestingBound(szText, kMaxDepth) > kMaxDepth) {
         // Refused as a parse that failed at its first element would be.
         Clear();
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, eEncoding);

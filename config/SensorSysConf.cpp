@@ -155,6 +155,13 @@ void fillModuleConfig(const ModuleConfigure& p_objModuleConfigure, ModuleConfig*
 int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
                 SysConfig* p_stSysConf)
 {
+    MachineInfo machineInfo;
+    return initSysConf(p_nChannelID, p_objModuleConfigure, p_stSysConf, machineInfo);
+}
+
+int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
+                SysConfig* p_stSysConf, MachineInfo& machineInfo)
+{
     memset(p_stSysConf, 0, sizeof(*p_stSysConf));
     clearStyleReadFailure();
     fillModuleConfig(p_objModuleConfigure, &p_stSysConf->moduleConfig);
@@ -174,7 +181,6 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
     }
 
     // The machine file is read under the process's root; the check names the camera's path.
-    MachineInfo machineInfo;
     const bool bMachineRead = SystemInfoParser::parseMachineInfo(
         sensorPath("/mnt/mtd/code/factory_setting/machineinfo.ini"), machineInfo);
     SENSOR_ASSERT_TEXT(bMachineRead,

@@ -7,6 +7,7 @@
 #include "interfaces/SensorTypes.h"
 #include "interfaces/ia_ioctrl.h"
 
+class MachineInfo;
 class TiXmlDocument;
 class TiXmlElement;
 
@@ -47,6 +48,10 @@ struct SysConfig {
 
 SENSOR_API int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
                            SysConfig* p_stSysConf);
+// As above, and hands over the machine file as it was read for the device type, so a start
+// reads that file once.
+int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
+                SysConfig* p_stSysConf, MachineInfo& p_objMachineInfo);
 SENSOR_API void uinitSysConf(SysConfig* p_stSysConf);
 
 SENSOR_API int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,

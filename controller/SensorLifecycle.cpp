@@ -29,7 +29,6 @@ namespace {
 // defaults) instead of the factory's.
 const u32 kLprScheme = 1;
 
-const char* const kMachineInfoFile = SENSOR_MACHINE_INFO_FILE;
 // Room of a rooted file path: whatever the system can open, so that a long root is never cut.
 const size_t kPathLen = PATH_MAX;
 // The schemes the ordinary removal pattern covers (0 to 3).
@@ -423,7 +422,11 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         uinit();
     m_nStatus.fetch_and(~static_cast<u32>(SENSOR_STATUS_READY));
     m_nStatus.fetch_or(SENSOR_STATUS_INIT);
-    const int nConfigured = initSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf);
+    // The machine file as the configuration read it, for the module detail and the display
+    // flags below.
+    MachineInfo objMachineInfo;
+    const int nConfigured =
+        initSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf, objMachineInfo);
     SENSOR_ASSERT_TEXT(
         SNS_SUCCESS == nConfigured,
         "SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf)");
@@ -458,8 +461,6 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     if (!m_bStyleUnread && !schemeFilesMatchVersion())
         removeSchemeFiles();
 
-    MachineInfo objMachineInfo;
-    SystemInfoParser::parseMachineInfo(sensorPath(kMachineInfoFile), objMachineInfo);
     readModuleDetail(objMachineInfo);
     bool bStored = m_ppUserKeyVal != nullptr;
     for (u32 i = 0; m_ppUserKeyVal != nullptr && i < m_stSysConf.nSchemeSum; ++i)

@@ -383,7 +383,7 @@ void keyValFromLittleEndian(KeyVal* table, u32 rows, size_t bytesRead)
 // do (TrackedFile above).
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const char* p_szName) : m_nFd(openRegularFile(p_szName)) {}
+    explicit ReadOnlyFile(const char* p_szName) : m_nFd(openRegularFile(p_szName, &m_stOpened)) {}
     ~ReadOnlyFile()
     {
         if (m_nFd >= 0)
@@ -393,21 +393,21 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     bool isOpen() const { return m_nFd >= 0; }
+    // The stamp and the length are those of the file as it was opened: the look that proved it
+    // a regular file tells them, and a read is of the same moment.
     bool stamp(SensorFileStamp& p_stStamp) const
     {
-        struct stat stInfo;
-        if (::fstat(m_nFd, &stInfo) != 0)
+        if (m_nFd < 0)
             return false;
-        p_stStamp = SensorFileStamp(stInfo);
+        p_stStamp = SensorFileStamp(m_stOpened);
         return true;
     }
     // The length of a regular file, or -1.
     INT64 length() const
     {
-        struct stat stInfo;
-        if (::fstat(m_nFd, &stInfo) != 0 || !S_ISREG(stInfo.st_mode))
+        if (m_nFd < 0 || !S_ISREG(m_stOpened.st_mode))
             return -1;
-        return static_cast<INT64>(stInfo.st_size);
+        return static_cast<INT64>(m_stOpened.st_size);
     }
     // Reads exactly p_nLen bytes; false when the file ended or failed before.
     bool readExactly(void* p_pData, size_t p_nLen) const
@@ -426,6 +426,7 @@ public:
     }
 
 private:
+    struct stat m_stOpened = {};
     int m_nFd;
 };
 
@@ -504,7 +505,7 @@ std::string paramFilePath(int p_nCameraID, int p_nScheme, bool p_bThermal)
     return sensorPath(name);
 }
 
-int openRegularFile(const char* file_name)
+int openRegularFile(const char* file_name, struct stat* p_pOpened)
 {
     struct stat stInfo;
     // Anything but a regular file is refused before it is opened (a device's open may act),
@@ -523,6 +524,8 @@ int openRegularFile(const char* file_name)
         errno = EINVAL;
         return -1;
     }
+    if (p_pOpened != nullptr)
+        *p_pOpened = stInfo;
     return nFd;
 }
 

@@ -29,8 +29,9 @@ SENSOR_API int setVersion(u32 version);
 // Every read of the library opens its file through this: a descriptor of the regular file at
 // file_name, or -1 for anything else (a FIFO, socket, device or directory: errno EINVAL) and
 // for a file that cannot be opened. It never blocks in open, so a FIFO placed at a path the
-// library reads cannot hold it. The caller closes the descriptor.
-int openRegularFile(const char* file_name);
+// library reads cannot hold it. The caller closes the descriptor. With p_pOpened, what the
+// check after the open saw of the file (its length and stamp) is stored there.
+int openRegularFile(const char* file_name, struct stat* p_pOpened = nullptr);
 // The name under which the host's file object opens exactly the file behind a descriptor this
 // process holds: its entry in /proc, which reopens that file whatever now lies at its path, so
 // what openRegularFile checked is what the host reads. Without /proc, the path itself (a swap

@@ -170,4 +170,38 @@ TEST(StyleDepthTest, BoundOfWellFormedDocumentsIsTheirDepth)
     EXPECT_FALSE(objPastLimit.LoadMem(strPastLimit.c_str(), TIXML_ENCODING_UTF8));
 }
 
+// A text with no more element openings than the limit is taken without the whole bound being
+// worked out; one past it, in any form a reading can open an element by, is still refused.
+TEST(StyleDepthTest, OneOpeningPastTheLimitIsRefusedInEveryForm)
+{
+    struct Opening {
+        const char* szName;
+        std::string strOpen;
+    };
+    const Opening kOpenings[] = {
+        {"letter", "<e>"},
+        {"underscore", "<_>"},
+        {"past ASCII", "<\xc3\xa9>"},
+        {"attribute", "<e a='1'>"},
+        // Not a letter in the C locale, an element where the locale says so.
+        {"digit", "<1>"},
+    };
+    for (const Opening& stOpening : kOpenings) {
+        // Instructions, comments, CDATA and other "<!" tags between the levels open nothing.
+        const std::string strBetween = "<?pi?><!-- c --><![CDATA[x]]><!X>";
+        const std::string strAtLimit = repeated(stOpening.strOpen, StyleDocument::kMaxDepth);
+        const std::string strPastLimit = strAtLimit + strBetween + stOpening.strOpen;
+        StyleDocument objPast(StyleDocument::KeepParsed);
+        EXPECT_FALSE(objPast.LoadMem(strPastLimit.c_str(), TIXML_ENCODING_UTF8))
+            << stOpening.szName;
+        EXPECT_EQ(nullptr, objPast.FirstChild()) << stOpening.szName;
+        // At the limit TinyXML parses what it can (unclosed, so the parse fails), keeping it.
+        StyleDocument objAt(StyleDocument::KeepParsed);
+        objAt.LoadMem((strAtLimit + strBetween).c_str(), TIXML_ENCODING_UTF8);
+        if (stOpening.strOpen != "<1>") {
+            EXPECT_EQ(StyleDocument::kMaxDepth, treeDepth(&objAt)) << stOpening.szName;
+        }
+    }
+}
+
 }  // namespace
