@@ -1,5 +1,6 @@
 // Fuzz target: parameter and version files of any length and content at init, then a read
-// of the whole set, a flush and the shut-down.
+// of the whole set, a flush and the shut-down. The style is the cut-down one: every input
+// starts a channel, and the files fuzzed here meet the same code with it.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
 {
     static bool s_bInstalled = [] {
         fuzzsupport::scratchRoot();
-        fuzzsupport::installSampleCamera();
+        fuzzsupport::installSampleCamera(fuzzsupport::kSmallStyles);
         return true;
     }();
     (void)s_bInstalled;

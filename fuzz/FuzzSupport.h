@@ -106,13 +106,20 @@ inline void writeFile(const std::string& p_strCameraPath, const std::string& p_s
     close(nFd);
 }
 
-// The bundled style documents and a plain machine file, as a camera has them.
-inline void installSampleCamera()
+// The bundled style documents.
+const char* const kBundledStyles = SENSOR_SOURCE_DIR "/examples/sensorConfig";
+// The plain box camera's documents cut down to a few controls of every kind the channel start
+// treats apart: for a target that starts a channel per input, where the whole page's merge,
+// adaptation and factory rows cost more than the files it fuzzes.
+const char* const kSmallStyles = SENSOR_SOURCE_DIR "/fuzz/fixture";
+
+// Style documents (the bundled ones unless named) and a plain machine file, as a camera has
+// them.
+inline void installSampleCamera(const char* p_szStyles = kBundledStyles)
 {
     std::error_code ignored;
     std::filesystem::create_directories(rooted(kSensorConfigDir));
-    std::filesystem::copy(std::string(SENSOR_SOURCE_DIR) + "/examples/sensorConfig",
-                          rooted(kSensorConfigDir),
+    std::filesystem::copy(p_szStyles, rooted(kSensorConfigDir),
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing,
                           ignored);
