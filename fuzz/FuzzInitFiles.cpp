@@ -15,9 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     }();
     (void)s_bInstalled;
     FuzzedDataProvider objInput(p_pData, p_nSize);
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzzsupport::rooted(fuzzsupport::kConfigDir), ignored);
-    std::filesystem::create_directories(fuzzsupport::rooted(fuzzsupport::kConfigDir));
+    fuzzsupport::emptyFolder(fuzzsupport::kConfigDir);
     if (objInput.ConsumeBool())
         fuzzsupport::writeFile(fuzzsupport::kVersionFile, objInput.ConsumeRandomLengthString(16));
     for (int nScheme = 0; nScheme < 4; ++nScheme) {

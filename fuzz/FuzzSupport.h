@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,32 @@ inline void writeFile(const std::string& p_strCameraPath, const std::string& p_s
         nDone += static_cast<size_t>(nPut);
     }
     close(nFd);
+}
+
+// Leaves the folder empty, or makes it: what a target left there for one input is gone before
+// the next. The folder itself stays, so a target that empties it per input spares its removal
+// and making again; anything not a plain entry (a folder the library never makes there) goes
+// whole.
+inline void emptyFolder(const std::string& p_strCameraPath)
+{
+    const std::string strPath = rooted(p_strCameraPath);
+    DIR* pDir = opendir(strPath.c_str());
+    if (pDir == nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(strPath, ignored);
+        std::filesystem::create_directories(strPath);
+        return;
+    }
+    while (const dirent* pEntry = readdir(pDir)) {
+        const std::string strName = pEntry->d_name;
+        if (strName == "." || strName == "..")
+            continue;
+        if (unlinkat(dirfd(pDir), strName.c_str(), 0) != 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(strPath + "/" + strName, ignored);
+        }
+    }
+    closedir(pDir);
 }
 
 // The bundled style documents.
