@@ -1,5 +1,6 @@
 // Fuzz target: parameter and version files of any length and content at init, then a read
-// of the whole set, a flush and the shut-down.
+// of the whole set, a flush and the shut-down. The style is the cut-down one: every input
+// starts a channel, and the files fuzzed here meet the same code with it.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 
@@ -9,14 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
 {
     static bool s_bInstalled = [] {
         fuzzsupport::scratchRoot();
-        fuzzsupport::installSampleCamera();
+        fuzzsupport::installSampleCamera(fuzzsupport::kSmallStyles);
         return true;
     }();
     (void)s_bInstalled;
     FuzzedDataProvider objInput(p_pData, p_nSize);
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzzsupport::rooted(fuzzsupport::kConfigDir), ignored);
-    std::filesystem::create_directories(fuzzsupport::rooted(fuzzsupport::kConfigDir));
+    fuzzsupport::emptyFolder(fuzzsupport::kConfigDir);
     if (objInput.ConsumeBool())
         fuzzsupport::writeFile(fuzzsupport::kVersionFile, objInput.ConsumeRandomLengthString(16));
     for (int nScheme = 0; nScheme < 4; ++nScheme) {

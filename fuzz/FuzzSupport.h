@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -106,13 +107,46 @@ inline void writeFile(const std::string& p_strCameraPath, const std::string& p_s
     close(nFd);
 }
 
-// The bundled style documents and a plain machine file, as a camera has them.
-inline void installSampleCamera()
+// Leaves the folder empty, or makes it: what a target left there for one input is gone before
+// the next. The folder itself stays, so a target that empties it per input spares its removal
+// and making again; anything not a plain entry (a folder the library never makes there) goes
+// whole.
+inline void emptyFolder(const std::string& p_strCameraPath)
+{
+    const std::string strPath = rooted(p_strCameraPath);
+    DIR* pDir = opendir(strPath.c_str());
+    if (pDir == nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(strPath, ignored);
+        std::filesystem::create_directories(strPath);
+        return;
+    }
+    while (const dirent* pEntry = readdir(pDir)) {
+        const std::string strName = pEntry->d_name;
+        if (strName == "." || strName == "..")
+            continue;
+        if (unlinkat(dirfd(pDir), strName.c_str(), 0) != 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(strPath + "/" + strName, ignored);
+        }
+    }
+    closedir(pDir);
+}
+
+// The bundled style documents.
+const char* const kBundledStyles = SENSOR_SOURCE_DIR "/examples/sensorConfig";
+// The plain box camera's documents cut down to a few controls of every kind the channel start
+// treats apart: for a target that starts a channel per input, where the whole page's merge,
+// adaptation and factory rows cost more than the files it fuzzes.
+const char* const kSmallStyles = SENSOR_SOURCE_DIR "/fuzz/fixture";
+
+// Style documents (the bundled ones unless named) and a plain machine file, as a camera has
+// them.
+inline void installSampleCamera(const char* p_szStyles = kBundledStyles)
 {
     std::error_code ignored;
     std::filesystem::create_directories(rooted(kSensorConfigDir));
-    std::filesystem::copy(std::string(SENSOR_SOURCE_DIR) + "/examples/sensorConfig",
-                          rooted(kSensorConfigDir),
+    std::filesystem::copy(p_szStyles, rooted(kSensorConfigDir),
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing,
                           ignored);

@@ -50,6 +50,16 @@ jobs="${SENSOR_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # The largest input a timed run makes: past the bundled styles (16 KB), short of the crash
 # inputs of the corpora (whole replays cover those), whose mutations would each cost as much.
 max_len=32768
+# Targets that parse their whole input as a style take less: a style with a few controls of
+# each kind and every construct (their small seeds) fits, and so does a text nested far past
+# the loader's bound; a whole bundled page, mutated, costs as much as several small ones.
+style_max_len=10240
+max_len_of() {
+    case "$1" in
+    fuzz_style_merge | fuzz_style_loader) echo "$style_max_len" ;;
+    *) echo "$max_len" ;;
+    esac
+}
 # The rate every target is meant to reach, so that a timed run gets far: one short of it is
 # named after the table (not a failure: the rate follows the machine's load).
 aim_per_second=1000
@@ -97,7 +107,7 @@ done
 run_one() {
     mkdir -p "$build/work/$1"
     "$build/fuzz/$1" -max_total_time="$seconds" -timeout="$per_input_timeout" -detect_leaks=0 \
-        -max_len="$max_len" \
+        -max_len="$(max_len_of "$1")" \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$1-" \
         "$build/work/$1" "$corpora/$1" >"$build/logs/$1.log" 2>&1
     echo $? >"$build/logs/$1.rc"
