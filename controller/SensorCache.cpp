@@ -90,6 +90,8 @@ int ISensorController::findTableRow(const KeyVal* p_pTable, u32 p_nKey) const
         int nRow = m_objRowIndex.find(p_nKey);
         if (nRow >= 0 && p_pTable[nRow].key == p_nKey)
             return nRow;
+        if (nRow < 0 && p_nKey != 0)
+            return -1;
     }
     return findRow(p_pTable, m_nKeyValSum, p_nKey);
 }
