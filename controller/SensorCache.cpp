@@ -90,6 +90,8 @@ int ISensorController::findTableRow(const KeyVal* p_pTable, u32 p_nKey) const
         int nRow = m_objRowIndex.find(p_nKey);
         if (nRow >= 0 && p_pTable[nRow].key == p_nKey)
             return nRow;
+        // Every table is laid out as a copy of the factory rows the index was built over, and
+        // takes values only: a key the index lacks is in none of them.
         if (nRow < 0 && p_nKey != 0)
             return -1;
     }
