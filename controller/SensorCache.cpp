@@ -9,8 +9,9 @@
 
 namespace {
 
-// Row index of the first row holding p_nKey, or -1.
-int findRow(const KeyVal* p_pTable, u32 p_nRows, u32 p_nKey)
+// Row index of the first row holding p_nKey, or -1; out of line, so that the indexed lookup
+// that seldom falls back to it stays small where it is inlined.
+__attribute__((noinline)) int findRow(const KeyVal* p_pTable, u32 p_nRows, u32 p_nKey)
 {
     for (u32 i = 0; i < p_nRows; ++i) {
         if (p_pTable[i].key == p_nKey)
@@ -84,7 +85,7 @@ void ISensorController::releaseTables()
     m_objKeyCmdIndex.clear();
 }
 
-int ISensorController::findTableRow(const KeyVal* p_pTable, u32 p_nKey) const
+inline int ISensorController::findTableRow(const KeyVal* p_pTable, u32 p_nKey) const
 {
     if (m_objRowIndex.coversRows(m_nKeyValSum)) {
         int nRow = m_objRowIndex.find(p_nKey);

@@ -21,6 +21,16 @@ int* futexWord(std::atomic<int>& p_nCount)
     return reinterpret_cast<int*>(&p_nCount);
 }
 
+// Waits while a sensor pass is between finding the gate free and holding the mutex; out of
+// line, since a host thread seldom meets one.
+__attribute__((noinline)) void waitForPassTaking(std::atomic<int>& p_nCount, int p_nSeen)
+{
+    while ((p_nSeen & kPassTaking) != 0) {
+        syscall(SYS_futex, futexWord(p_nCount), FUTEX_WAIT_PRIVATE, p_nSeen, nullptr, nullptr, 0);
+        p_nSeen = p_nCount.load(std::memory_order_acquire);
+    }
+}
+
 }  // namespace
 
 ISensorController::HostLock::HostLock(ISensorController* p_pOwner, const char* p_szFile,
@@ -42,12 +52,9 @@ ISensorController::HostLock::~HostLock()
 // own stores: relaxed order suffices, and spares every host operation two full fences.
 void ISensorController::lockHost(const char* p_szFile, int p_nLine)
 {
-    int nCount = m_objHostGate.nHolders.fetch_add(1);
-    while ((nCount & kPassTaking) != 0) {
-        syscall(SYS_futex, futexWord(m_objHostGate.nHolders), FUTEX_WAIT_PRIVATE, nCount, nullptr,
-                nullptr, 0);
-        nCount = m_objHostGate.nHolders.load(std::memory_order_acquire);
-    }
+    const int nCount = m_objHostGate.nHolders.fetch_add(1);
+    if ((nCount & kPassTaking) != 0)
+        waitForPassTaking(m_objHostGate.nHolders, nCount);
     m_objMutex.Lock(p_szFile, p_nLine);
     m_objHostLockOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }

@@ -511,8 +511,8 @@ private:
 
 std::atomic<SensorLookObserver> g_fnLookObserver{nullptr};
 
-// Looks at the switch as a report does.
-int lookAtSwitch()
+// Looks at the switch as a report does; inlined, as every report runs it.
+inline __attribute__((always_inline)) int lookAtSwitch()
 {
     DebugSwitchWatch::instance().look();
     const int nLevel = g_nDebugLevel.load(std::memory_order_relaxed);
