@@ -4,6 +4,7 @@
 // watch costs a report (its queue's length, or a read of it).
 #include <ctime>
 #include <sys/inotify.h>
+#include <vector>
 
 #include "benchmarks/BenchSupport.h"
 
@@ -44,6 +45,44 @@ void BM_GetParameterFloor(benchmark::State& state)
         floorOnce(nullptr);
 }
 BENCHMARK(BM_GetParameterFloor);
+
+// A lone call finds nothing of its own in the caches: before each one (untimed) a buffer
+// larger than the last-level cache is written over, line by line.
+const size_t kEvictBytes = 64u << 20;
+const size_t kCacheLine = 64;
+const int kLoneCalls = 200;
+
+void evictCaches()
+{
+    static std::vector<char> s_vecBuffer(kEvictBytes);
+    static char s_cFill = 0;
+    ++s_cFill;
+    for (size_t i = 0; i < s_vecBuffer.size(); i += kCacheLine)
+        s_vecBuffer[i] = s_cFill;
+    benchmark::ClobberMemory();
+}
+
+void runLone(benchmark::State& state, void (*p_pfnOnce)(void*))
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        evictCaches();
+        state.ResumeTiming();
+        p_pfnOnce(nullptr);
+    }
+}
+
+void BM_GetParameterLone(benchmark::State& state)
+{
+    runLone(state, &getOnce);
+}
+BENCHMARK(BM_GetParameterLone)->Iterations(kLoneCalls);
+
+void BM_GetParameterLoneFloor(benchmark::State& state)
+{
+    runLone(state, &floorOnce);
+}
+BENCHMARK(BM_GetParameterLoneFloor)->Iterations(kLoneCalls);
 
 void BM_HostLockAlone(benchmark::State& state)
 {
@@ -105,7 +144,10 @@ int main(int argc, char** argv)
     return bench::runOnWarmChannel(
         argc, argv,
         {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor",
-          "one mutex, a read of the row, one system call per report", &g_nReports}},
+          "one mutex, a read of the row, one system call per report", &g_nReports},
+         {"getParameter cached, lone call", "BM_GetParameterLone/iterations:200",
+          "BM_GetParameterLoneFloor/iterations:200", "the same after the caches were evicted",
+          &g_nReports}},
         &once, g_pCtl, &findBrightnessRow,
         {{"reference: the host lock alone", "BM_HostLockAlone"},
          {"reference: one monotonic clock reading", "BM_MonotonicClockRead"},

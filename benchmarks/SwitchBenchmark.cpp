@@ -23,6 +23,9 @@ struct SwitchSetup {
     u32 nRows = 0;
     u32 nDiffering = 0;
     int nScheme = 0;
+    // The scheme the floor last went to: its own, so that runs of both sides in turn leave
+    // each switching between the two schemes.
+    int nFloorScheme = 0;
     // Reports of one switch, for which the floor makes its system calls.
     int nReports = 0;
     // The library command of each row, which the floor sends.
@@ -120,9 +123,9 @@ void switchOnce(void* p_pSetup)
 void floorOnce(void* p_pSetup)
 {
     SwitchSetup& stSetup = *static_cast<SwitchSetup*>(p_pSetup);
-    const int nFrom = stSetup.nScheme;
-    stSetup.nScheme = 1 - stSetup.nScheme;
-    KeyVal* pTo = stSetup.objCtl.m_ppUserKeyVal[stSetup.nScheme];
+    const int nFrom = stSetup.nFloorScheme;
+    stSetup.nFloorScheme = 1 - stSetup.nFloorScheme;
+    KeyVal* pTo = stSetup.objCtl.m_ppUserKeyVal[stSetup.nFloorScheme];
     const KeyVal* pFrom = stSetup.objCtl.m_ppUserKeyVal[nFrom];
     for (u32 i = 0; i < stSetup.nRows; ++i) {
         if (pTo[i].value != pFrom[i].value)

@@ -405,9 +405,10 @@ protected:
     // Scope lock of m_objMutex for the host operations. It remembers the owning thread so that
     // code which may run either under it or without it (init's direct pass of the sensor
     // thread inside a reset) can tell, instead of locking a mutex its own thread holds.
-    // Locking: the gate m_objHostGate first, then m_objMutex; released in reverse order, the
-    // mutex through the host's guard OVMutexManager. Host operations wait for the lock; the
-    // sensor pass only takes it when the gate is free (tryLockHost) and never waits.
+    // Locking: a holder counts itself in m_objHostGate, then takes m_objMutex; released in
+    // reverse order, the mutex through the host's guard OVMutexManager. Host operations wait for
+    // the lock; the sensor pass only takes it when the count is zero (tryLockHost), so it never
+    // waits.
     class SENSOR_INTERNAL SENSOR_SCOPED_CAPABILITY HostLock {
     public:
         HostLock(ISensorController* p_pOwner, const char* p_szFile, int p_nLine)
@@ -474,9 +475,23 @@ protected:
 
     // Members of the implementation beyond the data model go below, one block per area.
     std::atomic<std::thread::id> m_objHostLockOwner;
-    // Taken before m_objMutex by every holder of the host lock, so the sensor pass can try the
-    // lock without waiting: the host framework's mutex offers Lock and its guard only.
-    std::mutex m_objHostGate;
+    // Counts the holders of the host lock and the threads waiting for it, so the sensor pass
+    // can try the lock without waiting: the host framework's mutex offers Lock and its guard
+    // only. A count, where a second mutex would cost every host operation two more calls.
+    // Size and alignment are the mutex's that stood here in 1.0.0, so that no member moves.
+    struct alignas(std::mutex) HostGate {
+        std::atomic<int> nHolders{0};
+        char arrReserved[sizeof(std::mutex) - sizeof(std::atomic<int>)];
+    };
+    static_assert(sizeof(HostGate) == sizeof(std::mutex) &&
+                      alignof(HostGate) == alignof(std::mutex),
+                  "the gate keeps the controller's layout");
+#if defined(__x86_64__)
+    static_assert(sizeof(HostGate) == 40 && alignof(HostGate) == 8, "x86-64 layout of 1.0.0");
+#elif defined(__arm__)
+    static_assert(sizeof(HostGate) == 24 && alignof(HostGate) == 4, "armhf layout of 1.0.0");
+#endif
+    HostGate m_objHostGate;
     // [core] Host threads copy the zoom/focus parameters in and out under this guard, and
     // every lens command reads the lock flag, also on the sensor thread, from its mirror.
     std::mutex m_objZoomFocusGuard;

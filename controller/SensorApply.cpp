@@ -61,18 +61,29 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nNum, bool p_bSave
     // (what isKeyValSame would find without its search), and an unchanged one is skipped as
     // applyRecord would skip it. Only a row that differs or whose key moved is applied.
     const KeyVal* pCompared = p_bSave ? comparedTable() : nullptr;
-    for (u32 i = 0; i < p_nNum; ++i) {
-        const KeyVal& stRecord = p_pKeyval[i];
-        if (pCompared != nullptr && i < m_nKeyValSum && pCompared[i].key == stRecord.key &&
-            pCompared[i].value == stRecord.value && isKeyInRange(stRecord.key) &&
-            m_objRowIndex.isFirstRowOf(i, stRecord.key))
-            continue;
+    const auto* pMarks = m_objRowIndex.rowMarks();
+    // Rows past the table's are never compared in step.
+    const u32 nInStep = p_nNum < m_nKeyValSum ? p_nNum : m_nKeyValSum;
+    u32 i = 0;
+    while (i < p_nNum) {
+        if (pCompared != nullptr && pMarks != nullptr) {
+            // The unchanged rows in a run; a record with key 0 is out of range, and never
+            // marked.
+            while (i < nInStep && pCompared[i].key == p_pKeyval[i].key &&
+                   pCompared[i].value == p_pKeyval[i].value &&
+                   SensorKeyIndex::rowMark(pMarks, i) == p_pKeyval[i].key &&
+                   p_pKeyval[i].key <= kLargestKey)
+                ++i;
+            if (i == p_nNum)
+                break;
+        }
         int nRet = applyRecord(p_pKeyval, i, p_bSave);
         if (nRet != SNS_SUCCESS)
             return nRet;
         // The record may have changed what is compared with.
         if (p_bSave)
             pCompared = comparedTable();
+        ++i;
     }
     putchar('\n');
     return SNS_SUCCESS;

@@ -1,38 +1,49 @@
-// Lookup by key over the rows of a table or of the key-command map, in logarithmic time.
+// Lookup by key over the rows of a table or of the key-command map, in constant time.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
 #include "interfaces/SensorTypes.h"
 
-// Sorted (key, first row) pairs of the rows a table had when the index was built. Lookups check
-// the row they are pointed to, so a table changed behind the index's back is never misread:
-// callers scan the table themselves when find answers -1 or a row that no longer holds the key.
+// The (key, first row) pairs of the rows a table had when the index was built, in an
+// open-addressed table, and per row the key that row held when it was that key's first.
+// Lookups check the row they are pointed to, so a table changed behind the index's back is
+// never misread: callers scan the table themselves when find answers -1 or a row that no
+// longer holds the key.
 class SensorKeyIndex {
+    using Entry = std::pair<u32, u32>;
+
 public:
     template <typename Row>
     void build(const Row* p_pRows, u32 p_nRows, u32 Row::*p_pKey)
     {
         const u32 nRows = p_pRows != nullptr ? p_nRows : 0;
-        m_vecEntries.clear();
-        m_vecEntries.reserve(2 * static_cast<size_t>(nRows));
-        for (u32 i = 0; i < nRows; ++i)
-            m_vecEntries.emplace_back(p_pRows[i].*p_pKey, i);
-        // Stable, so that of rows with one key the first stays first.
-        std::stable_sort(m_vecEntries.begin(), m_vecEntries.end(),
-                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
-        m_vecEntries.erase(
-            std::unique(m_vecEntries.begin(), m_vecEntries.end(),
-                        [](const Entry& a, const Entry& b) { return a.first == b.first; }),
-            m_vecEntries.end());
-        // The per-row marks follow the sorted pairs in the same vector: the class is a member
-        // of ISensorController, whose layout a host compiled against this version relies on.
-        const size_t nPairs = m_vecEntries.size();
-        m_vecEntries.resize(nPairs + nRows, Entry(kNotFirst, 0));
-        for (size_t i = 0; i < nPairs; ++i)
-            m_vecEntries[nPairs + m_vecEntries[i].second].first = m_vecEntries[i].first;
+        // At most half the slots in use, so that a probe that misses ends within a few slots.
+        u32 nSlots = 2;
+        u32 nShift = 31;
+        while (nSlots < 2ull * nRows && nShift > 1) {
+            nSlots *= 2;
+            --nShift;
+        }
+        // Two rows' marks to an entry after the slots: the class is a member of
+        // ISensorController, whose layout a host compiled against this version relies on,
+        // so the one vector holds both.
+        const u32 nMarkEntries = (nRows + 1) / 2;
+        m_vecEntries.assign(1 + static_cast<size_t>(nSlots) + nMarkEntries, Entry(kEmpty, 0));
+        m_vecEntries[0] = Entry(nSlots - 1, nShift);
+        for (u32 i = 0; i < nRows; ++i) {
+            const u32 nKey = p_pRows[i].*p_pKey;
+            // Key 0 stands for an empty slot: such a row is left to the callers' scan.
+            if (nKey == kEmpty)
+                continue;
+            Entry& stSlot = m_vecEntries[slotOf(nKey)];
+            if (stSlot.first == nKey)
+                continue;  // a later row of a key already indexed
+            stSlot = Entry(nKey, i);
+            markOf(i) = nKey;
+        }
         m_pSource = p_pRows;
         m_nRows = p_nRows;
     }
@@ -55,31 +66,50 @@ public:
     // The first row holding the key when the index was built, or -1.
     int find(u32 p_nKey) const
     {
-        const auto itEnd = m_vecEntries.end() - markCount();
-        auto it = std::lower_bound(m_vecEntries.begin(), itEnd, p_nKey,
-                                   [](const Entry& a, u32 nKey) { return a.first < nKey; });
-        return it != itEnd && it->first == p_nKey ? static_cast<int>(it->second) : -1;
+        if (m_pSource == nullptr || p_nKey == kEmpty)
+            return -1;
+        const Entry& stSlot = m_vecEntries[slotOf(p_nKey)];
+        return stSlot.first == p_nKey ? static_cast<int>(stSlot.second) : -1;
     }
 
-    // True when row p_nRow held p_nKey when the index was built, and was the first to: then
-    // find(p_nKey) answers p_nRow, without the search. Tables of one layout are walked in step
-    // with this, and only a row whose key moved needs find.
-    bool isFirstRowOf(u32 p_nRow, u32 p_nKey) const
+    // The key each row held at the build when it was that key's first row, else 0; one per row
+    // of the source, read through rowMark. Tables of one layout are walked in step with these:
+    // row p_nRow of such a table holding key K is the row find(K) answers exactly when the
+    // row's mark is K, so only a row whose key moved needs find.
+    const Entry* rowMarks() const
     {
-        const size_t nMarks = markCount();
-        return p_nKey != kNotFirst && p_nRow < nMarks &&
-               m_vecEntries[m_vecEntries.size() - nMarks + p_nRow].first == p_nKey;
+        return m_pSource != nullptr ? m_vecEntries.data() + 1 + slotMask() + 1 : nullptr;
+    }
+    static u32 rowMark(const Entry* p_pMarks, u32 p_nRow)
+    {
+        const Entry& stPair = p_pMarks[p_nRow / 2];
+        return (p_nRow & 1u) != 0 ? stPair.second : stPair.first;
     }
 
 private:
-    using Entry = std::pair<u32, u32>;
-    // Key 0 is never in range, so it marks the rows that are not their key's first; a row of
-    // key 0 is then never vouched for, and callers take the search.
-    static constexpr u32 kNotFirst = 0;
-    // Rows marked at the end of m_vecEntries: one per row of the source, none without one.
-    size_t markCount() const { return m_pSource != nullptr ? m_nRows : 0; }
-    // The sorted (key, first row) pairs, then per row of the source its key at the build when
-    // it was that key's first row (kNotFirst otherwise).
+    // Key 0 is never in range: it marks an empty slot, and a row that was not its key's first.
+    static constexpr u32 kEmpty = 0;
+    // Multiplicative hashing (the product's top bits): keys close to one another, as the
+    // tables' are, spread over the slots; linear probing from there.
+    // The entry of the key's slot: its own, or the empty one where it would go.
+    size_t slotOf(u32 p_nKey) const
+    {
+        const u32 nMask = slotMask();
+        u32 nSlot = (p_nKey * kHashFactor) >> m_vecEntries[0].second;
+        while (m_vecEntries[1 + nSlot].first != kEmpty && m_vecEntries[1 + nSlot].first != p_nKey)
+            nSlot = (nSlot + 1) & nMask;
+        return 1 + static_cast<size_t>(nSlot);
+    }
+    u32 slotMask() const { return m_vecEntries[0].first; }
+    u32& markOf(u32 p_nRow)
+    {
+        Entry& stPair = m_vecEntries[1 + slotMask() + 1 + p_nRow / 2];
+        return (p_nRow & 1u) != 0 ? stPair.second : stPair.first;
+    }
+    // 2^32 divided by the golden ratio.
+    static constexpr u32 kHashFactor = 0x9E3779B1u;
+    // The slot count less one and the hash's shift, then the slots (a power of two), then the rows'
+    // marks, two to an entry; empty before the first build.
     std::vector<Entry> m_vecEntries;
     const void* m_pSource = nullptr;
     u32 m_nRows = 0;

@@ -227,8 +227,22 @@ public:
     // Brings both globals up to date for a report.
     void look()
     {
-        if (quickLook())
-            return;
+        if (!quickLook())
+            lockedLook();
+    }
+
+    // Reads the file now, in turn with the looks, so that what the file said before a change
+    // never overwrites what a look found after it.
+    void readNow()
+    {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        readSwitchFile(sensorPath(kDebugSwitchFile));
+    }
+
+private:
+    // Out of line, so that the quick look, every report's, keeps a frame of its own size.
+    __attribute__((noinline)) void lockedLook()
+    {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         LockedLook objLocked(*this);
         const std::string* pRoot = &sensorRoot();
@@ -256,15 +270,6 @@ public:
         }
     }
 
-    // Reads the file now, in turn with the looks, so that what the file said before a change
-    // never overwrites what a look found after it.
-    void readNow()
-    {
-        std::lock_guard<std::mutex> objLock(m_objMutex);
-        readSwitchFile(sensorPath(kDebugSwitchFile));
-    }
-
-private:
     // True when the queue stands for the file, holds nothing, and no locked look ran or runs
     // meanwhile: the globals show the file as it stands.
     bool quickLook()
@@ -506,8 +511,8 @@ private:
 
 std::atomic<SensorLookObserver> g_fnLookObserver{nullptr};
 
-// Looks at the switch as a report does.
-int lookAtSwitch()
+// Looks at the switch as a report does; inlined, as every report runs it.
+inline __attribute__((always_inline)) int lookAtSwitch()
 {
     DebugSwitchWatch::instance().look();
     const int nLevel = g_nDebugLevel.load(std::memory_order_relaxed);
@@ -612,6 +617,15 @@ void captureAssertion(const char* file, const char* function, const char* check,
     close(nFd);
 }
 
+// A shown report block of a kind: its header, the message and, for logged kinds, the log.
+void emitReport(SensorReportKind kind, int colour, const char* file, const char* function, int line,
+                const char* format, va_list args)
+{
+    const ReportKindInfo& info = kReportKinds[kind];
+    emitHeaderBlock(info.tag, colour != SENSOR_COLOUR_NONE ? colour : info.colour, info.logged,
+                    file, function, line, formatText(format, args));
+}
+
 void reportAssertion(const char* file, const char* function, int line, const char* check,
                      const char* signature, const std::string& detail)
 {
@@ -672,10 +686,17 @@ void sensorReport(SensorReportKind kind, int colour, const char* file, const cha
     }
     va_list args;
     va_start(args, format);
-    std::string message = formatText(format, args);
+    emitReport(kind, colour, file, function, line, format, args);
     va_end(args);
-    emitHeaderBlock(info.tag, colour != SENSOR_COLOUR_NONE ? colour : info.colour, info.logged,
-                    file, function, line, message);
+}
+
+void sensorReportBlock(SensorReportKind kind, int colour, const char* file, const char* function,
+                       int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    emitReport(kind, colour, file, function, line, format, args);
+    va_end(args);
 }
 
 void sensorReportNotice(const char* file, const char* function, int line, const char* format, ...)

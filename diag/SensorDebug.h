@@ -86,6 +86,28 @@ void sensorReportAssert(const char* file, const char* function, int line, const 
                         const char* signature);
 void sensorReport(SensorReportKind kind, int colour, const char* file, const char* function,
                   int line, const char* format, ...) __attribute__((format(printf, 6, 7)));
+// The same once a look said the block is shown: formats and writes it without looking again.
+void sensorReportBlock(SensorReportKind kind, int colour, const char* file, const char* function,
+                       int line, const char* format, ...) __attribute__((format(printf, 6, 7)));
+// Never called: the report macros hand their arguments to it in an unevaluated operand, so the
+// compiler checks them against the format, which the template below cannot have checked.
+int sensorReportFormatCheck(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The report macros' engine: looks first, and only a shown block pays for the variable
+// argument call that formats it. The arguments are worked out before the look, as for any
+// call, whatever the level.
+template <typename... Args>
+inline void sensorReportIfShown(SensorReportKind kind, int colour, const char* file,
+                                const char* function, int line, const char* format, Args... args)
+{
+    if (sensorReportShown(kind)) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+        sensorReportBlock(kind, colour, file, function, line, format, args...);
+#pragma GCC diagnostic pop
+    }
+}
 void sensorReportNotice(const char* file, const char* function, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 // A bare coloured line without header or log entry, shown when the level is above minLevel.
@@ -111,22 +133,17 @@ void sensorColourLine(int minLevel, int colour, const char* format, ...)
 // A check that only looks (a comparison, a flag), reported under its own source text.
 #define SENSOR_ASSERT(check, ...) SENSOR_ASSERT_TEXT((check), #check __VA_OPT__(, ) __VA_ARGS__)
 
-#define SENSOR_WARN(...)                                                                      \
-    sensorReport(SENSOR_REPORT_WARN, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
-                 __VA_ARGS__)
-#define SENSOR_ERR(...)                                                                      \
-    sensorReport(SENSOR_REPORT_ERR, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
-                 __VA_ARGS__)
-#define SENSOR_DBG(...)                                                                      \
-    sensorReport(SENSOR_REPORT_DBG, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
-                 __VA_ARGS__)
+// A report of a kind in a colour (0: the kind's own), its arguments checked against the format.
+#define SENSOR_REPORT_KIND(kind, colour, ...)                                                \
+    ((void)sizeof(sensorReportFormatCheck(__VA_ARGS__)),                                     \
+     sensorReportIfShown(kind, colour, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
+                         __VA_ARGS__))
+#define SENSOR_WARN(...) SENSOR_REPORT_KIND(SENSOR_REPORT_WARN, 0, __VA_ARGS__)
+#define SENSOR_ERR(...) SENSOR_REPORT_KIND(SENSOR_REPORT_ERR, 0, __VA_ARGS__)
+#define SENSOR_DBG(...) SENSOR_REPORT_KIND(SENSOR_REPORT_DBG, 0, __VA_ARGS__)
 // A debug trace in a colour of the site's choice.
-#define SENSOR_DBG_COLOUR(colour, ...)                                                            \
-    sensorReport(SENSOR_REPORT_DBG, colour, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
-                 __VA_ARGS__)
-#define SENSOR_INFO(...)                                                                      \
-    sensorReport(SENSOR_REPORT_INFO, 0, SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, \
-                 __VA_ARGS__)
+#define SENSOR_DBG_COLOUR(colour, ...) SENSOR_REPORT_KIND(SENSOR_REPORT_DBG, colour, __VA_ARGS__)
+#define SENSOR_INFO(...) SENSOR_REPORT_KIND(SENSOR_REPORT_INFO, 0, __VA_ARGS__)
 // Logged notice under the assertion tag, not red, never aborting.
 #define SENSOR_NOTICE(...) \
     sensorReportNotice(SENSOR_SOURCE_FILE, SENSOR_REPORT_FUNCTION, __LINE__, __VA_ARGS__)

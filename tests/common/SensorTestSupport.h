@@ -148,10 +148,12 @@ private:
 class TestController : public ISensorController {
 public:
     using ISensorController::buildKeyCmdMap;
+    using ISensorController::isHostLockedByCaller;
     using ISensorController::isReady;
     using ISensorController::layoutTables;
     using ISensorController::lockHost;
     using ISensorController::releaseTables;
+    using ISensorController::tryLockHost;
     using ISensorController::unlockHost;
 
     using ISensorController::m_bHasLens;
@@ -172,6 +174,7 @@ public:
     using ISensorController::m_nParamMode;
     using ISensorController::m_nStatus;
     using ISensorController::m_nVersion;
+    using ISensorController::m_objHostGate;
     using ISensorController::m_objMachineInfo;
     using ISensorController::m_objMutex;
     using ISensorController::m_objZoomFocusParam;
