@@ -321,6 +321,9 @@ bool printThroughStream(const TiXmlDocument& p_objDoc, PrintedText& p_stText)
     return fclose(pMemory) == 0 && bPrinted && !p_stText.bFailed;
 }
 
+// A tab size that turns TinyXML's tracking of each node's row and column off.
+const int kNoPositions = 0;
+
 // What a merge is printed from: the two style texts (a null one apart from an empty one), the
 // module detail the diversity blocks are chosen by, and TinyXML's one setting that changes
 // how a text parses.
@@ -556,6 +559,9 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     const bool bPrintedBefore = printedMerges().find(p_nChannelID, objInputs, strPrinted);
     std::unique_ptr<StyleInOwnBuffer> pMerged(new StyleInOwnBuffer());
     StyleInOwnBuffer& doc_style = *pMerged;
+    // Nothing reads where in the texts a node stood (the trees stay in the library), so
+    // TinyXML does not track rows and columns, a walk over the text at every node.
+    doc_style.SetTabSize(kNoPositions);
     const bool bByteOrderMark = startsWithByteOrderMark(*ui_style);
     const bool bParsed = doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8);
     SENSOR_ASSERT_TEXT(bParsed, "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
@@ -563,6 +569,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
         noteStyleReadFailure("the style document does not parse");
     releaseStyleText(ui_style);
     StyleDocument doc_style_div(StyleDocument::KeepParsed);
+    doc_style_div.SetTabSize(kNoPositions);
     const bool bDivParsed = doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8);
     SENSOR_ASSERT_TEXT(bDivParsed, "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)");
     if (!parsedWhole(doc_style_div))
