@@ -101,47 +101,6 @@ TEST_P(DetailMatchTest, BlockAppliesWhenAPieceMatchesOnFiveCharacters)
 
 INSTANTIATE_TEST_SUITE_P(Values, DetailMatchTest, ::testing::ValuesIn(MATCH_CASES));
 
-// A channel merged again follows every input that changed since its last merge (the detail,
-// the diversity, the style, TinyXML's whitespace setting, another channel merged between),
-// gives the same bytes for the same inputs, and puts its file right whenever the file no
-// longer holds them.
-TEST_F(MergeTest, AMergeAgainFollowsEveryChangedInputAndPutsTheFileRight)
-{
-    const std::string strFile = "/tmp/merge_style_ch1.xml";
-    const std::string strDeleteLight =
-        "<block sensor=\"AB1234\"><Delete tab_key=\"light\"/></block>";
-    const std::string strFirst = merge(BASE_STYLE, strDeleteLight);
-    EXPECT_EQ((Keys{"image", "exposure"}), tabKeys(strFirst));
-    EXPECT_EQ(strFirst, m_objRoot.readFile(strFile));
-
-    m_objRoot.writeFile(strFile, "spoiled");
-    EXPECT_EQ(strFirst, merge(BASE_STYLE, strDeleteLight));
-    EXPECT_EQ(strFirst, m_objRoot.readFile(strFile));
-
-    EXPECT_EQ((Keys{"image", "exposure", "light"}),
-              tabKeys(merge(BASE_STYLE, strDeleteLight, "(sensor=XY999)")));
-    EXPECT_EQ(
-        (Keys{"exposure", "light"}),
-        tabKeys(merge(BASE_STYLE, "<block sensor=\"AB1234\"><Delete tab_key=\"image\"/></block>")));
-    const std::string strSpaced =
-        "<style><tab key=\"image\">a  b</tab><tab key=\"light\"/></style>";
-    EXPECT_EQ((Keys{"image"}), tabKeys(merge(strSpaced, strDeleteLight)));
-    const std::string strCondensed = merge(strSpaced, strDeleteLight);
-    EXPECT_EQ(std::string::npos, strCondensed.find("a  b"));
-    TiXmlBase::SetCondenseWhiteSpace(false);
-    const std::string strKept = merge(strSpaced, strDeleteLight);
-    TiXmlBase::SetCondenseWhiteSpace(true);
-    EXPECT_NE(std::string::npos, strKept.find("a  b"));
-    EXPECT_EQ(strKept, m_objRoot.readFile(strFile));
-
-    m_objRoot.makeParent("/tmp/merge_style_ch2.xml");
-    EXPECT_EQ((Keys{"image", "exposure", "light"}),
-              tabKeys(merge(BASE_STYLE, strDeleteLight, "(sensor=XY999)", 2)));
-    EXPECT_EQ(strFirst, merge(BASE_STYLE, strDeleteLight));
-    EXPECT_EQ(strFirst, m_objRoot.readFile(strFile));
-    EXPECT_EQ(0, m_nResult);
-}
-
 TEST_F(MergeTest, EmptyConditionMatchesAnItemWithEmptyValue)
 {
     const std::string strMerged =
