@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tinyxml.h>
 #include <vector>
@@ -307,6 +305,10 @@ bool startsWithByteOrderMark(const char* p_szText)
            static_cast<unsigned char>(p_szText[2]) == 0xBF;
 }
 
+// The bytes TinyXML's SaveFile writes for the document (a zero-terminated buffer of the C
+// allocator, the caller's to free; null when they could not be printed), written to the file as
+// SaveFile would; p_bSaved tells whether the file now holds all of them. p_nExpected is the
+// length the caller expects the text to have.
 // SaveFile's own print through a stream: for a document whose source began with a byte-order
 // mark (which only SaveFile knows to write again). False when it could not print.
 bool printThroughStream(const TiXmlDocument& p_objDoc, PrintedText& p_stText)
@@ -324,86 +326,10 @@ bool printThroughStream(const TiXmlDocument& p_objDoc, PrintedText& p_stText)
 // A tab size that turns TinyXML's tracking of each node's row and column off.
 const int kNoPositions = 0;
 
-// What a merge is printed from: the two style texts (a null one apart from an empty one), the
-// module detail the diversity blocks are chosen by, and TinyXML's one setting that changes
-// how a text parses.
-struct MergeInputs {
-    bool bStyle = false;
-    std::string strStyle;
-    bool bDiversity = false;
-    std::string strDiversity;
-    std::string strDetail;
-    bool bCondensed = true;
-
-    MergeInputs(const char* p_szStyle, const char* p_szDiversity, const char* p_szDetail)
-        : bStyle(p_szStyle != nullptr),
-          strStyle(p_szStyle != nullptr ? p_szStyle : ""),
-          bDiversity(p_szDiversity != nullptr),
-          strDiversity(p_szDiversity != nullptr ? p_szDiversity : ""),
-          strDetail(p_szDetail != nullptr ? p_szDetail : ""),
-          bCondensed(TiXmlBase::IsWhiteSpaceCondensed())
-    {
-    }
-    bool operator==(const MergeInputs& p_objOther) const
-    {
-        return bStyle == p_objOther.bStyle && bDiversity == p_objOther.bDiversity &&
-               bCondensed == p_objOther.bCondensed && strStyle == p_objOther.strStyle &&
-               strDiversity == p_objOther.strDiversity && strDetail == p_objOther.strDetail;
-    }
-};
-
-// The merged text each channel's last init printed, by what it was printed from. The same
-// inputs make the same tree and so the same bytes: a start of the same channel again (a
-// resetParameters, a host that configures it anew) takes them instead of printing the whole
-// tree once more. The file is still compared and written as after a print.
-class PrintedMerges {
-public:
-    // The bytes printed from p_objInputs for the channel, or false.
-    bool find(int p_nChannelID, const MergeInputs& p_objInputs, std::string& p_strPrinted)
-    {
-        std::lock_guard<std::mutex> objLock(m_objMutex);
-        auto it = m_mapLast.find(p_nChannelID);
-        if (it == m_mapLast.end() || !(it->second.first == p_objInputs))
-            return false;
-        p_strPrinted = it->second.second;
-        return true;
-    }
-    void note(int p_nChannelID, MergeInputs&& p_objInputs, const char* p_pBytes, size_t p_nLen)
-    {
-        std::lock_guard<std::mutex> objLock(m_objMutex);
-        auto& stLast = m_mapLast
-                           .insert_or_assign(p_nChannelID,
-                                             std::make_pair(std::move(p_objInputs), std::string()))
-                           .first->second;
-        stLast.second.assign(p_pBytes, p_nLen);
-    }
-
-private:
-    std::mutex m_objMutex;
-    std::map<int, std::pair<MergeInputs, std::string>> m_mapLast;
-};
-
-PrintedMerges& printedMerges()
+char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size_t p_nExpected,
+                   bool p_bByteOrderMark, size_t& p_nBytes, bool& p_bSaved)
 {
-    static PrintedMerges* s_pMerges = new PrintedMerges();
-    return *s_pMerges;
-}
-
-// A buffer of the C allocator holding p_strText and a terminator, or null.
-char* copiedText(const std::string& p_strText)
-{
-    char* pBytes = static_cast<char*>(malloc(p_strText.size() + 1));
-    if (pBytes != nullptr)
-        memcpy(pBytes, p_strText.c_str(), p_strText.size() + 1);
-    return pBytes;
-}
-
-// The bytes TinyXML's SaveFile writes for the document (a zero-terminated buffer of the C
-// allocator, the caller's to free; null when they could not be printed). p_nExpected is the
-// length the caller expects the text to have.
-char* printDocument(const TiXmlDocument& p_objDoc, size_t p_nExpected, bool p_bByteOrderMark,
-                    size_t& p_nBytes)
-{
+    p_bSaved = false;
     p_nBytes = 0;
     PrintedText stText;
     stText.pBytes = static_cast<char*>(malloc(p_nExpected + 1));
@@ -431,22 +357,15 @@ char* printDocument(const TiXmlDocument& p_objDoc, size_t p_nExpected, bool p_bB
     if (char* pShrunk = static_cast<char*>(realloc(pBytes, stText.nLen + 1)))
         pBytes = pShrunk;
     p_nBytes = stText.nLen;
-    return pBytes;
-}
-
-// Writes the printed bytes to the file as SaveFile would; p_bSaved tells whether the file now
-// holds all of them.
-void storeDocument(const char* p_szFileName, const char* pBytes, size_t p_nBytes, bool& p_bSaved)
-{
-    p_bSaved = false;
     // A boot finds the file of the previous one, mostly with these very bytes: it is then left
     // as it is.
     if (fileHoldsExactly(p_szFileName, pBytes, p_nBytes)) {
         p_bSaved = true;
-        return;
+        return pBytes;
     }
     // /tmp is anyone's: the file is replaced whole, never through a link or a FIFO placed there.
     p_bSaved = replaceWholeFile(p_szFileName, pBytes, p_nBytes);
+    return pBytes;
 }
 
 // The merge's document. Its LoadMem parses the style in the caller's buffer, which the merge
@@ -553,10 +472,6 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     // The merged text is about as long as the two it comes from.
     const size_t nExpected = (*ui_style != nullptr ? strlen(*ui_style) : 0) +
                              (ui_styleDiversity != nullptr ? strlen(ui_styleDiversity) : 0);
-    const char* szDetail = p_pModuleConfig != nullptr ? p_pModuleConfig->szDetail : "";
-    MergeInputs objInputs(*ui_style, ui_styleDiversity, szDetail);
-    std::string strPrinted;
-    const bool bPrintedBefore = printedMerges().find(p_nChannelID, objInputs, strPrinted);
     std::unique_ptr<StyleInOwnBuffer> pMerged(new StyleInOwnBuffer());
     StyleInOwnBuffer& doc_style = *pMerged;
     // Nothing reads where in the texts a node stood (the trees stay in the library), so
@@ -577,6 +492,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
 
     // The reports below are the field's trace of which blocks applied and why, so they are
     // issued from here rather than from helpers.
+    const char* szDetail = p_pModuleConfig != nullptr ? p_pModuleConfig->szDetail : "";
     const TiXmlElement* node_first = doc_style_div.RootElement();
     SENSOR_ASSERT_TEXT(NULL != node_first, "NULL != (node_first = doc_style_div.RootElement())");
     for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
@@ -616,17 +532,8 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
     doc_style_div.Clear();
     size_t nSaved = 0;
     bool bSaved = false;
-    char* pSaved = nullptr;
-    if (bPrintedBefore) {
-        pSaved = copiedText(strPrinted);
-        nSaved = strPrinted.size();
-    } else {
-        pSaved = printDocument(doc_style, nExpected, bByteOrderMark, nSaved);
-        if (pSaved != nullptr)
-            printedMerges().note(p_nChannelID, std::move(objInputs), pSaved, nSaved);
-    }
-    if (pSaved != nullptr)
-        storeDocument(strFileName.c_str(), pSaved, nSaved, bSaved);
+    char* pSaved =
+        saveDocument(doc_style, strFileName.c_str(), nExpected, bByteOrderMark, nSaved, bSaved);
 
     // The whole document is printed only for a report that is shown.
     if (sensorReportShown(SENSOR_REPORT_INFO)) {
