@@ -323,6 +323,9 @@ bool printThroughStream(const TiXmlDocument& p_objDoc, PrintedText& p_stText)
     return fclose(pMemory) == 0 && bPrinted && !p_stText.bFailed;
 }
 
+// A tab size that turns TinyXML's tracking of each node's row and column off.
+const int kNoPositions = 0;
+
 char* saveDocument(const TiXmlDocument& p_objDoc, const char* p_szFileName, size_t p_nExpected,
                    bool p_bByteOrderMark, size_t& p_nBytes, bool& p_bSaved)
 {
@@ -471,6 +474,9 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
                              (ui_styleDiversity != nullptr ? strlen(ui_styleDiversity) : 0);
     std::unique_ptr<StyleInOwnBuffer> pMerged(new StyleInOwnBuffer());
     StyleInOwnBuffer& doc_style = *pMerged;
+    // Nothing reads where in the texts a node stood (the trees stay in the library), so
+    // TinyXML does not track rows and columns, a walk over the text at every node.
+    doc_style.SetTabSize(kNoPositions);
     const bool bByteOrderMark = startsWithByteOrderMark(*ui_style);
     const bool bParsed = doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8);
     SENSOR_ASSERT_TEXT(bParsed, "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
@@ -478,6 +484,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pModuleConfig, char** ui_style,
         noteStyleReadFailure("the style document does not parse");
     releaseStyleText(ui_style);
     StyleDocument doc_style_div(StyleDocument::KeepParsed);
+    doc_style_div.SetTabSize(kNoPositions);
     const bool bDivParsed = doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8);
     SENSOR_ASSERT_TEXT(bDivParsed, "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)");
     if (!parsedWhole(doc_style_div))

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "controller/ISensorController.h"
 #include "controller/SensorKeyCatalogue.h"
@@ -32,6 +33,22 @@ void writeRow(const SensorKeyInfo& p_stRow, keycmd& p_stOut)
         std::snprintf(p_stOut.szFunc, sizeof(p_stOut.szFunc), "%s", kNoHandlerText);
 }
 
+// The map's rows as the catalogue gives them, written once per process: they are the same for
+// every controller, and every start of one builds its map.
+const std::vector<keycmd>& catalogueRows()
+{
+    static const std::vector<keycmd> s_vecRows = [] {
+        u32 nCatalogueRows = 0;
+        const SensorKeyInfo* pCatalogue = sensorKeyCatalogue(nCatalogueRows);
+        std::vector<keycmd> vecRows(std::min(kKeyCmdRowCount, nCatalogueRows));
+        std::memset(vecRows.data(), 0, vecRows.size() * sizeof(keycmd));
+        for (u32 i = 0; i < vecRows.size(); ++i)
+            writeRow(pCatalogue[i], vecRows[i]);
+        return vecRows;
+    }();
+    return s_vecRows;
+}
+
 }  // namespace
 
 void ISensorController::buildKeyCmdMap()
@@ -43,10 +60,8 @@ void ISensorController::buildKeyCmdMap()
     m_pKeyCmdMap = static_cast<keycmd*>(std::calloc(nRoom, sizeof(keycmd)));
     if (m_pKeyCmdMap == nullptr)
         return;
-    u32 nCatalogueRows = 0;
-    const SensorKeyInfo* pCatalogue = sensorKeyCatalogue(nCatalogueRows);
-    for (u32 i = 0; i < kKeyCmdRowCount && i < nCatalogueRows; ++i)
-        writeRow(pCatalogue[i], m_pKeyCmdMap[i]);
+    const std::vector<keycmd>& vecRows = catalogueRows();
+    std::memcpy(m_pKeyCmdMap, vecRows.data(), vecRows.size() * sizeof(keycmd));
     m_nKeyCmdSum = kKeyCmdRowCount;
     m_objKeyCmdIndex.build(m_pKeyCmdMap, m_nKeyCmdSum, &keycmd::nKey);
 }

@@ -126,24 +126,35 @@ bool detailHasLens(const std::string& p_strDetail)
     return std::atoi(p_strDetail.c_str() + nEqual + 1) != 0;
 }
 
-// The n-th record of a key (n counting from 0) in the file's records, or nullptr.
-const KeyVal* findNthRecord(const std::vector<KeyVal>& p_vecRecords, u32 p_nKey, u32 p_nNth)
+// The n-th row of a key takes the n-th record of that key (n counting from 0); rows without
+// one keep their value. Every file the library writes holds the table's rows in the table's
+// order, so the records and the rows are walked in step: while their keys agree, the n-th row
+// of a key is the n-th record of it. Records in another order (or with other keys) are matched
+// by key through the positions of each key's records, rather than a scan of the file per row.
+void takeRecordsByKey(const std::vector<KeyVal>& p_vecRecords, KeyVal* p_pTable, u32 p_nRows)
 {
-    for (const KeyVal& stRecord : p_vecRecords) {
-        if (stRecord.key == p_nKey && p_nNth-- == 0)
-            return &stRecord;
+    const u32 nInStep = static_cast<u32>(std::min<size_t>(p_vecRecords.size(), p_nRows));
+    u32 nAgreed = 0;
+    while (nAgreed < nInStep && p_vecRecords[nAgreed].key == p_pTable[nAgreed].key)
+        ++nAgreed;
+    if (nAgreed == nInStep) {
+        // Fewer records: all of them are in place; the rows past their end keep their value.
+        for (u32 i = 0; i < nInStep; ++i)
+            p_pTable[i].value = p_vecRecords[i].value;
+        return;
     }
-    return nullptr;
-}
-
-u32 countEarlierRows(const KeyVal* p_pTable, u32 p_nRow)
-{
-    u32 nCount = 0;
-    for (u32 i = 0; i < p_nRow; ++i) {
-        if (p_pTable[i].key == p_pTable[p_nRow].key)
-            ++nCount;
+    std::unordered_map<u32, std::vector<u32>> mapPositions;
+    mapPositions.reserve(p_vecRecords.size());
+    for (u32 i = 0; i < p_vecRecords.size(); ++i)
+        mapPositions[p_vecRecords[i].key].push_back(i);
+    std::unordered_map<u32, u32> mapSeen;
+    mapSeen.reserve(p_nRows);
+    for (u32 i = 0; i < p_nRows; ++i) {
+        const u32 nNth = mapSeen[p_pTable[i].key]++;
+        auto it = mapPositions.find(p_pTable[i].key);
+        if (it != mapPositions.end() && nNth < it->second.size())
+            p_pTable[i].value = p_vecRecords[it->second[nNth]].value;
     }
-    return nCount;
 }
 
 void setFirstRow(KeyVal* p_pTable, u32 p_nRows, const KeyVal& p_stValue)
@@ -228,12 +239,7 @@ void ISensorController::loadSchemeByKey(u32 p_nScheme, const char* p_szPath)
     std::string strPath = p_szPath;
     if (SNS_SUCCESS != keyValFromFile(&strPath[0], vecRecords.data(), nRecords))
         return;
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        const KeyVal* pRecord =
-            findNthRecord(vecRecords, pTable[i].key, countEarlierRows(pTable, i));
-        if (pRecord != nullptr)
-            pTable[i].value = pRecord->value;
-    }
+    takeRecordsByKey(vecRecords, pTable, m_nKeyValSum);
 }
 
 bool ISensorController::loadExistingScheme(u32 p_nScheme, const char* p_szPath)
@@ -250,33 +256,7 @@ bool ISensorController::loadExistingScheme(u32 p_nScheme, const char* p_szPath)
     }
     KeyVal* pTable = m_ppUserKeyVal[p_nScheme];
     std::memcpy(pTable, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-    // The n-th row of a key takes the n-th record of that key. Every file the library writes
-    // holds the table's rows in the table's order, so the file and the table are walked in
-    // step: while their keys agree, the n-th row of a key is the n-th record of it. A file in
-    // another order (or with other keys) is matched by key through the positions of each
-    // key's records, rather than a scan of the file per row.
-    const u32 nInStep = static_cast<u32>(std::min<size_t>(vecRecords.size(), m_nKeyValSum));
-    u32 nAgreed = 0;
-    while (nAgreed < nInStep && vecRecords[nAgreed].key == pTable[nAgreed].key)
-        ++nAgreed;
-    if (nAgreed == nInStep) {
-        // A shorter file's records are all in place; the rows past its end keep the factory's.
-        for (u32 i = 0; i < nInStep; ++i)
-            pTable[i].value = vecRecords[i].value;
-        return true;
-    }
-    std::unordered_map<u32, std::vector<u32>> mapPositions;
-    mapPositions.reserve(vecRecords.size());
-    for (u32 i = 0; i < vecRecords.size(); ++i)
-        mapPositions[vecRecords[i].key].push_back(i);
-    std::unordered_map<u32, u32> mapSeen;
-    mapSeen.reserve(m_nKeyValSum);
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        const u32 nNth = mapSeen[pTable[i].key]++;
-        auto it = mapPositions.find(pTable[i].key);
-        if (it != mapPositions.end() && nNth < it->second.size())
-            pTable[i].value = vecRecords[it->second[nNth]].value;
-    }
+    takeRecordsByKey(vecRecords, pTable, m_nKeyValSum);
     return true;
 }
 
@@ -301,6 +281,7 @@ bool ISensorController::prepareSchemeFile(u32 p_nScheme)
         return false;
     }
     bool bStored = true;
+    bool bWritten = false;
     if (access(szTmp, F_OK) != 0) {
         KeyVal* pSource = m_pFctKeyVal;
         if (!m_bLprMode && p_nScheme == 0) {
@@ -319,8 +300,12 @@ bool ISensorController::prepareSchemeFile(u32 p_nScheme)
             pSource = m_pstKeyValCopy;
         }
         bStored = SNS_SUCCESS == keyValToFile(szTmp, pSource, m_nKeyValSum);
+        bWritten = bStored;
     }
-    loadSchemeByKey(p_nScheme, szTmp);
+    // A file just written whole is read back as an existing one is; anything else through the
+    // loader that reports what it cannot read.
+    if (!bWritten || !loadExistingScheme(p_nScheme, szTmp))
+        loadSchemeByKey(p_nScheme, szTmp);
     readSchemeMode(p_nScheme);
     return bStored;
 }

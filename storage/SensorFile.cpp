@@ -81,6 +81,20 @@ public:
         m_nHeld = -1;
     }
     bool isOpen() const { return m_bOpen; }
+    // Closes as close() does; with p_bSync, what was written reaches the device first, synced
+    // through the descriptor held since the open (the very file, whatever its name now is).
+    // True when it was open and, if asked, synced.
+    bool closeSynced(bool p_bSync)
+    {
+        const bool bWasOpen = m_bOpen;
+        m_objFile.close();
+        m_bOpen = false;
+        const bool bSynced = bWasOpen && (!p_bSync || (m_nHeld >= 0 && ::fsync(m_nHeld) == 0));
+        if (m_nHeld >= 0)
+            ::close(m_nHeld);
+        m_nHeld = -1;
+        return bSynced;
+    }
 
 private:
     int openHeld(const char* path, int mode)
@@ -271,13 +285,12 @@ public:
             return bClosed && m_bComplete;
         }
         bool wasOpen = m_objFile.isOpen();
-        m_objFile.close();
+        const bool bSynced = m_objFile.closeSynced(m_bComplete);
         if (!wasOpen) {
             discard();
             return false;
         }
-        if (!m_bComplete || !syncFile(m_strTemp) ||
-            ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+        if (!m_bComplete || !bSynced || ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
             discard();
             return false;
         }
@@ -308,17 +321,6 @@ private:
         }
         return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) ||
                S_ISSOCK(info.st_mode);
-    }
-
-    static bool syncFile(const std::string& path)
-    {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            return false;
-        }
-        bool synced = ::fsync(fd) == 0;
-        ::close(fd);
-        return synced;
     }
 
     // Makes the rename itself survive a power cut.
