@@ -19,8 +19,10 @@
 #include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
 #include "controller/ISensorController.h"
+#include "controller/SensorHostLock.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "controller/SensorRecordCommands.h"
+#include "controller/SensorTableLookup.h"
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
@@ -195,8 +197,31 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
 {
     HostLock objLock(this, __FILE__, __LINE__);
     SENSOR_DBG("p_nKey(%d)\n", p_nKey);
-    if (!isReady())
+    // isReady(), spelt out so that the cached read makes no call of its own.
+    if (m_ppUserKeyVal == nullptr || m_pKeyCmdMap == nullptr)
         return false;
+    // The cached read, as getKeyValFromCache makes it; anything else (a scheme out of range, a
+    // key the table lacks) goes the way getKeyValFromCache's answer -1 leads.
+    const u32 nScheme = static_cast<u32>(m_nCurScheme.load());
+    if (nScheme <= m_stSysConf.nSchemeSum) {
+        const KeyVal* pTable = m_ppUserKeyVal[nScheme];
+        const int nRow = findTableRow(pTable, static_cast<u32>(p_nKey));
+        if (nRow >= 0) {
+            p_nVal = pTable[nRow].value;
+            return true;
+        }
+    }
+    return getUncachedParameter(p_nKey, p_nVal);
+}
+
+// A step of getParameter: its reports name it, as field logs expect.
+#undef SENSOR_REPORT_FUNCTION
+#undef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_FUNCTION "getParameter"
+#define SENSOR_REPORT_SIGNATURE "bool ISensorController::getParameter(int, int&)"
+
+bool ISensorController::getUncachedParameter(int p_nKey, int& p_nVal)
+{
     u32 nVal = static_cast<u32>(-1);
     if (getKeyValFromCache(static_cast<u32>(m_nCurScheme.load()), static_cast<u32>(p_nKey), nVal) >=
         0) {
@@ -219,6 +244,11 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
                        "get key(%d) val from 2a err", p_nKey);
     return SNS_SUCCESS == nRet;
 }
+
+#undef SENSOR_REPORT_FUNCTION
+#undef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_FUNCTION __FUNCTION__
+#define SENSOR_REPORT_SIGNATURE __PRETTY_FUNCTION__
 
 bool ISensorController::getParameters(const std::string& p_strIds, std::string& p_strText)
 {

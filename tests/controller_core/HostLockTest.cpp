@@ -29,7 +29,8 @@ LockStop g_stLockStop;
 char threadState(pid_t p_nTid)
 {
     std::ifstream objStat("/proc/self/task/" + std::to_string(p_nTid) + "/stat");
-    std::string strStat((std::istreambuf_iterator<char>(objStat)), std::istreambuf_iterator<char>());
+    std::string strStat((std::istreambuf_iterator<char>(objStat)),
+                        std::istreambuf_iterator<char>());
     const std::string::size_type nEnd = strStat.rfind(')');
     return nEnd != std::string::npos && nEnd + 2 < strStat.size() ? strStat[nEnd + 2] : '?';
 }
