@@ -84,11 +84,11 @@ public:
         pthread_atfork(&lockBeforeFork, &unlockAfterFork, &dropQueueInChild);
     }
 
-    // The cached value of the file at p_szPath when it is unchanged since it was parsed.
-    bool find(const char* p_szPath, int& p_nMaxShutter)
+    // The cached value of the file at p_strPath when it is unchanged since it was parsed.
+    bool find(const std::string& p_strPath, int& p_nMaxShutter)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
-        auto it = m_mapStyles.find(p_szPath);
+        auto it = m_mapStyles.find(p_strPath);
         if (it == m_mapStyles.end())
             return false;
         CachedStyle& stCached = it->second;
@@ -103,7 +103,7 @@ public:
             return true;
         }
         const bool bWatched = watch(it->first, stCached);
-        if (!unchanged(p_szPath, stCached))
+        if (!unchanged(p_strPath.c_str(), stCached))
             return false;
         stCached.bVouched = bWatched;
         p_nMaxShutter = stCached.nMaxShutter;
@@ -482,7 +482,7 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     const char* filename = strStyle.c_str();
     int nMaxShutter = kShutterCustomBase;
     bool bLookedUp = true;
-    if (!mergedStyleCache().find(filename, nMaxShutter)) {
+    if (!mergedStyleCache().find(strStyle, nMaxShutter)) {
         SensorFileStamp stBefore;
         std::string strContent;
         const bool bStamped = readStamped(filename, stBefore, strContent);
