@@ -177,8 +177,11 @@ private:
         const std::string::size_type nSlash = p_strPath.rfind('/');
         if (nSlash == std::string::npos)
             return false;
-        const std::string strDirectory = p_strPath.substr(0, nSlash + 1);
-        p_stCached.nDirWatch = inotify_add_watch(m_nFd, strDirectory.c_str(), kDirectoryMask);
+        // A directory that is a symbolic link may be pointed elsewhere: it is not watched, and
+        // neither is it followed (hence no slash after its name).
+        const std::string strDirectory = nSlash == 0 ? "/" : p_strPath.substr(0, nSlash);
+        p_stCached.nDirWatch =
+            inotify_add_watch(m_nFd, strDirectory.c_str(), kDirectoryMask | IN_DONT_FOLLOW);
         struct stat stEntry;
         if (p_stCached.nDirWatch < 0 || lstat(p_strPath.c_str(), &stEntry) != 0 ||
             !S_ISREG(stEntry.st_mode)) {

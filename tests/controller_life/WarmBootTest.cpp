@@ -1,6 +1,7 @@
 // Tests of a boot that finds every file in place: nothing is rewritten, and what getAllParameters
 // keeps of the merged style follows the file at once when it changes.
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,8 +141,10 @@ TEST_F(WarmBootTest, ChangedMergedStyleIsSeenByTheNextGetAllParameters)
 
 // Once the style was found unchanged twice in a row (the second time with nothing to check but
 // the watch), each kind of change is still seen by the next call: the file rewritten in place
-// with the same length, also through another name of it, replaced by rename, removed, or a
-// directory put in its place.
+// with the same length, also through another name of it, replaced by rename, moved away and
+// another written in its place, removed, or a
+// symbolic link or a directory put in its place. Each makes the set the file's, where a change
+// missed would leave it the table's.
 TEST_F(WarmBootTest, MergedStyleLeftAloneAndThenChangedIsSeenAtOnce)
 {
     LifeController& objCtl = bringUp(1);
@@ -156,6 +159,7 @@ TEST_F(WarmBootTest, MergedStyleLeftAloneAndThenChangedIsSeenAtOnce)
     const std::string strOtherName = m_objRoot.path("/tmp/other_name_of_the_style.xml");
     const std::string strStyle = m_objRoot.path(kMergedStyle);
 
+    static const char* const kThroughOtherName = "rewritten through another name";
     struct Change {
         const char* szName;
         void (*pfnMake)(const ScratchRoot&, const std::string& p_strStyle,
@@ -167,7 +171,7 @@ TEST_F(WarmBootTest, MergedStyleLeftAloneAndThenChangedIsSeenAtOnce)
             const std::string& p_strCustom) {
              p_objRoot.writeFile(kMergedStyle, p_strCustom);
          }},
-        {"rewritten through another name",
+        {kThroughOtherName,
          [](const ScratchRoot&, const std::string&, const std::string& p_strOther,
             const std::string& p_strCustom) {
              writeTestFile(p_strOther, p_strCustom);
@@ -179,10 +183,23 @@ TEST_F(WarmBootTest, MergedStyleLeftAloneAndThenChangedIsSeenAtOnce)
              ASSERT_EQ(0,
                        rename(p_objRoot.path("/tmp/replacement.xml").c_str(), p_strStyle.c_str()));
          }},
+        {"moved away and another written in its place",
+         [](const ScratchRoot& p_objRoot, const std::string& p_strStyle, const std::string&,
+            const std::string& p_strCustom) {
+             ASSERT_EQ(0, rename(p_strStyle.c_str(), p_objRoot.path("/tmp/moved.xml").c_str()));
+             p_objRoot.writeFile(kMergedStyle, p_strCustom);
+         }},
         {"removed",
          [](const ScratchRoot&, const std::string& p_strStyle, const std::string&,
             const std::string&) {
              ASSERT_EQ(0, std::remove(p_strStyle.c_str()));
+         }},
+        {"a symbolic link put in its place",
+         [](const ScratchRoot& p_objRoot, const std::string& p_strStyle, const std::string&,
+            const std::string& p_strCustom) {
+             p_objRoot.writeFile("/tmp/linked.xml", p_strCustom);
+             ASSERT_EQ(0, std::remove(p_strStyle.c_str()));
+             ASSERT_EQ(0, symlink(p_objRoot.path("/tmp/linked.xml").c_str(), p_strStyle.c_str()));
          }},
         {"a directory put in its place",
          [](const ScratchRoot&, const std::string& p_strStyle, const std::string&,
@@ -194,9 +211,12 @@ TEST_F(WarmBootTest, MergedStyleLeftAloneAndThenChangedIsSeenAtOnce)
     for (const Change& stChange : arrChanges) {
         SCOPED_TRACE(stChange.szName);
         rmdir(strStyle.c_str());
+        std::remove(strStyle.c_str());
         m_objRoot.writeFile(kMergedStyle, strOriginal);
         std::remove(strOtherName.c_str());
-        ASSERT_EQ(0, link(strStyle.c_str(), strOtherName.c_str()));
+        if (std::strcmp(stChange.szName, kThroughOtherName) == 0) {
+            ASSERT_EQ(0, link(strStyle.c_str(), strOtherName.c_str()));
+        }
         for (int nCall = 0; nCall < 3; ++nCall) {
             std::string strAll;
             ASSERT_TRUE(objCtl.getAllParameters(strAll));
