@@ -84,8 +84,9 @@ struct SensorSwitchQuickView {
     // The root the watches were set for.
     std::atomic<const std::string*> pRoot{nullptr};
 };
-extern SensorSwitchQuickView g_stSwitchQuickView;
-extern std::atomic<SensorLookObserver> g_fnSensorLookObserver;
+// Hidden, so that the inline look reaches them directly rather than through the symbol table.
+extern SENSOR_INTERNAL SensorSwitchQuickView g_stSwitchQuickView;
+extern SENSOR_INTERNAL std::atomic<SensorLookObserver> g_fnSensorLookObserver;
 
 // The look under the switch's lock, for whenever the lock-free one cannot vouch for the
 // globals; out of line, as it is seldom needed.

@@ -8,7 +8,7 @@
 
 // The root in force once one was loaded, else nullptr; set only under the root registry's
 // lock, and never to nullptr again. Read it through sensorRoot().
-extern std::atomic<const std::string*> g_pSensorRootInForce;
+extern SENSOR_INTERNAL std::atomic<const std::string*> g_pSensorRootInForce;
 
 // Loads the root at its first use; out of line, as only the first look of a process needs it.
 const std::string& sensorLoadRootAtFirstUse();
