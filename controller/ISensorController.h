@@ -408,22 +408,23 @@ protected:
     // Locking: a holder counts itself in m_objHostGate, then takes m_objMutex; released in
     // reverse order, the mutex through the host's guard OVMutexManager. Host operations wait for
     // the lock; the sensor pass only takes it when the count is zero (tryLockHost), so it never
-    // waits.
+    // waits. Every host operation takes it, so its parts are inline, defined in the library's
+    // own controller/SensorHostLock.h.
     class SENSOR_INTERNAL SENSOR_SCOPED_CAPABILITY HostLock {
     public:
-        HostLock(ISensorController* p_pOwner, const char* p_szFile, int p_nLine)
+        inline HostLock(ISensorController* p_pOwner, const char* p_szFile, int p_nLine)
             SENSOR_ACQUIRE(p_pOwner);
-        ~HostLock() SENSOR_RELEASE();
+        inline ~HostLock() SENSOR_RELEASE();
         HostLock(const HostLock&) = delete;
         HostLock& operator=(const HostLock&) = delete;
 
     private:
         ISensorController* m_pOwner;
     };
-    SENSOR_INTERNAL void lockHost(const char* p_szFile, int p_nLine) SENSOR_ACQUIRE();
+    SENSOR_INTERNAL inline void lockHost(const char* p_szFile, int p_nLine) SENSOR_ACQUIRE();
     // Locks only when the mutex is free; false (and nothing held) otherwise.
     SENSOR_INTERNAL bool tryLockHost(const char* p_szFile, int p_nLine) SENSOR_TRY_ACQUIRE(true);
-    SENSOR_INTERNAL void unlockHost() SENSOR_RELEASE();
+    SENSOR_INTERNAL inline void unlockHost() SENSOR_RELEASE();
     SENSOR_INTERNAL bool isHostLockedByCaller() const;
 
     // Lays out S+1 tables of p_nRows rows in one block, copies the factory rows into the last
@@ -590,7 +591,11 @@ protected:
     SensorKeyIndex m_objRowIndex;
     SensorKeyIndex m_objKeyCmdIndex;
     // The first row of p_pTable (a scheme table, m_nKeyValSum rows) holding the key, or -1.
-    SENSOR_INTERNAL int findTableRow(const KeyVal* p_pTable, u32 p_nKey) const;
+    // Inline (controller/SensorTableLookup.h): a cached read is little more than this.
+    SENSOR_INTERNAL inline int findTableRow(const KeyVal* p_pTable, u32 p_nKey) const;
+    // getParameter of a key the scheme in force does not hold in its table: out of line, so
+    // that the cached read stays small. Caller's lock.
+    SENSOR_INTERNAL bool getUncachedParameter(int p_nKey, int& p_nVal) SENSOR_REQUIRES(this);
     // The table isKeyValSame compares with, when the row index vouches for its layout (every
     // scheme table has the factory table's rows); nullptr otherwise. Caller's lock.
     SENSOR_INTERNAL const KeyVal* comparedTable() const SENSOR_REQUIRES(this);

@@ -5,6 +5,7 @@
 
 #include "config/SensorKeys.h"
 #include "controller/ISensorController.h"
+#include "controller/SensorHostLock.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "controller/SensorRecordCommands.h"
 #include "controller/SensorSchedule.h"

@@ -4,21 +4,12 @@
 #include <string>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorHostLock.h"
+#include "controller/SensorTableLookup.h"
 #include "diag/SensorDebug.h"
 #include "storage/SensorFile.h"
 
 namespace {
-
-// Row index of the first row holding p_nKey, or -1; out of line, so that the indexed lookup
-// that seldom falls back to it stays small where it is inlined.
-__attribute__((noinline)) int findRow(const KeyVal* p_pTable, u32 p_nRows, u32 p_nKey)
-{
-    for (u32 i = 0; i < p_nRows; ++i) {
-        if (p_pTable[i].key == p_nKey)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 KeyVal* allocRows(u32 p_nRows)
 {
@@ -85,18 +76,13 @@ void ISensorController::releaseTables()
     m_objKeyCmdIndex.clear();
 }
 
-inline int ISensorController::findTableRow(const KeyVal* p_pTable, u32 p_nKey) const
+int sensorScanRows(const KeyVal* p_pTable, u32 p_nRows, u32 p_nKey)
 {
-    if (m_objRowIndex.coversRows(m_nKeyValSum)) {
-        int nRow = m_objRowIndex.find(p_nKey);
-        if (nRow >= 0 && p_pTable[nRow].key == p_nKey)
-            return nRow;
-        // Every table is laid out as a copy of the factory rows the index was built over, and
-        // takes values only: a key the index lacks is in none of them.
-        if (nRow < 0 && p_nKey != 0)
-            return -1;
+    for (u32 i = 0; i < p_nRows; ++i) {
+        if (p_pTable[i].key == p_nKey)
+            return static_cast<int>(i);
     }
-    return findRow(p_pTable, m_nKeyValSum, p_nKey);
+    return -1;
 }
 
 bool ISensorController::isReady() const

@@ -68,8 +68,18 @@ public:
     {
         if (m_pSource == nullptr || p_nKey == kEmpty)
             return -1;
-        const Entry& stSlot = m_vecEntries[slotOf(p_nKey)];
-        return stSlot.first == p_nKey ? static_cast<int>(stSlot.second) : -1;
+        // At most half the slots are in use, so the probe always meets an empty one.
+        const Entry* pSlots = m_vecEntries.data() + 1;
+        const u32 nMask = slotMask();
+        u32 nSlot = (p_nKey * kHashFactor) >> m_vecEntries[0].second;
+        for (;;) {
+            const Entry& stSlot = pSlots[nSlot];
+            if (stSlot.first == p_nKey)
+                return static_cast<int>(stSlot.second);
+            if (stSlot.first == kEmpty)
+                return -1;
+            nSlot = (nSlot + 1) & nMask;
+        }
     }
 
     // The key each row held at the build when it was that key's first row, else 0; one per row

@@ -1,6 +1,7 @@
 // Reading parameters back: one key, the named getters, a key list (and its splitter) and the whole
 // current set.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
 #include <unistd.h>
@@ -19,8 +23,10 @@
 #include "config/SensorStyleDocument.h"
 #include "config/sensor.h"
 #include "controller/ISensorController.h"
+#include "controller/SensorHostLock.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "controller/SensorRecordCommands.h"
+#include "controller/SensorTableLookup.h"
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
@@ -46,37 +52,60 @@ const std::string::size_type kMinKeyListLen = 3;
 // inode, size, and modification and change times (with their nanoseconds) are the same, and,
 // while those times are recent enough that a later write could have left them as they were,
 // its content too; content that was seen unchanged well after those times is not read again.
+//
+// Checking the file is a stat at every call, and a stat walks the whole path. So the file and
+// its directory are watched as well (inotify, one queue for every cached file): once a check
+// made with both watches in place found the file unchanged, an empty queue (FIONREAD, which
+// takes nothing out) tells that it still is. The kernel queues the event inside the call that
+// writes, truncates or renames the file, changes its attributes or links, or makes an entry
+// of its directory come or go; the queue is only read under the cache's lock. A symbolic
+// link (whose target may change anywhere) and a file that cannot be watched are checked at
+// every call, as is every file while no queue can be had. The directories above the file's
+// own are taken to stay (on the camera, "/").
 struct CachedStyle {
     SensorFileStamp stStamp;
     int nMaxShutter = 0;
     bool bSettled = false;
     std::string strContent;  // kept until settled
+    // The watches set for the file's directory and for the file itself, or -1.
+    int nDirWatch = -1;
+    int nFileWatch = -1;
+    // True from a check that found the file unchanged with both watches in place, until an
+    // event of either comes.
+    bool bVouched = false;
 };
 
 class MergedStyleCache {
 public:
-    // The cached value of the file at p_szPath when it is unchanged since it was parsed.
-    bool find(const char* p_szPath, int& p_nMaxShutter)
+    MergedStyleCache()
     {
-        SensorFileStamp stNow;
-        if (!SensorFileStamp::of(p_szPath, stNow))
-            return false;
+        // A child of fork shares the queue with its parent: what one took out the other would
+        // miss. The child drops it and checks by stat; the lock is held across the fork.
+        pthread_atfork(&lockBeforeFork, &unlockAfterFork, &dropQueueInChild);
+    }
+
+    // The cached value of the file at p_strPath when it is unchanged since it was parsed.
+    bool find(const std::string& p_strPath, int& p_nMaxShutter)
+    {
         std::lock_guard<std::mutex> objLock(m_objMutex);
-        auto it = m_mapStyles.find(p_szPath);
-        if (it == m_mapStyles.end() || it->second.stStamp != stNow)
+        auto it = m_mapStyles.find(p_strPath);
+        if (it == m_mapStyles.end())
             return false;
         CachedStyle& stCached = it->second;
-        if (!stCached.bSettled) {
-            SensorFileStamp stStamp;
-            std::string strContent;
-            if (!readStamped(p_szPath, stStamp, strContent) || !(stStamp == stCached.stStamp) ||
-                strContent != stCached.strContent)
-                return false;
-            if (stStamp.settledAt(std::time(nullptr))) {
-                stCached.bSettled = true;
-                std::string().swap(stCached.strContent);
-            }
+        if (stCached.bVouched && queueEmpty()) {
+            p_nMaxShutter = stCached.nMaxShutter;
+            return true;
         }
+        takeEvents();
+        // What the queue held concerned other files (of a busy directory, or other channels').
+        if (stCached.bVouched && m_nFd >= 0) {
+            p_nMaxShutter = stCached.nMaxShutter;
+            return true;
+        }
+        const bool bWatched = watch(it->first, stCached);
+        if (!unchanged(p_strPath.c_str(), stCached))
+            return false;
+        stCached.bVouched = bWatched;
         p_nMaxShutter = stCached.nMaxShutter;
         return true;
     }
@@ -95,17 +124,186 @@ public:
         stCached.nMaxShutter = p_nMaxShutter;
         stCached.bSettled = false;
         stCached.strContent.swap(p_strContent);
+        stCached.bVouched = false;
+    }
+
+    // Never destroyed: getAllParameters may run on threads that outlive static destruction.
+    static MergedStyleCache& instance()
+    {
+        static MergedStyleCache* s_pCache = new MergedStyleCache();
+        return *s_pCache;
     }
 
 private:
+    // The check by stamp (and, until settled, by content) of the file at p_szPath.
+    static bool unchanged(const char* p_szPath, CachedStyle& p_stCached)
+    {
+        SensorFileStamp stNow;
+        if (!SensorFileStamp::of(p_szPath, stNow) || p_stCached.stStamp != stNow)
+            return false;
+        if (!p_stCached.bSettled) {
+            SensorFileStamp stStamp;
+            std::string strContent;
+            if (!readStamped(p_szPath, stStamp, strContent) || !(stStamp == p_stCached.stStamp) ||
+                strContent != p_stCached.strContent)
+                return false;
+            if (stStamp.settledAt(std::time(nullptr))) {
+                p_stCached.bSettled = true;
+                std::string().swap(p_stCached.strContent);
+            }
+        }
+        return true;
+    }
+
+    bool queueEmpty() const
+    {
+        int nQueued = 0;
+        return m_nFd >= 0 && ioctl(m_nFd, FIONREAD, &nQueued) == 0 && nQueued == 0;
+    }
+
+    // Sets the watches the entry lacks, the directory's first, so that the file's being
+    // replaced after its own watch was set still shows; true when both stand for the file.
+    bool watch(const std::string& p_strPath, CachedStyle& p_stCached)
+    {
+        if (m_bUnwatchable)
+            return false;
+        if (m_nFd < 0) {
+            m_nFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (m_nFd < 0) {
+                m_bUnwatchable = true;
+                return false;
+            }
+        }
+        const std::string::size_type nSlash = p_strPath.rfind('/');
+        if (nSlash == std::string::npos)
+            return false;
+        // A directory that is a symbolic link may be pointed elsewhere: it is not watched, and
+        // neither is it followed (hence no slash after its name).
+        const std::string strDirectory = nSlash == 0 ? "/" : p_strPath.substr(0, nSlash);
+        p_stCached.nDirWatch =
+            inotify_add_watch(m_nFd, strDirectory.c_str(), kDirectoryMask | IN_DONT_FOLLOW);
+        struct stat stEntry;
+        if (p_stCached.nDirWatch < 0 || lstat(p_strPath.c_str(), &stEntry) != 0 ||
+            !S_ISREG(stEntry.st_mode)) {
+            p_stCached.nFileWatch = -1;
+            return false;
+        }
+        p_stCached.nFileWatch =
+            inotify_add_watch(m_nFd, p_strPath.c_str(), kFileMask | IN_DONT_FOLLOW);
+        return p_stCached.nFileWatch >= 0;
+    }
+
+    // Takes every event out of the queue; an entry an event may concern is no longer vouched
+    // for, and a watch the kernel gave up stands for nothing.
+    void takeEvents()
+    {
+        if (m_nFd < 0)
+            return;
+        alignas(inotify_event) char arrBuffer[kWatchBufferSize];
+        for (;;) {
+            const ssize_t nRead = read(m_nFd, arrBuffer, sizeof(arrBuffer));
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (nRead <= 0) {
+                // The queue itself failed: from now on every call checks by stat. A
+                // descriptor that is no longer ours may belong to someone else, and is left
+                // alone.
+                if (nRead == 0 || errno != EBADF)
+                    close(m_nFd);
+                m_nFd = -1;
+                m_bUnwatchable = true;
+                forgetWatches();
+                return;
+            }
+            for (ssize_t nAt = 0; nAt < nRead;) {
+                const inotify_event* pEvent =
+                    reinterpret_cast<const inotify_event*>(arrBuffer + nAt);
+                nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+                takeEvent(*pEvent);
+            }
+            // A read that left room for the largest event emptied the queue.
+            if (static_cast<size_t>(nRead) <= sizeof(arrBuffer) - kLargestEvent)
+                return;
+        }
+    }
+
+    void takeEvent(const inotify_event& p_stEvent)
+    {
+        if (p_stEvent.mask & IN_Q_OVERFLOW) {
+            for (auto& objEntry : m_mapStyles)
+                objEntry.second.bVouched = false;
+            return;
+        }
+        for (auto& objEntry : m_mapStyles) {
+            CachedStyle& stCached = objEntry.second;
+            const bool bDirectory = p_stEvent.wd == stCached.nDirWatch;
+            const bool bFile = p_stEvent.wd == stCached.nFileWatch;
+            if (!bDirectory && !bFile)
+                continue;
+            // Another file of the directory coming or going leaves this one as it was.
+            if (bDirectory && p_stEvent.len > 0 &&
+                std::strcmp(p_stEvent.name, nameOf(objEntry.first)) != 0)
+                continue;
+            stCached.bVouched = false;
+            if (p_stEvent.mask & IN_IGNORED) {
+                if (bDirectory)
+                    stCached.nDirWatch = -1;
+                if (bFile)
+                    stCached.nFileWatch = -1;
+            }
+        }
+    }
+
+    static const char* nameOf(const std::string& p_strPath)
+    {
+        const std::string::size_type nSlash = p_strPath.rfind('/');
+        return p_strPath.c_str() + (nSlash == std::string::npos ? 0 : nSlash + 1);
+    }
+
+    void forgetWatches()
+    {
+        for (auto& objEntry : m_mapStyles) {
+            objEntry.second.bVouched = false;
+            objEntry.second.nDirWatch = -1;
+            objEntry.second.nFileWatch = -1;
+        }
+    }
+
+    static void lockBeforeFork() { instance().m_objMutex.lock(); }
+    static void unlockAfterFork() { instance().m_objMutex.unlock(); }
+    static void dropQueueInChild()
+    {
+        MergedStyleCache& objCache = instance();
+        if (objCache.m_nFd >= 0)
+            close(objCache.m_nFd);
+        objCache.m_nFd = -1;
+        objCache.m_bUnwatchable = true;
+        objCache.forgetWatches();
+        objCache.m_objMutex.unlock();
+    }
+
+    // Entries of the directory coming and going, and the directory itself going; what happens
+    // inside the file shows on its own watch.
+    static const uint32_t kDirectoryMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    // Written, truncated, closed after writing, or its times, permissions or links changed.
+    static const uint32_t kFileMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+    // Room for a batch of events; larger batches are read in several goes.
+    static const size_t kWatchBufferSize = 4096;
+    static const size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+
     std::mutex m_objMutex;
     std::unordered_map<std::string, CachedStyle> m_mapStyles;
+    int m_nFd = -1;
+    // Set once no queue can be had (or in a child of fork): every call checks by stat.
+    bool m_bUnwatchable = false;
 };
 
 MergedStyleCache& mergedStyleCache()
 {
-    static MergedStyleCache* s_pCache = new MergedStyleCache();
-    return *s_pCache;
+    return MergedStyleCache::instance();
 }
 
 }  // namespace
@@ -195,8 +393,31 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
 {
     HostLock objLock(this, __FILE__, __LINE__);
     SENSOR_DBG("p_nKey(%d)\n", p_nKey);
-    if (!isReady())
+    // isReady(), spelt out so that the cached read makes no call of its own.
+    if (m_ppUserKeyVal == nullptr || m_pKeyCmdMap == nullptr)
         return false;
+    // The cached read, as getKeyValFromCache makes it; anything else (a scheme out of range, a
+    // key the table lacks) goes the way getKeyValFromCache's answer -1 leads.
+    const u32 nScheme = static_cast<u32>(m_nCurScheme.load());
+    if (nScheme <= m_stSysConf.nSchemeSum) {
+        const KeyVal* pTable = m_ppUserKeyVal[nScheme];
+        const int nRow = findTableRow(pTable, static_cast<u32>(p_nKey));
+        if (nRow >= 0) {
+            p_nVal = pTable[nRow].value;
+            return true;
+        }
+    }
+    return getUncachedParameter(p_nKey, p_nVal);
+}
+
+// A step of getParameter: its reports name it, as field logs expect.
+#undef SENSOR_REPORT_FUNCTION
+#undef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_FUNCTION "getParameter"
+#define SENSOR_REPORT_SIGNATURE "bool ISensorController::getParameter(int, int&)"
+
+bool ISensorController::getUncachedParameter(int p_nKey, int& p_nVal)
+{
     u32 nVal = static_cast<u32>(-1);
     if (getKeyValFromCache(static_cast<u32>(m_nCurScheme.load()), static_cast<u32>(p_nKey), nVal) >=
         0) {
@@ -219,6 +440,11 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
                        "get key(%d) val from 2a err", p_nKey);
     return SNS_SUCCESS == nRet;
 }
+
+#undef SENSOR_REPORT_FUNCTION
+#undef SENSOR_REPORT_SIGNATURE
+#define SENSOR_REPORT_FUNCTION __FUNCTION__
+#define SENSOR_REPORT_SIGNATURE __PRETTY_FUNCTION__
 
 bool ISensorController::getParameters(const std::string& p_strIds, std::string& p_strText)
 {
@@ -259,7 +485,7 @@ bool ISensorController::getAllParameters(std::string& p_strText)
     const char* filename = strStyle.c_str();
     int nMaxShutter = kShutterCustomBase;
     bool bLookedUp = true;
-    if (!mergedStyleCache().find(filename, nMaxShutter)) {
+    if (!mergedStyleCache().find(strStyle, nMaxShutter)) {
         SensorFileStamp stBefore;
         std::string strContent;
         const bool bStamped = readStamped(filename, stBefore, strContent);

@@ -7,6 +7,7 @@
 
 #include "config/SensorKeys.h"
 #include "controller/ISensorController.h"
+#include "controller/SensorHostLock.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "diag/SensorDebug.h"
 #include "diag/SensorPath.h"

@@ -11,6 +11,7 @@
 
 #include "config/SensorKeys.h"
 #include "controller/ISensorController.h"
+#include "controller/SensorHostLock.h"
 #include "controller/SensorKeyCatalogue.h"
 #include "controller/SensorSchedule.h"
 #include "diag/SensorDebug.h"

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorHostLock.h"
 #include "diag/SensorDebug.h"
 #include "interfaces/OrvaneTime.h"
 

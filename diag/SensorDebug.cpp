@@ -28,6 +28,8 @@
 
 std::atomic<int> g_nDebugLevel{SENSOR_DEBUG_LEVEL_DEFAULT};
 std::atomic<bool> g_bEnAssert{false};
+SensorSwitchQuickView g_stSwitchQuickView;
+std::atomic<SensorLookObserver> g_fnSensorLookObserver{nullptr};
 
 namespace {
 
@@ -53,21 +55,22 @@ const char* const kAbortExpression = "bRet";
 // Names the file the failed assertions' texts are appended to (see captureAssertion).
 const char* const kCaptureVariable = "SENSOR_REPORT_CAPTURE";
 
-// One row per report kind, in SensorReportKind order.
+// One row per report kind, in SensorReportKind order; the level each is shown from is
+// kSensorReportMinLevel's, which the inline look beside the macros needs.
 struct ReportKindInfo {
     const char* tag;
-    int minLevel;  // shown when g_nDebugLevel >= minLevel
     int colour;
     bool logged;
 };
 
 const ReportKindInfo kReportKinds[] = {
-    {"[sensor assert]", 0, SENSOR_COLOUR_RED, true},
-    {"[sensor warn]", SENSOR_DEBUG_LEVEL_WARN, SENSOR_COLOUR_NONE, true},
-    {"[sensor err]", SENSOR_DEBUG_LEVEL_DEBUG, SENSOR_COLOUR_NONE, false},
-    {"[sensor dbg]", SENSOR_DEBUG_LEVEL_DEBUG, SENSOR_COLOUR_NONE, false},
-    {"[sensor info]", SENSOR_DEBUG_LEVEL_INFO, SENSOR_COLOUR_MAGENTA, false},
+    {"[sensor assert]", SENSOR_COLOUR_RED, true},    {"[sensor warn]", SENSOR_COLOUR_NONE, true},
+    {"[sensor err]", SENSOR_COLOUR_NONE, false},     {"[sensor dbg]", SENSOR_COLOUR_NONE, false},
+    {"[sensor info]", SENSOR_COLOUR_MAGENTA, false},
 };
+static_assert(sizeof(kReportKinds) / sizeof(kReportKinds[0]) ==
+                  sizeof(kSensorReportMinLevel) / sizeof(kSensorReportMinLevel[0]),
+              "one level per report kind");
 
 // Formats into a buffer that grows to the whole text, so no report is ever cut short.
 std::string formatText(const char* format, va_list args)
@@ -193,6 +196,7 @@ void readSwitchFile(const std::string& p_strPath)
 //
 // Events are only taken out of the queue under one lock, which also covers reading the file:
 // a thread that took an event out holds it until the globals show the file. The common look
+// (sensorQuickSwitchLook, inline beside the report macros, going by g_stSwitchQuickView)
 // takes no lock: it asks how many bytes the queue holds (FIONREAD, which takes nothing out)
 // between two readings of a generation counter that is odd while a locked look runs. An empty
 // queue with the same even generation on both sides means no thread took an event out before
@@ -224,13 +228,6 @@ public:
         pthread_atfork(&lockBeforeFork, &unlockAfterFork, &markChildAfterFork);
     }
 
-    // Brings both globals up to date for a report.
-    void look()
-    {
-        if (!quickLook())
-            lockedLook();
-    }
-
     // Reads the file now, in turn with the looks, so that what the file said before a change
     // never overwrites what a look found after it.
     void readNow()
@@ -239,9 +236,8 @@ public:
         readSwitchFile(sensorPath(kDebugSwitchFile));
     }
 
-private:
-    // Out of line, so that the quick look, every report's, keeps a frame of its own size.
-    __attribute__((noinline)) void lockedLook()
+    // The look under the lock, for when the quick look cannot vouch for the globals.
+    void lockedLook()
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         LockedLook objLocked(*this);
@@ -270,37 +266,23 @@ private:
         }
     }
 
-    // True when the queue stands for the file, holds nothing, and no locked look ran or runs
-    // meanwhile: the globals show the file as it stands.
-    bool quickLook()
-    {
-        const unsigned nBefore = m_nGeneration.load(std::memory_order_acquire);
-        if ((nBefore & 1u) != 0)
-            return false;
-        const int nFd = m_nQuickFd.load(std::memory_order_relaxed);
-        if (nFd < 0 || m_pQuickRoot.load(std::memory_order_relaxed) != &sensorRoot())
-            return false;
-        int nQueued = 0;
-        if (ioctl(nFd, FIONREAD, &nQueued) != 0 || nQueued != 0)
-            return false;
-        return m_nGeneration.load(std::memory_order_acquire) == nBefore;
-    }
-
+private:
     // A look under the lock: the generation is odd while it runs; at its end the state the
     // quick look goes by is published, then the generation made even again.
     class LockedLook {
     public:
         explicit LockedLook(DebugSwitchWatch& p_objWatch) : m_objWatch(p_objWatch)
         {
-            m_objWatch.m_nGeneration.fetch_add(1, std::memory_order_seq_cst);
+            g_stSwitchQuickView.nGeneration.fetch_add(1, std::memory_order_seq_cst);
         }
         ~LockedLook()
         {
             const bool bQuick = m_objWatch.m_eState == WatchState::kWatched &&
                                 m_objWatch.m_nFd >= 0 && !m_objWatch.m_bForked;
-            m_objWatch.m_nQuickFd.store(bQuick ? m_objWatch.m_nFd : -1, std::memory_order_relaxed);
-            m_objWatch.m_pQuickRoot.store(m_objWatch.m_pRoot, std::memory_order_relaxed);
-            m_objWatch.m_nGeneration.fetch_add(1, std::memory_order_release);
+            g_stSwitchQuickView.nQueueFd.store(bQuick ? m_objWatch.m_nFd : -1,
+                                               std::memory_order_relaxed);
+            g_stSwitchQuickView.pRoot.store(m_objWatch.m_pRoot, std::memory_order_relaxed);
+            g_stSwitchQuickView.nGeneration.fetch_add(1, std::memory_order_release);
         }
         LockedLook(const LockedLook&) = delete;
         LockedLook& operator=(const LockedLook&) = delete;
@@ -477,7 +459,7 @@ private:
     {
         DebugSwitchWatch& objWatch = instance();
         objWatch.m_bForked = true;
-        objWatch.m_nQuickFd.store(-1, std::memory_order_relaxed);
+        g_stSwitchQuickView.nQueueFd.store(-1, std::memory_order_relaxed);
         objWatch.m_objMutex.unlock();
     }
 
@@ -491,11 +473,8 @@ private:
     static const size_t kWatchBufferSize = 4096;
     static const size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
 
+    // The quick look's view of the state is g_stSwitchQuickView, set at each locked look's end.
     std::mutex m_objMutex;
-    // Odd while a look holds the lock; the quick look's view of the state, set at its end.
-    std::atomic<unsigned> m_nGeneration{0};
-    std::atomic<int> m_nQuickFd{-1};
-    std::atomic<const std::string*> m_pQuickRoot{nullptr};
     WatchState m_eState = WatchState::kUnwatched;
     // The root the watches were set for; nullptr before the first look.
     const std::string* m_pRoot = nullptr;
@@ -509,22 +488,10 @@ private:
     std::string m_strName;
 };
 
-std::atomic<SensorLookObserver> g_fnLookObserver{nullptr};
-
-// Looks at the switch as a report does; inlined, as every report runs it.
-inline __attribute__((always_inline)) int lookAtSwitch()
-{
-    DebugSwitchWatch::instance().look();
-    const int nLevel = g_nDebugLevel.load(std::memory_order_relaxed);
-    if (SensorLookObserver fnObserver = g_fnLookObserver.load(std::memory_order_acquire))
-        fnObserver(nLevel);
-    return nLevel;
-}
-
 // Looks at the switch and tells whether a block needing minLevel is shown.
 bool blockShown(int minLevel)
 {
-    return lookAtSwitch() >= minLevel;
+    return sensorLookAtSwitch() >= minLevel;
 }
 
 // Prefix, optional header, message and reset, written in one piece so that reports from
@@ -631,11 +598,11 @@ void reportAssertion(const char* file, const char* function, int line, const cha
 {
     captureAssertion(file, function, check, detail);
     const ReportKindInfo& kind = assertKind();
-    if (blockShown(kind.minLevel)) {
+    if (blockShown(kSensorReportMinLevel[SENSOR_REPORT_ASSERT])) {
         emitHeaderBlock(kind.tag, kind.colour, true, file, function, line,
                         formatf(kAssertionLineFormat, check));
     }
-    if (blockShown(kind.minLevel)) {
+    if (blockShown(kSensorReportMinLevel[SENSOR_REPORT_ASSERT])) {
         printBlock(kind.colour, std::string(), detail);
         writeLogLines(kind.tag, &detail, 1);
     }
@@ -646,9 +613,9 @@ void reportAssertion(const char* file, const char* function, int line, const cha
 
 }  // namespace
 
-bool sensorReportShown(SensorReportKind kind)
+void sensorLockedSwitchLook()
 {
-    return blockShown(kReportKinds[kind].minLevel);
+    DebugSwitchWatch::instance().lockedLook();
 }
 
 void updateDebugLevel()
@@ -658,7 +625,7 @@ void updateDebugLevel()
 
 void sensorObserveLooks(SensorLookObserver p_fnObserver)
 {
-    g_fnLookObserver.store(p_fnObserver, std::memory_order_release);
+    g_fnSensorLookObserver.store(p_fnObserver, std::memory_order_release);
 }
 
 void sensorReportAssert(const char* file, const char* function, int line, const char* check,
@@ -680,8 +647,7 @@ void sensorReportAssert(const char* file, const char* function, int line, const 
 void sensorReport(SensorReportKind kind, int colour, const char* file, const char* function,
                   int line, const char* format, ...)
 {
-    const ReportKindInfo& info = kReportKinds[kind];
-    if (!blockShown(info.minLevel)) {
+    if (!blockShown(kSensorReportMinLevel[kind])) {
         return;
     }
     va_list args;
@@ -702,7 +668,7 @@ void sensorReportBlock(SensorReportKind kind, int colour, const char* file, cons
 void sensorReportNotice(const char* file, const char* function, int line, const char* format, ...)
 {
     const ReportKindInfo& kind = assertKind();
-    if (!blockShown(kind.minLevel)) {
+    if (!blockShown(kSensorReportMinLevel[SENSOR_REPORT_ASSERT])) {
         return;
     }
     va_list args;
@@ -714,7 +680,7 @@ void sensorReportNotice(const char* file, const char* function, int line, const 
 
 void sensorColourLine(int minLevel, int colour, const char* format, ...)
 {
-    if (lookAtSwitch() <= minLevel) {
+    if (sensorLookAtSwitch() <= minLevel) {
         return;
     }
     va_list args;

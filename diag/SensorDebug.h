@@ -2,7 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <string>
+#include <sys/ioctl.h>
 
+#include "diag/SensorPath.h"
 #include "interfaces/SensorTypes.h"
 
 // The build names, for every source file, the file name that reports carry (the same name for
@@ -54,9 +57,14 @@ enum SensorReportKind {
     SENSOR_REPORT_INFO,
 };
 
-// True when a report of this kind made now would be shown (the switch is looked at as by a
-// report). Lets a site skip building a large message that nobody would see.
-bool sensorReportShown(SensorReportKind kind);
+// The level from which a report of each kind is shown, in SensorReportKind order.
+constexpr int kSensorReportMinLevel[] = {
+    0,
+    SENSOR_DEBUG_LEVEL_WARN,
+    SENSOR_DEBUG_LEVEL_DEBUG,
+    SENSOR_DEBUG_LEVEL_DEBUG,
+    SENSOR_DEBUG_LEVEL_INFO,
+};
 
 // Called at every look at the switch (each report block, each sensorReportShown), on the
 // reporting thread once the look is done, with the level the report goes on with. It may
@@ -64,6 +72,59 @@ bool sensorReportShown(SensorReportKind kind);
 // tests that follow the level of each report; nullptr (the start) calls nothing. Any thread.
 using SensorLookObserver = void (*)(int p_nLevel);
 void sensorObserveLooks(SensorLookObserver p_fnObserver);
+
+// What the lock-free look at the switch goes by, published by the look under the switch's
+// lock at its end (diag/SensorDebug.cpp gives the protocol and why it is exact). Every report
+// looks, so the lock-free look is inline; only the library's diag layer writes these.
+struct SensorSwitchQuickView {
+    // Odd while a look under the lock runs.
+    std::atomic<unsigned> nGeneration{0};
+    // The watch queue while it stands for the switch file, else -1.
+    std::atomic<int> nQueueFd{-1};
+    // The root the watches were set for.
+    std::atomic<const std::string*> pRoot{nullptr};
+};
+// Hidden, so that the inline look reaches them directly rather than through the symbol table.
+extern SENSOR_INTERNAL SensorSwitchQuickView g_stSwitchQuickView;
+extern SENSOR_INTERNAL std::atomic<SensorLookObserver> g_fnSensorLookObserver;
+
+// The look under the switch's lock, for whenever the lock-free one cannot vouch for the
+// globals; out of line, as it is seldom needed.
+void sensorLockedSwitchLook();
+
+// True when the queue stands for the file, holds nothing, and no look under the lock ran or
+// runs meanwhile: the globals show the file as it stands.
+inline bool sensorQuickSwitchLook()
+{
+    const unsigned nBefore = g_stSwitchQuickView.nGeneration.load(std::memory_order_acquire);
+    if ((nBefore & 1u) != 0)
+        return false;
+    const int nFd = g_stSwitchQuickView.nQueueFd.load(std::memory_order_relaxed);
+    if (nFd < 0 || g_stSwitchQuickView.pRoot.load(std::memory_order_relaxed) != &sensorRoot())
+        return false;
+    int nQueued = 0;
+    if (ioctl(nFd, FIONREAD, &nQueued) != 0 || nQueued != 0)
+        return false;
+    return g_stSwitchQuickView.nGeneration.load(std::memory_order_acquire) == nBefore;
+}
+
+// Brings both globals up to date as a report does, and answers the level it goes on with.
+inline int sensorLookAtSwitch()
+{
+    if (!sensorQuickSwitchLook())
+        sensorLockedSwitchLook();
+    const int nLevel = g_nDebugLevel.load(std::memory_order_relaxed);
+    if (SensorLookObserver fnObserver = g_fnSensorLookObserver.load(std::memory_order_acquire))
+        fnObserver(nLevel);
+    return nLevel;
+}
+
+// True when a report of this kind made now would be shown (the switch is looked at as by a
+// report). Lets a site skip building a large message that nobody would see.
+inline bool sensorReportShown(SensorReportKind kind)
+{
+    return sensorLookAtSwitch() >= kSensorReportMinLevel[kind];
+}
 
 // Colour numbers the reports use.
 enum SensorColour {

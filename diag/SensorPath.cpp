@@ -6,6 +6,8 @@
 #include <forward_list>
 #include <mutex>
 
+std::atomic<const std::string*> g_pSensorRootInForce{nullptr};
+
 namespace {
 
 // Environment variable naming the directory that stands for the camera's "/".
@@ -13,11 +15,11 @@ const char* const kRootVariable = "SENSOR_ROOT";
 
 // Every root that was ever in force, the newest first. None is freed: a path being built on
 // another thread may still read the one it loaded. A process moves its root a handful of
-// times (a test suite once per test), so they stay small.
+// times (a test suite once per test), so they stay small. The one in force is
+// g_pSensorRootInForce.
 struct RootRegistry {
     std::mutex objMutex;
     std::forward_list<std::string> lstRoots;
-    std::atomic<const std::string*> pCurrent{nullptr};
 };
 
 // Never destroyed: paths are built by threads that outlive static destruction.
@@ -33,22 +35,20 @@ const std::string& loadRoot(RootRegistry& p_objRegistry)
     std::lock_guard<std::mutex> objLock(p_objRegistry.objMutex);
     const char* szRoot = getenv(kRootVariable);
     const std::string strRoot = szRoot != nullptr ? szRoot : "";
-    const std::string* pCurrent = p_objRegistry.pCurrent.load(std::memory_order_relaxed);
+    const std::string* pCurrent = g_pSensorRootInForce.load(std::memory_order_relaxed);
     if (pCurrent != nullptr && *pCurrent == strRoot)
         return *pCurrent;
     p_objRegistry.lstRoots.push_front(strRoot);
     pCurrent = &p_objRegistry.lstRoots.front();
-    p_objRegistry.pCurrent.store(pCurrent, std::memory_order_release);
+    g_pSensorRootInForce.store(pCurrent, std::memory_order_release);
     return *pCurrent;
 }
 
 }  // namespace
 
-const std::string& sensorRoot()
+const std::string& sensorLoadRootAtFirstUse()
 {
-    RootRegistry& objRegistry = rootRegistry();
-    const std::string* pCurrent = objRegistry.pCurrent.load(std::memory_order_acquire);
-    return pCurrent != nullptr ? *pCurrent : loadRoot(objRegistry);
+    return loadRoot(rootRegistry());
 }
 
 void sensorReloadRoot()

@@ -1,6 +1,8 @@
 // The tool's view of the controller's tables and one pass of its sensor thread.
 #include "tools/SensorCtlToolController.h"
 
+#include "controller/SensorHostLock.h"
+
 namespace sensorctl {
 
 const KeyVal* ToolController::table(int p_nScheme) const

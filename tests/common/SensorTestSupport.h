@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorHostLock.h"
 #include "diag/SensorPath.h"
 
 // The whole content of a file; empty when it cannot be read.

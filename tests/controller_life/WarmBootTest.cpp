@@ -1,6 +1,9 @@
 // Tests of a boot that finds every file in place: nothing is rewritten, and what getAllParameters
 // keeps of the merged style follows the file at once when it changes.
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/controller_life/LifeTestSupport.h"
 
@@ -134,6 +137,100 @@ TEST_F(WarmBootTest, ChangedMergedStyleIsSeenByTheNextGetAllParameters)
     // Without a style the maximum shutter keeps its custom default: the file's set.
     EXPECT_NE(std::string::npos, strOutput.find("LoadFile")) << strOutput;
     EXPECT_NE(std::string::npos, strAll.find(strFromFile)) << strAll;
+}
+
+// Once the style was found unchanged twice in a row (the second time with nothing to check but
+// the watch), each kind of change is still seen by the next call: the file rewritten in place
+// with the same length, also through another name of it, replaced by rename, moved away and
+// another written in its place, removed, or a
+// symbolic link or a directory put in its place. Each makes the set the file's, where a change
+// missed would leave it the table's.
+TEST_F(WarmBootTest, MergedStyleLeftAloneAndThenChangedIsSeenAtOnce)
+{
+    LifeController& objCtl = bringUp(1);
+    objCtl.freezeThread();
+    ASSERT_EQ(0, objCtl.setParameters("(34,77)", true));
+    const std::string strOriginal = m_objRoot.readFile(kMergedStyle);
+    const std::string strFromTable = "(34,77)";
+    const std::string strFromFile =
+        "(34," + std::to_string(valueOf(readTable(m_objRoot, schemeFile(1, 0)), 34)) + ")";
+    ASSERT_NE(strFromTable, strFromFile);
+    const std::string strCustom = withShutterValue(strOriginal, "201");
+    const std::string strOtherName = m_objRoot.path("/tmp/other_name_of_the_style.xml");
+    const std::string strStyle = m_objRoot.path(kMergedStyle);
+
+    static const char* const kThroughOtherName = "rewritten through another name";
+    struct Change {
+        const char* szName;
+        void (*pfnMake)(const ScratchRoot&, const std::string& p_strStyle,
+                        const std::string& p_strOther, const std::string& p_strCustom);
+    };
+    const Change arrChanges[] = {
+        {"rewritten in place",
+         [](const ScratchRoot& p_objRoot, const std::string&, const std::string&,
+            const std::string& p_strCustom) {
+             p_objRoot.writeFile(kMergedStyle, p_strCustom);
+         }},
+        {kThroughOtherName,
+         [](const ScratchRoot&, const std::string&, const std::string& p_strOther,
+            const std::string& p_strCustom) {
+             writeTestFile(p_strOther, p_strCustom);
+         }},
+        {"replaced by rename",
+         [](const ScratchRoot& p_objRoot, const std::string& p_strStyle, const std::string&,
+            const std::string& p_strCustom) {
+             p_objRoot.writeFile("/tmp/replacement.xml", p_strCustom);
+             ASSERT_EQ(0,
+                       rename(p_objRoot.path("/tmp/replacement.xml").c_str(), p_strStyle.c_str()));
+         }},
+        {"moved away and another written in its place",
+         [](const ScratchRoot& p_objRoot, const std::string& p_strStyle, const std::string&,
+            const std::string& p_strCustom) {
+             ASSERT_EQ(0, rename(p_strStyle.c_str(), p_objRoot.path("/tmp/moved.xml").c_str()));
+             p_objRoot.writeFile(kMergedStyle, p_strCustom);
+         }},
+        {"removed",
+         [](const ScratchRoot&, const std::string& p_strStyle, const std::string&,
+            const std::string&) {
+             ASSERT_EQ(0, std::remove(p_strStyle.c_str()));
+         }},
+        {"a symbolic link put in its place",
+         [](const ScratchRoot& p_objRoot, const std::string& p_strStyle, const std::string&,
+            const std::string& p_strCustom) {
+             p_objRoot.writeFile("/tmp/linked.xml", p_strCustom);
+             ASSERT_EQ(0, std::remove(p_strStyle.c_str()));
+             ASSERT_EQ(0, symlink(p_objRoot.path("/tmp/linked.xml").c_str(), p_strStyle.c_str()));
+         }},
+        {"a directory put in its place",
+         [](const ScratchRoot&, const std::string& p_strStyle, const std::string&,
+            const std::string&) {
+             ASSERT_EQ(0, std::remove(p_strStyle.c_str()));
+             ASSERT_EQ(0, mkdir(p_strStyle.c_str(), 0755));
+         }},
+    };
+    for (const Change& stChange : arrChanges) {
+        SCOPED_TRACE(stChange.szName);
+        rmdir(strStyle.c_str());
+        std::remove(strStyle.c_str());
+        m_objRoot.writeFile(kMergedStyle, strOriginal);
+        std::remove(strOtherName.c_str());
+        if (std::strcmp(stChange.szName, kThroughOtherName) == 0) {
+            ASSERT_EQ(0, link(strStyle.c_str(), strOtherName.c_str()));
+        }
+        for (int nCall = 0; nCall < 3; ++nCall) {
+            std::string strAll;
+            ASSERT_TRUE(objCtl.getAllParameters(strAll));
+            ASSERT_NE(std::string::npos, strAll.find(strFromTable)) << nCall << ": " << strAll;
+        }
+        stChange.pfnMake(m_objRoot, strStyle, strOtherName, strCustom);
+        std::string strAll;
+        ::testing::internal::CaptureStdout();
+        const bool bRead = objCtl.getAllParameters(strAll);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(bRead);
+        // A custom style value and a style that cannot be read both make the set the file's.
+        EXPECT_NE(std::string::npos, strAll.find(strFromFile)) << strAll;
+    }
 }
 
 }  // namespace
