@@ -24,9 +24,11 @@
 namespace {
 
 // How long a pass tries for the host lock before it leaves the decision to its next second:
-// short enough that a reset stopping the thread never waits long for the pass to end.
+// short enough that a reset stopping the thread never waits long for the pass to end. The
+// pause is the host's own wait, which a stop of the thread cuts short, so a shut-down never
+// waits for it.
 const int kPassLockTries = 20;
-const std::chrono::milliseconds kPassLockRetryPause(2);
+const long kPassLockRetryPauseMicros = 2000;
 
 // Value of an empty cross-channel request slot.
 const int kNoRequest = -1;
@@ -86,7 +88,7 @@ ISensorController::PassLock::PassLock(ISensorController* p_pOwner)
         m_bTaken = m_pOwner->tryLockHost(__FILE__, __LINE__);
         if (m_bTaken)
             break;
-        std::this_thread::sleep_for(kPassLockRetryPause);
+        OrvaneTime::wait(OrvaneTime(0, kPassLockRetryPauseMicros));
     }
     m_bHeld = m_bTaken;
 }
