@@ -28,6 +28,7 @@
 #include "controller/SensorRecordCommands.h"
 #include "controller/SensorTableLookup.h"
 #include "diag/SensorDebug.h"
+#include "diag/SensorFileWatch.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
 #include "interfaces/StringHandler.h"
@@ -180,8 +181,8 @@ private:
         // A directory that is a symbolic link may be pointed elsewhere: it is not watched, and
         // neither is it followed (hence no slash after its name).
         const std::string strDirectory = nSlash == 0 ? "/" : p_strPath.substr(0, nSlash);
-        p_stCached.nDirWatch =
-            inotify_add_watch(m_nFd, strDirectory.c_str(), kDirectoryMask | IN_DONT_FOLLOW);
+        p_stCached.nDirWatch = inotify_add_watch(m_nFd, strDirectory.c_str(),
+                                                 sensorwatch::kDirectoryMask | IN_DONT_FOLLOW);
         struct stat stEntry;
         if (p_stCached.nDirWatch < 0 || lstat(p_strPath.c_str(), &stEntry) != 0 ||
             !S_ISREG(stEntry.st_mode)) {
@@ -189,7 +190,7 @@ private:
             return false;
         }
         p_stCached.nFileWatch =
-            inotify_add_watch(m_nFd, p_strPath.c_str(), kFileMask | IN_DONT_FOLLOW);
+            inotify_add_watch(m_nFd, p_strPath.c_str(), sensorwatch::kFileMask | IN_DONT_FOLLOW);
         return p_stCached.nFileWatch >= 0;
     }
 
@@ -199,33 +200,12 @@ private:
     {
         if (m_nFd < 0)
             return;
-        alignas(inotify_event) char arrBuffer[kWatchBufferSize];
-        for (;;) {
-            const ssize_t nRead = read(m_nFd, arrBuffer, sizeof(arrBuffer));
-            if (nRead < 0 && errno == EINTR)
-                continue;
-            if (nRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
-            if (nRead <= 0) {
-                // The queue itself failed: from now on every call checks by stat. A
-                // descriptor that is no longer ours may belong to someone else, and is left
-                // alone.
-                if (nRead == 0 || errno != EBADF)
-                    close(m_nFd);
-                m_nFd = -1;
-                m_bUnwatchable = true;
-                forgetWatches();
-                return;
-            }
-            for (ssize_t nAt = 0; nAt < nRead;) {
-                const inotify_event* pEvent =
-                    reinterpret_cast<const inotify_event*>(arrBuffer + nAt);
-                nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
-                takeEvent(*pEvent);
-            }
-            // A read that left room for the largest event emptied the queue.
-            if (static_cast<size_t>(nRead) <= sizeof(arrBuffer) - kLargestEvent)
-                return;
+        if (!sensorwatch::drainQueue(
+                m_nFd, [this](const inotify_event& p_stEvent) { takeEvent(p_stEvent); })) {
+            // The queue itself failed: from now on every call checks by stat.
+            m_nFd = -1;
+            m_bUnwatchable = true;
+            forgetWatches();
         }
     }
 
@@ -283,16 +263,6 @@ private:
         objCache.forgetWatches();
         objCache.m_objMutex.unlock();
     }
-
-    // Entries of the directory coming and going, and the directory itself going; what happens
-    // inside the file shows on its own watch.
-    static const uint32_t kDirectoryMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    // Written, truncated, closed after writing, or its times, permissions or links changed.
-    static const uint32_t kFileMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
-    // Room for a batch of events; larger batches are read in several goes.
-    static const size_t kWatchBufferSize = 4096;
-    static const size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
 
     std::mutex m_objMutex;
     std::unordered_map<std::string, CachedStyle> m_mapStyles;

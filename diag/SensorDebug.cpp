@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "diag/SensorFileWatch.h"
 #include "diag/SensorPath.h"
 #include "diag/SensorPaths.h"
 #include "interfaces/OVLogger.h"
@@ -335,7 +336,8 @@ private:
     void rescan()
     {
         if (m_nDirWatch < 0) {
-            m_nDirWatch = inotify_add_watch(m_nFd, m_strDirectory.c_str(), kDirectoryMask);
+            m_nDirWatch =
+                inotify_add_watch(m_nFd, m_strDirectory.c_str(), sensorwatch::kDirectoryMask);
             if (m_nDirWatch < 0) {
                 dropWatch(m_nFileWatch);
                 if (errno == ENOENT || errno == ENOTDIR) {
@@ -373,7 +375,8 @@ private:
             m_eState = WatchState::kWatched;
             return;
         }
-        const int nWatch = inotify_add_watch(m_nFd, m_strPath.c_str(), kFileMask | IN_DONT_FOLLOW);
+        const int nWatch =
+            inotify_add_watch(m_nFd, m_strPath.c_str(), sensorwatch::kFileMask | IN_DONT_FOLLOW);
         if (nWatch != m_nFileWatch)
             dropWatch(m_nFileWatch);
         m_nFileWatch = nWatch;
@@ -393,36 +396,18 @@ private:
     bool drainEvents()
     {
         bool bConcerned = false;
-        alignas(inotify_event) char arrBuffer[kWatchBufferSize];
-        for (;;) {
-            const ssize_t nRead = read(m_nFd, arrBuffer, sizeof(arrBuffer));
-            if (nRead < 0 && errno == EINTR)
-                continue;
-            if (nRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return bConcerned;
-            if (nRead <= 0) {
-                // The queue itself failed: from now on the file is read at every report. A
-                // descriptor that is no longer ours (closed behind the library's back) may
-                // belong to someone else by now, and is left alone.
-                if (nRead == 0 || errno != EBADF)
-                    close(m_nFd);
-                m_nFd = -1;
-                m_nDirWatch = -1;
-                m_nFileWatch = -1;
-                m_eState = WatchState::kUnwatched;
-                readSwitchFile(m_strPath);
-                return false;
-            }
-            for (ssize_t nAt = 0; nAt < nRead;) {
-                const inotify_event* pEvent =
-                    reinterpret_cast<const inotify_event*>(arrBuffer + nAt);
-                nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
-                bConcerned = takeEvent(*pEvent) || bConcerned;
-            }
-            // A read that left room for the largest event emptied the queue.
-            if (static_cast<size_t>(nRead) <= sizeof(arrBuffer) - kLargestEvent)
-                return bConcerned;
+        if (sensorwatch::drainQueue(m_nFd, [this, &bConcerned](const inotify_event& p_stEvent) {
+                bConcerned = takeEvent(p_stEvent) || bConcerned;
+            })) {
+            return bConcerned;
         }
+        // The queue itself failed: from now on the file is read at every report.
+        m_nFd = -1;
+        m_nDirWatch = -1;
+        m_nFileWatch = -1;
+        m_eState = WatchState::kUnwatched;
+        readSwitchFile(m_strPath);
+        return false;
     }
 
     // True when the event may concern the file.
@@ -462,16 +447,6 @@ private:
         g_stSwitchQuickView.nQueueFd.store(-1, std::memory_order_relaxed);
         objWatch.m_objMutex.unlock();
     }
-
-    // Entries of the directory coming and going; what happens inside the file shows on the
-    // file's own watch, so writes to the other files of a busy /tmp stay out of the queue.
-    static const uint32_t kDirectoryMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    // Written, truncated, closed after writing, or its permissions or links changed.
-    static const uint32_t kFileMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
-    // Room for a batch of events; larger batches are read in several goes.
-    static const size_t kWatchBufferSize = 4096;
-    static const size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
 
     // The quick look's view of the state is g_stSwitchQuickView, set at each locked look's end.
     std::mutex m_objMutex;
