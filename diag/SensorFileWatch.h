@@ -3,10 +3,10 @@
 // directory than its own entry.
 #pragma once
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cerrno>
 #include <sys/inotify.h>
 #include <unistd.h>
 
