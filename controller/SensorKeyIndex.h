@@ -99,8 +99,6 @@ public:
 private:
     // Key 0 is never in range: it marks an empty slot, and a row that was not its key's first.
     static constexpr u32 kEmpty = 0;
-    // Multiplicative hashing (the product's top bits): keys close to one another, as the
-    // tables' are, spread over the slots; linear probing from there.
     // The entry of the key's slot: its own, or the empty one where it would go.
     size_t slotOf(u32 p_nKey) const
     {
@@ -116,7 +114,9 @@ private:
         Entry& stPair = m_vecEntries[1 + slotMask() + 1 + p_nRow / 2];
         return (p_nRow & 1u) != 0 ? stPair.second : stPair.first;
     }
-    // 2^32 divided by the golden ratio.
+    // Multiplicative hashing (the product's top bits): keys close to one another, as the
+    // tables' are, spread over the slots; linear probing from there. 2^32 divided by the golden
+    // ratio.
     static constexpr u32 kHashFactor = 0x9E3779B1u;
     // The slot count less one and the hash's shift, then the slots (a power of two), then the rows'
     // marks, two to an entry; empty before the first build.
