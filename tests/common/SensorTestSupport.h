@@ -9,10 +9,22 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "controller/ISensorController.h"
 #include "controller/SensorHostLock.h"
 #include "diag/SensorPath.h"
+
+// A command line as execv takes it, pointing into p_vecWords (which must outlive it). Built
+// before a fork, so that the child allocates nothing before it runs the program.
+inline std::vector<char*> execArgv(std::vector<std::string>& p_vecWords)
+{
+    std::vector<char*> vecArgv;
+    for (std::string& strWord : p_vecWords)
+        vecArgv.push_back(&strWord[0]);
+    vecArgv.push_back(nullptr);
+    return vecArgv;
+}
 
 // The whole content of a file; empty when it cannot be read.
 inline std::string readTestFile(const std::string& p_strPath)

@@ -29,16 +29,13 @@ const char* const kScheme0File = "/mnt/mtd/code/config_file/sensor1_0.cfg";
 int runSensorctl(const std::string& p_strTmp, std::vector<std::string> p_vecWords)
 {
     p_vecWords.insert(p_vecWords.begin(), SENSORCTL_PATH);
+    std::vector<char*> vecArgv = execArgv(p_vecWords);
     pid_t nPid = fork();
     if (nPid == 0) {
         setenv("TMPDIR", p_strTmp.c_str(), 1);
         int nNull = open("/dev/null", O_WRONLY);
         dup2(nNull, STDOUT_FILENO);
         dup2(nNull, STDERR_FILENO);
-        std::vector<char*> vecArgv;
-        for (std::string& strWord : p_vecWords)
-            vecArgv.push_back(&strWord[0]);
-        vecArgv.push_back(nullptr);
         execv(vecArgv[0], vecArgv.data());
         _exit(127);
     }

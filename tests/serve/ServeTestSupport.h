@@ -41,6 +41,7 @@ public:
         int anPipe[2];
         if (pipe(anPipe) != 0)
             return;
+        std::vector<char*> vecArgv = execArgv(vecArgs);
         m_nPid = fork();
         if (m_nPid == 0) {
             setenv("TMPDIR", p_strScratch.c_str(), 1);
@@ -48,10 +49,6 @@ public:
             int nErr = open(m_strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(nErr, STDERR_FILENO);
             close(anPipe[0]);
-            std::vector<char*> vecArgv;
-            for (std::string& strArg : vecArgs)
-                vecArgv.push_back(&strArg[0]);
-            vecArgv.push_back(nullptr);
             execv(vecArgv[0], vecArgv.data());
             _exit(127);
         }

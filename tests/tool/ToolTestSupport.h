@@ -79,10 +79,7 @@ protected:
         std::ofstream(strIn, std::ios::binary) << p_strInput;
         std::vector<std::string> vecArgs = {SENSORCTL_PATH};
         vecArgs.insert(vecArgs.end(), p_vecArgs.begin(), p_vecArgs.end());
-        std::vector<char*> vecArgv;
-        for (std::string& strArg : vecArgs)
-            vecArgv.push_back(&strArg[0]);
-        vecArgv.push_back(nullptr);
+        std::vector<char*> vecArgv = execArgv(vecArgs);
 
         ToolRun stRun;
         pid_t nChild = fork();
