@@ -179,6 +179,8 @@ void ServeState::set(const json& p_objBody, HttpResponse& p_objResponse)
     objAnswer["sent"] = strText;
     objAnswer["result"] = stResult.nResult;
     objAnswer["stored"] = storedValues(stResult.vecPairs);
+    // A value set back to the file's leaves nothing unsaved; the page shows this answer's word.
+    objAnswer["unsaved"] = schemeUnsaved(m_objChannel);
     if (stResult.eStatus == AssignStatus::LibraryRefused) {
         objAnswer["error"] = stResult.strError;
         reply(p_objResponse, 409, objAnswer);

@@ -3,7 +3,7 @@
 "use strict";
 
 const state = {
-  style: null, values: {}, status: null, activeTab: -1, unsaved: false,
+  style: null, values: {}, status: null, activeTab: -1, unsaved: false, setsAnswered: 0,
   // Per control: the value waiting to be sent and whether its request is in flight.
   queues: new Map(),
   inFlight: 0,
@@ -124,6 +124,13 @@ function say(text, isError) {
 function showUnsaved(unsaved) {
   state.unsaved = unsaved;
   document.getElementById("unsaved").hidden = !unsaved;
+}
+
+// After a set the server says whether the table still differs from the file: a value moved
+// back to the saved one leaves nothing to save.
+function showUnsavedAfterSet(answer) {
+  state.setsAnswered++;
+  showUnsaved(typeof answer.data.unsaved === "boolean" ? answer.data.unsaved : true);
 }
 
 function factoryCurrent() {
@@ -349,7 +356,7 @@ async function pump(control, queue) {
     if (queue.wanted !== null) continue;
     showOutcome(control, answer);
     if (answer.ok) {
-      showUnsaved(true);
+      showUnsavedAfterSet(answer);
       redrawDayPlot();
       say(labelOf(control) + ": " + valueText(control, currentValue(control)), false);
     } else {
@@ -537,7 +544,7 @@ async function setTabDefaults(tab) {
   const answer = await api("POST", "/api/set", { text });
   if (!answer.ok) { say(tabName(tab) + ": factory values refused: " + (answer.data.error || "HTTP " + answer.status), true); return; }
   for (const [key, value] of Object.entries(answer.data.stored || {})) state.values[key] = value;
-  showUnsaved(true);
+  showUnsavedAfterSet(answer);
   drawPanel();
   say(tabName(tab) + ": factory values set; changed: " + before.join(", "), false);
 }
@@ -577,7 +584,7 @@ function drawTimeRow(pair, hour, minute) {
     const answer = await api("POST", "/api/set", { text: "(" + hour.id + "," + h + ")(" + minute.id + "," + m + ")" });
     for (const [key, value] of Object.entries(answer.data.stored || {})) state.values[key] = value;
     showOutcome(hour, answer);
-    if (answer.ok) { showUnsaved(true); redrawDayPlot(); }
+    if (answer.ok) { showUnsavedAfterSet(answer); redrawDayPlot(); }
     say(pair.label + (answer.ok ? ": " + shown() : ": refused: " + (answer.data.error || "HTTP " + answer.status)), !answer.ok);
     document.getElementById("val-" + hour.id).textContent = shown();
     if (document.activeElement !== field) field.value = shown();
@@ -861,8 +868,11 @@ function setUpViews() {
 }
 
 async function pollStatus() {
+  const setsBefore = state.setsAnswered;
   const answer = await api("GET", "/api/status");
   if (!answer.ok) return;
+  // A status asked for before a set was answered may predate it: the set's word stands.
+  if (state.setsAnswered !== setsBefore) delete answer.data.unsaved;
   // The sensor thread switched schemes: the controls show the new scheme's values.
   const switched = state.status && answer.data.scheme !== state.status.scheme;
   showStatus(answer.data);

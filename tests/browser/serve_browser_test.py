@@ -289,14 +289,23 @@ def test_picture(driver, server):
     check(stored(server, 2384) == 0, "the mirror is back to Off")
 
 
-def test_leaving_asks(driver, server):
-    """With unsaved changes, leaving the page asks first; Discard returns to the file."""
+def test_leaving_asks(driver, server, saved):
+    """A value moved back to the file's leaves nothing unsaved; with unsaved changes, leaving
+    the page asks first; Discard returns to the file."""
     slider = open_tab_of(driver, server, 34)
-    slider.send_keys(Keys.ARROW_LEFT)
-    wait_idle(driver)
     # Headless Chromium answers the leave dialog itself: the page's handler is asked directly.
     leave = ("const e = new Event('beforeunload', {cancelable: true});"
              "window.dispatchEvent(e); return e.defaultPrevented;")
+    toward = Keys.ARROW_LEFT if stored(server, 34) > saved else Keys.ARROW_RIGHT
+    for _ in range(abs(stored(server, 34) - saved)):
+        slider.send_keys(toward)
+    wait_idle(driver)
+    _, status = server.request("GET", "/api/status")
+    check(stored(server, 34) == saved and status["unsaved"] is False, "brightness is back to the saved %d" % saved)
+    check(not driver.find_element(By.ID, "unsaved").is_displayed() and driver.execute_script(leave) is False,
+          "a value moved back to the file's takes the unsaved-changes mark away at once")
+    slider.send_keys(Keys.ARROW_LEFT)
+    wait_idle(driver)
     check(driver.execute_script(leave) is True and driver.find_element(By.ID, "unsaved").is_displayed(),
           "leaving with unsaved changes asks first")
     driver.find_element(By.ID, "last").click()
@@ -636,7 +645,7 @@ def run_camera(args, scratch, camera, channel, full, axe):
             test_clock_field(driver, server)
             test_time_fields(driver, server)
             test_picture(driver, server)
-            test_leaving_asks(driver, server)
+            test_leaving_asks(driver, server, brightness)
             test_defaults(driver, server)
             test_day_plot(driver, server, axe)
             test_lens(driver, server)

@@ -236,6 +236,7 @@ TEST_F(ServeApiTest, DamagedGenericStyleLeavesTheMergeViewStanding)
 // simulated pipeline and the value stored in the scheme.
 TEST_F(ServeApiTest, SetSendsTheTextAndShowsTheCallsAndTheStoredValues)
 {
+    json objSaved = values();
     Answer stSet = post("/api/set", json{{"text", "(34,60)(2353,55)"}});
     ASSERT_EQ(200, stSet.nStatus) << stSet.objBody.dump();
     EXPECT_EQ("(34,60)(2353,55)", stSet.objBody["sent"]);
@@ -246,6 +247,7 @@ TEST_F(ServeApiTest, SetSendsTheTextAndShowsTheCallsAndTheStoredValues)
     EXPECT_EQ((json{{"34", 60}, {"2353", 55}}), stSet.objBody["stored"]);
     EXPECT_EQ(60, values()["34"]);
     EXPECT_EQ(55, values()["2353"]);
+    EXPECT_EQ(true, stSet.objBody["unsaved"]);
 
     // The key/value form is the same text; a value equal to the stored one reaches nothing.
     Answer stSame = post("/api/set", json{{"key", 34}, {"value", 60}});
@@ -259,6 +261,15 @@ TEST_F(ServeApiTest, SetSendsTheTextAndShowsTheCallsAndTheStoredValues)
     ASSERT_EQ(200, stMirror.nStatus) << stMirror.objBody.dump();
     EXPECT_EQ(1, stMirror.objBody["stored"]["2384"]);
     EXPECT_FALSE(stMirror.objBody["calls"].empty() && stMirror.objBody["video"].empty());
+
+    // Every value set back to the file's: the answer says nothing is left to save.
+    std::string strBack;
+    for (const char* szKey : {"34", "2353", "2384"})
+        strBack +=
+            "(" + std::string(szKey) + "," + std::to_string(objSaved[szKey].get<int>()) + ")";
+    Answer stBack = post("/api/set", json{{"text", strBack}});
+    ASSERT_EQ(200, stBack.nStatus) << stBack.objBody.dump();
+    EXPECT_EQ(false, stBack.objBody["unsaved"]);
 }
 
 // Every refusal answers with its status and a reason, and none of them changes a value.
