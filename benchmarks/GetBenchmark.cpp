@@ -1,7 +1,8 @@
-// getParameter of a cached key beside its floor: one mutex, a read of the key's row and the
+// getParameter of a cached key beside its floor: the host's mutex taken and released as the
+// host offers it, the key's row found by the plainest hash lookup, a read of the row and the
 // report's system call. References beside them: what the host lock costs by itself (beyond the
-// floor's one mutex it has the gate the sensor pass tries), and what asking the debug switch's
-// watch costs a report (its queue's length, or a read of it).
+// floor's mutex and guard it has the gate the sensor pass tries and the holder's thread), and
+// what asking the debug switch's watch costs a report (its queue's length, or a read of it).
 #include <ctime>
 #include <sys/inotify.h>
 #include <vector>
@@ -13,8 +14,40 @@ namespace {
 const int kBrightness = 34;
 bench::BenchController* g_pCtl = nullptr;
 OVMutex g_objFloorMutex;
-u32 g_nBrightnessRow = 0;
 int g_nReports = 0;
+
+// The floor's key lookup: twice as many slots as the factory table has rows, multiplicative
+// hashing, linear probing; built once, and asked only for keys it holds.
+struct FloorKeyTable {
+    std::vector<std::pair<u32, u32>> vecSlots;  // (key, row); key 0 is an empty slot
+    u32 nMask = 0;
+    u32 nShift = 32;
+};
+FloorKeyTable g_stFloorKeys;
+const u32 kFloorHashFactor = 0x9E3779B1u;  // 2^32 divided by the golden ratio
+
+u32 floorSlotOf(u32 p_nKey)
+{
+    u32 nSlot = (p_nKey * kFloorHashFactor) >> g_stFloorKeys.nShift;
+    while (g_stFloorKeys.vecSlots[nSlot].first != p_nKey &&
+           g_stFloorKeys.vecSlots[nSlot].first != 0)
+        nSlot = (nSlot + 1) & g_stFloorKeys.nMask;
+    return nSlot;
+}
+
+void buildFloorKeys(const KeyVal* p_pRows, u32 p_nRows)
+{
+    u32 nSlots = 2;
+    g_stFloorKeys.nShift = 31;
+    while (nSlots < 2 * p_nRows) {
+        nSlots *= 2;
+        --g_stFloorKeys.nShift;
+    }
+    g_stFloorKeys.nMask = nSlots - 1;
+    g_stFloorKeys.vecSlots.assign(nSlots, {0, 0});
+    for (u32 i = p_nRows; i-- > 0;)
+        g_stFloorKeys.vecSlots[floorSlotOf(p_pRows[i].key)] = {p_pRows[i].key, i};
+}
 
 void getOnce(void*)
 {
@@ -25,9 +58,20 @@ void getOnce(void*)
 
 void floorOnce(void*)
 {
+    // The key comes in as the path's does, as a value the compiler cannot know.
+    u32 nKey = kBrightness;
+    benchmark::DoNotOptimize(nKey);
+    int nValue = 0;
     g_objFloorMutex.Lock(__FILE__, __LINE__);
-    int nValue = g_pCtl->m_ppUserKeyVal[g_pCtl->m_nCurScheme][g_nBrightnessRow].value;
-    g_objFloorMutex.Unlock();
+    {
+        const std::pair<u32, u32>* pSlots = g_stFloorKeys.vecSlots.data();
+        u32 nSlot = (nKey * kFloorHashFactor) >> g_stFloorKeys.nShift;
+        while (pSlots[nSlot].first != nKey)
+            nSlot = (nSlot + 1) & g_stFloorKeys.nMask;
+        nValue = g_pCtl->m_ppUserKeyVal[g_pCtl->m_nCurScheme][pSlots[nSlot].second].value;
+        // The host's only release of its mutex is this scope guard.
+        OVMutexManager objRelease(&g_objFloorMutex);
+    }
     benchmark::DoNotOptimize(nValue);
     bench::reportFloor(g_nReports);
 }
@@ -125,15 +169,10 @@ void once(bool p_bFloor)
     bench::countedRun(p_bFloor, &getOnce, &floorOnce);
 }
 
-// The row of the key the floor reads, found once the channel is up.
-void findBrightnessRow()
+// The floor's key table, built once the channel is up, over the rows every table shares.
+void prepareFloor()
 {
-    for (u32 i = 0; i < g_pCtl->m_nKeyValSum; ++i) {
-        if (g_pCtl->m_pFctKeyVal[i].key == static_cast<u32>(kBrightness)) {
-            g_nBrightnessRow = i;
-            break;
-        }
-    }
+    buildFloorKeys(g_pCtl->m_pFctKeyVal, g_pCtl->m_nKeyValSum);
     g_nReports = bench::reportsOf(&getOnce, nullptr);
 }
 
@@ -144,11 +183,13 @@ int main(int argc, char** argv)
     return bench::runOnWarmChannel(
         argc, argv,
         {{"getParameter cached", "BM_GetParameterCached", "BM_GetParameterFloor",
-          "one mutex, a read of the row, one system call per report", &g_nReports},
+          "the host's mutex and its guard, a hash lookup of the row, a read of it, one system call "
+          "per report",
+          &g_nReports},
          {"getParameter cached, lone call", "BM_GetParameterLone/iterations:200",
           "BM_GetParameterLoneFloor/iterations:200", "the same after the caches were evicted",
           &g_nReports}},
-        &once, g_pCtl, &findBrightnessRow,
+        &once, g_pCtl, &prepareFloor,
         {{"reference: the host lock alone", "BM_HostLockAlone"},
          {"reference: one monotonic clock reading", "BM_MonotonicClockRead"},
          {"reference: an empty watch queue's length", "BM_EmptyWatchLength"},

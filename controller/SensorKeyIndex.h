@@ -68,16 +68,25 @@ public:
     {
         if (m_pSource == nullptr || p_nKey == kEmpty)
             return -1;
-        // At most half the slots are in use, so the probe always meets an empty one.
+        const Entry& stSlot = m_vecEntries[slotOf(p_nKey)];
+        return stSlot.first == p_nKey ? static_cast<int>(stSlot.second) : -1;
+    }
+
+    // For an index known to be built (the tables it was built with exist), without checks: the
+    // key's first row when it is indexed, else row 0. The caller checks that the row holds the
+    // key and leaves key 0 to its scan: no other key the index lacks can be in row 0.
+    u32 rowProbedFor(u32 p_nKey) const
+    {
         const Entry* pSlots = m_vecEntries.data() + 1;
         const u32 nMask = slotMask();
         u32 nSlot = (p_nKey * kHashFactor) >> m_vecEntries[0].second;
         for (;;) {
             const Entry& stSlot = pSlots[nSlot];
-            if (stSlot.first == p_nKey)
-                return static_cast<int>(stSlot.second);
+            // Most keys sit in their first slot: that test comes first.
+            if (__builtin_expect(stSlot.first == p_nKey, 1))
+                return stSlot.second;
             if (stSlot.first == kEmpty)
-                return -1;
+                return 0;
             nSlot = (nSlot + 1) & nMask;
         }
     }
@@ -99,12 +108,14 @@ public:
 private:
     // Key 0 is never in range: it marks an empty slot, and a row that was not its key's first.
     static constexpr u32 kEmpty = 0;
-    // The entry of the key's slot: its own, or the empty one where it would go.
+    // The entry of the key's slot: its own, or the empty one where it would go. At most half
+    // the slots are in use, so the probe always meets an empty one.
     size_t slotOf(u32 p_nKey) const
     {
+        const Entry* pSlots = m_vecEntries.data() + 1;
         const u32 nMask = slotMask();
         u32 nSlot = (p_nKey * kHashFactor) >> m_vecEntries[0].second;
-        while (m_vecEntries[1 + nSlot].first != kEmpty && m_vecEntries[1 + nSlot].first != p_nKey)
+        while (pSlots[nSlot].first != p_nKey && pSlots[nSlot].first != kEmpty)
             nSlot = (nSlot + 1) & nMask;
         return 1 + static_cast<size_t>(nSlot);
     }

@@ -367,13 +367,14 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
     if (m_ppUserKeyVal == nullptr || m_pKeyCmdMap == nullptr)
         return false;
     // The cached read, as getKeyValFromCache makes it; anything else (a scheme out of range, a
-    // key the table lacks) goes the way getKeyValFromCache's answer -1 leads.
-    const u32 nScheme = static_cast<u32>(m_nCurScheme.load());
+    // key the table lacks, a row the index does not settle) is left to getKeyValFromCache.
+    // The sensor thread publishes a switch's scheme after its table: acquire suffices.
+    const u32 nScheme = static_cast<u32>(m_nCurScheme.load(std::memory_order_acquire));
     if (nScheme <= m_stSysConf.nSchemeSum) {
-        const KeyVal* pTable = m_ppUserKeyVal[nScheme];
-        const int nRow = findTableRow(pTable, static_cast<u32>(p_nKey));
-        if (nRow >= 0) {
-            p_nVal = pTable[nRow].value;
+        const KeyVal* pRow =
+            sensorLaidOutRow(m_objRowIndex, m_ppUserKeyVal[nScheme], static_cast<u32>(p_nKey));
+        if (pRow != nullptr) {
+            p_nVal = pRow->value;
             return true;
         }
     }

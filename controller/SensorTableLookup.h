@@ -21,3 +21,16 @@ inline int ISensorController::findTableRow(const KeyVal* p_pTable, u32 p_nKey) c
     }
     return sensorScanRows(p_pTable, m_nKeyValSum, p_nKey);
 }
+
+// The row of a table of the laid-out block holding the key as its first, or nullptr for
+// anything findTableRow must settle. Only while the tables exist: they and the index are laid
+// out and released together, over the same rows.
+inline const KeyVal* sensorLaidOutRow(const SensorKeyIndex& p_objIndex, const KeyVal* p_pTable,
+                                      u32 p_nKey)
+{
+    // Key 0 is left to findTableRow: with no rows at all, row 0 is the block's spare, zeroed.
+    if (p_nKey == 0)
+        return nullptr;
+    const KeyVal* pRow = p_pTable + p_objIndex.rowProbedFor(p_nKey);
+    return pRow->key == p_nKey ? pRow : nullptr;
+}

@@ -28,11 +28,14 @@
 #include "interfaces/OVLogger.h"
 
 std::atomic<int> g_nDebugLevel{SENSOR_DEBUG_LEVEL_DEFAULT};
+extern std::atomic<int> g_nSensorDebugLevelHere __attribute__((alias("g_nDebugLevel")));
 std::atomic<bool> g_bEnAssert{false};
 SensorSwitchQuickView g_stSwitchQuickView;
-std::atomic<SensorLookObserver> g_fnSensorLookObserver{nullptr};
 
 namespace {
+
+// Set and read under the switch's lock only; while set, no queue is published.
+SensorLookObserver g_fnSensorLookObserver = nullptr;
 
 // The switch file: first line the level, second line the abort switch.
 const char* const kDebugSwitchFile = SENSOR_DEBUG_SWITCH_FILE;
@@ -237,11 +240,35 @@ public:
         readSwitchFile(sensorPath(kDebugSwitchFile));
     }
 
-    // The look under the lock, for when the quick look cannot vouch for the globals.
-    void lockedLook()
+    // The look under the lock, for when the quick look cannot vouch for the globals; answers
+    // the level, once the observer has seen it.
+    int lockedLook()
+    {
+        SensorLookObserver fnObserver = nullptr;
+        {
+            std::lock_guard<std::mutex> objLock(m_objMutex);
+            LockedLook objLocked(*this);
+            lookLocked();
+            fnObserver = g_fnSensorLookObserver;
+        }
+        // Outside the lock: the observer may report, or change the file for the next look.
+        const int nLevel = g_nDebugLevel.load(std::memory_order_relaxed);
+        if (fnObserver != nullptr)
+            fnObserver(nLevel);
+        return nLevel;
+    }
+
+    // Sets the observer; the quick look stops vouching for the globals while one is set.
+    void observe(SensorLookObserver p_fnObserver)
     {
         std::lock_guard<std::mutex> objLock(m_objMutex);
         LockedLook objLocked(*this);
+        g_fnSensorLookObserver = p_fnObserver;
+    }
+
+private:
+    void lookLocked()
+    {
         const std::string* pRoot = &sensorRoot();
         if (pRoot != m_pRoot || m_bForked) {
             restart(pRoot);
@@ -267,7 +294,6 @@ public:
         }
     }
 
-private:
     // A look under the lock: the generation is odd while it runs; at its end the state the
     // quick look goes by is published, then the generation made even again.
     class LockedLook {
@@ -279,10 +305,14 @@ private:
         ~LockedLook()
         {
             const bool bQuick = m_objWatch.m_eState == WatchState::kWatched &&
-                                m_objWatch.m_nFd >= 0 && !m_objWatch.m_bForked;
-            g_stSwitchQuickView.nQueueFd.store(bQuick ? m_objWatch.m_nFd : -1,
-                                               std::memory_order_relaxed);
-            g_stSwitchQuickView.pRoot.store(m_objWatch.m_pRoot, std::memory_order_relaxed);
+                                m_objWatch.m_nFd >= 0 && !m_objWatch.m_bForked &&
+                                g_fnSensorLookObserver == nullptr;
+            g_stSwitchQuickView.nQueueFd.store(bQuick ? m_objWatch.m_nFd : -1);
+            // A root coming into force clears the queue after it is in force. Should it clear it
+            // before the store above, this look, which set its watch under the old root, sees the
+            // new one here and clears it itself (all four in one total order).
+            if (bQuick && g_pSensorRootInForce.load() != m_objWatch.m_pRoot)
+                g_stSwitchQuickView.nQueueFd.store(-1);
             g_stSwitchQuickView.nGeneration.fetch_add(1, std::memory_order_release);
         }
         LockedLook(const LockedLook&) = delete;
@@ -588,9 +618,9 @@ void reportAssertion(const char* file, const char* function, int line, const cha
 
 }  // namespace
 
-void sensorLockedSwitchLook()
+int sensorLockedSwitchLook()
 {
-    DebugSwitchWatch::instance().lockedLook();
+    return DebugSwitchWatch::instance().lockedLook();
 }
 
 void updateDebugLevel()
@@ -600,7 +630,7 @@ void updateDebugLevel()
 
 void sensorObserveLooks(SensorLookObserver p_fnObserver)
 {
-    g_fnSensorLookObserver.store(p_fnObserver, std::memory_order_release);
+    DebugSwitchWatch::instance().observe(p_fnObserver);
 }
 
 void sensorReportAssert(const char* file, const char* function, int line, const char* check,
@@ -634,6 +664,20 @@ void sensorReport(SensorReportKind kind, int colour, const char* file, const cha
 void sensorReportBlock(SensorReportKind kind, int colour, const char* file, const char* function,
                        int line, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    emitReport(kind, colour, file, function, line, format, args);
+    va_end(args);
+}
+
+void sensorReportBlockAt(unsigned site, const char* file, const char* function, const char* format,
+                         ...)
+{
+    const int line = static_cast<int>(site & ((1u << kSensorSiteLineBits) - 1));
+    const int colour =
+        static_cast<int>((site >> kSensorSiteLineBits) & ((1u << kSensorSiteColourBits) - 1));
+    const auto kind =
+        static_cast<SensorReportKind>(site >> (kSensorSiteLineBits + kSensorSiteColourBits));
     va_list args;
     va_start(args, format);
     emitReport(kind, colour, file, function, line, format, args);

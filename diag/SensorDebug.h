@@ -40,6 +40,9 @@ const int SENSOR_DEBUG_QUIET_MAX = SENSOR_DEBUG_LEVEL_DEBUG - 1;
 // Report threshold; higher shows more. Every report sees the switch file as it stands when
 // the report starts.
 extern SENSOR_API std::atomic<int> g_nDebugLevel;
+// The same level under a hidden name, for the look every report makes: reached directly, not
+// through the symbol table as the exported name must be.
+extern SENSOR_INTERNAL std::atomic<int> g_nSensorDebugLevelHere;
 // When true, a failed assertion aborts the process after its report.
 extern SENSOR_API std::atomic<bool> g_bEnAssert;
 
@@ -79,18 +82,17 @@ void sensorObserveLooks(SensorLookObserver p_fnObserver);
 struct SensorSwitchQuickView {
     // Odd while a look under the lock runs.
     std::atomic<unsigned> nGeneration{0};
-    // The watch queue while it stands for the switch file, else -1.
+    // The watch queue while it stands for the switch file under the root in force, else -1.
+    // A root coming into force sets it to -1 and moves the generation on by two.
     std::atomic<int> nQueueFd{-1};
-    // The root the watches were set for.
-    std::atomic<const std::string*> pRoot{nullptr};
 };
 // Hidden, so that the inline look reaches them directly rather than through the symbol table.
 extern SENSOR_INTERNAL SensorSwitchQuickView g_stSwitchQuickView;
-extern SENSOR_INTERNAL std::atomic<SensorLookObserver> g_fnSensorLookObserver;
 
 // The look under the switch's lock, for whenever the lock-free one cannot vouch for the
-// globals; out of line, as it is seldom needed.
-void sensorLockedSwitchLook();
+// globals; out of line, as it is seldom needed. Answers the level the report goes on with, and
+// calls the observer, if one is set, with it.
+int sensorLockedSwitchLook();
 
 // True when the queue stands for the file, holds nothing, and no look under the lock ran or
 // runs meanwhile: the globals show the file as it stands.
@@ -100,7 +102,7 @@ inline bool sensorQuickSwitchLook()
     if ((nBefore & 1u) != 0)
         return false;
     const int nFd = g_stSwitchQuickView.nQueueFd.load(std::memory_order_relaxed);
-    if (nFd < 0 || g_stSwitchQuickView.pRoot.load(std::memory_order_relaxed) != &sensorRoot())
+    if (nFd < 0)
         return false;
     int nQueued = 0;
     if (ioctl(nFd, FIONREAD, &nQueued) != 0 || nQueued != 0)
@@ -109,14 +111,13 @@ inline bool sensorQuickSwitchLook()
 }
 
 // Brings both globals up to date as a report does, and answers the level it goes on with.
+// While an observer is set no queue is published, so that every look is one under the lock,
+// which calls it.
 inline int sensorLookAtSwitch()
 {
-    if (!sensorQuickSwitchLook())
-        sensorLockedSwitchLook();
-    const int nLevel = g_nDebugLevel.load(std::memory_order_relaxed);
-    if (SensorLookObserver fnObserver = g_fnSensorLookObserver.load(std::memory_order_acquire))
-        fnObserver(nLevel);
-    return nLevel;
+    if (sensorQuickSwitchLook())
+        return g_nSensorDebugLevelHere.load(std::memory_order_relaxed);
+    return sensorLockedSwitchLook();
 }
 
 // True when a report of this kind made now would be shown (the switch is looked at as by a
@@ -150,6 +151,23 @@ void sensorReport(SensorReportKind kind, int colour, const char* file, const cha
 // The same once a look said the block is shown: formats and writes it without looking again.
 void sensorReportBlock(SensorReportKind kind, int colour, const char* file, const char* function,
                        int line, const char* format, ...) __attribute__((format(printf, 6, 7)));
+// The same with the site's kind, colour and line in one word (sensorReportSiteWord), so that a
+// call with up to two arguments passes everything in registers: a site that would otherwise
+// push one on the stack makes its whole function keep a frame pointer.
+void sensorReportBlockAt(unsigned site, const char* file, const char* function, const char* format,
+                         ...) __attribute__((format(printf, 4, 5)));
+constexpr unsigned kSensorSiteLineBits = 20;
+constexpr unsigned kSensorSiteColourBits = 8;
+constexpr unsigned sensorReportSiteWord(SensorReportKind kind, int colour, int line)
+{
+    return static_cast<unsigned>(line) | (static_cast<unsigned>(colour) << kSensorSiteLineBits) |
+           (static_cast<unsigned>(kind) << (kSensorSiteLineBits + kSensorSiteColourBits));
+}
+constexpr bool sensorReportSiteFits(int colour, int line)
+{
+    return line >= 0 && static_cast<unsigned>(line) < (1u << kSensorSiteLineBits) && colour >= 0 &&
+           static_cast<unsigned>(colour) < (1u << kSensorSiteColourBits);
+}
 // Never called: the report macros hand their arguments to it in an unevaluated operand, so the
 // compiler checks them against the format, which the template below cannot have checked.
 int sensorReportFormatCheck(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -165,7 +183,11 @@ inline void sensorReportIfShown(SensorReportKind kind, int colour, const char* f
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-        sensorReportBlock(kind, colour, file, function, line, format, args...);
+        if (sizeof...(Args) <= 2 && sensorReportSiteFits(colour, line))
+            sensorReportBlockAt(sensorReportSiteWord(kind, colour, line), file, function, format,
+                                args...);
+        else
+            sensorReportBlock(kind, colour, file, function, line, format, args...);
 #pragma GCC diagnostic pop
     }
 }

@@ -6,6 +6,8 @@
 #include <forward_list>
 #include <mutex>
 
+#include "diag/SensorDebug.h"
+
 std::atomic<const std::string*> g_pSensorRootInForce{nullptr};
 
 namespace {
@@ -40,7 +42,12 @@ const std::string& loadRoot(RootRegistry& p_objRegistry)
         return *pCurrent;
     p_objRegistry.lstRoots.push_front(strRoot);
     pCurrent = &p_objRegistry.lstRoots.front();
-    g_pSensorRootInForce.store(pCurrent, std::memory_order_release);
+    g_pSensorRootInForce.store(pCurrent);
+    // The debug switch's watch was set under the old root: the lock-free look stops vouching
+    // for it (its look under the lock sets the watch anew). The generation moves by two, so a
+    // lock-free look under way sees the change and a look under the lock stays marked odd.
+    g_stSwitchQuickView.nQueueFd.store(-1);
+    g_stSwitchQuickView.nGeneration.fetch_add(2);
     return *pCurrent;
 }
 

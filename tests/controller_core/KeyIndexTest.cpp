@@ -65,6 +65,9 @@ TEST(KeyIndexTest, FindsEachKeysFirstRowAndMarksExactlyThoseRows)
             // Key 0 is left to the callers' scan.
             const int nExpected = nKey == 0 ? -1 : firstRowOf(vecRows, nKey);
             EXPECT_EQ(nExpected, objIndex.find(nKey)) << stCase.szName << " key " << nKey;
+            // The unchecked probe: the first row, or row 0 for a key left to the scan.
+            EXPECT_EQ(nExpected < 0 ? 0u : static_cast<u32>(nExpected), objIndex.rowProbedFor(nKey))
+                << stCase.szName << " key " << nKey;
             const bool bFirst = nKey != 0 && firstRowOf(vecRows, nKey) == static_cast<int>(i);
             EXPECT_EQ(bFirst ? nKey : 0u, SensorKeyIndex::rowMark(pMarks, static_cast<u32>(i)))
                 << stCase.szName << " row " << i;
@@ -73,6 +76,8 @@ TEST(KeyIndexTest, FindsEachKeysFirstRowAndMarksExactlyThoseRows)
         for (u32 nKey : {1u, 8u, 33u, 35u, 2336u, 0x7fffffffu, 0xffffffffu, 3u << 20}) {
             if (firstRowOf(vecRows, nKey) < 0) {
                 EXPECT_EQ(-1, objIndex.find(nKey)) << stCase.szName << " absent key " << nKey;
+                EXPECT_EQ(0u, objIndex.rowProbedFor(nKey))
+                    << stCase.szName << " absent key " << nKey;
             }
         }
     }

@@ -84,6 +84,24 @@ TEST_F(ReadTest, KeyOutsideTheTableAsksTheLibrary)
     EXPECT_NE(errorLog().find("get key(65) val from 2a err"), std::string::npos);
 }
 
+// Key 0 is in no table, so it is asked as a key outside the table is; a table of no rows,
+// whose block still has a (zeroed) row, is no different.
+TEST_F(ReadTest, KeyZeroIsReadAsAKeyOutsideTheTable)
+{
+    sim::setValue(0, 0, 120);
+    int nOutside = -5;
+    const bool bOutside = m_objCtl.getParameter(0, nOutside);
+    const size_t nOutsideCalls = sim::calls().size();
+    m_objCtl.releaseTables();
+    layout(4, {});
+    sim::clearCalls();
+    int nEmpty = -5;
+    EXPECT_EQ(bOutside, m_objCtl.getParameter(0, nEmpty));
+    EXPECT_EQ(nOutside, nEmpty);
+    EXPECT_EQ(nOutsideCalls, sim::calls().size());
+    EXPECT_NE(0, nEmpty);
+}
+
 TEST_F(ReadTest, WithoutACurrentSchemeEveryKeyGoesToTheLibrary)
 {
     m_objCtl.m_nCurScheme = -1;
