@@ -243,7 +243,7 @@ protected:
     {
         ASSERT_TRUE(m_objCtl.layoutTables(p_nSchemeSum, p_vecRows.data(),
                                           static_cast<u32>(p_vecRows.size())));
-        for (u32 i = 0; i < p_nSchemeSum; ++i)
+        for (u32 i = 0; i < p_nSchemeSum && !p_vecRows.empty(); ++i)
             std::memcpy(m_objCtl.m_ppUserKeyVal[i], p_vecRows.data(),
                         p_vecRows.size() * sizeof(KeyVal));
         m_objCtl.buildKeyCmdMap();
