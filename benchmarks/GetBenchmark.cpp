@@ -68,7 +68,9 @@ void floorOnce(void*)
         u32 nSlot = (nKey * kFloorHashFactor) >> g_stFloorKeys.nShift;
         while (pSlots[nSlot].first != nKey)
             nSlot = (nSlot + 1) & g_stFloorKeys.nMask;
-        nValue = g_pCtl->m_ppUserKeyVal[g_pCtl->m_nCurScheme][pSlots[nSlot].second].value;
+        // The scheme is read as the path reads it.
+        const int nScheme = g_pCtl->m_nCurScheme.load(std::memory_order_acquire);
+        nValue = g_pCtl->m_ppUserKeyVal[nScheme][pSlots[nSlot].second].value;
         // The host's only release of its mutex is this scope guard.
         OVMutexManager objRelease(&g_objFloorMutex);
     }
